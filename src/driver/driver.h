@@ -1,0 +1,30 @@
+// The run driver: start values, the fixed order of the run's sixteen
+// steps, the record loop with its mode dispatch, and the end of the run.
+#ifndef QUELDRAN_DRIVER_DRIVER_H_
+#define QUELDRAN_DRIVER_DRIVER_H_
+
+#include <cstdint>
+
+#include "platform/env.h"
+
+namespace queldran {
+
+struct RunState;
+
+// Start values of the settings, the counters and the console.
+void SetDefaults(RunState& rs);
+
+// One whole run against `env`; returns the process exit code.  Never calls
+// exit: fatal errors unwind to here.  The terminal is given back on every
+// path.
+uint8_t RunQueldran(Env& env);
+
+// The steps of the run, in order, for a state already made (tests use it).
+void RunSteps(RunState& rs);
+
+// The mode dispatch of one decoded record.
+void DispatchRecord(RunState& rs);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_DRIVER_DRIVER_H_

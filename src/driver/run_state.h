@@ -1,0 +1,52 @@
+// The one shared run state: created at start, passed to every procedure,
+// alive until the process ends.
+#ifndef QUELDRAN_DRIVER_RUN_STATE_H_
+#define QUELDRAN_DRIVER_RUN_STATE_H_
+
+#include <cstdint>
+
+#include "config/config_file.h"
+#include "convert/records.h"
+#include "driver/screen.h"
+#include "platform/env.h"
+#include "userlog/name_index.h"
+
+namespace queldran {
+
+// All unsigned 16-bit: they wrap as the original's did.
+struct RunCounters {
+  uint16_t dbfRecordNo = 0;
+  uint16_t appendedCount = 0;
+  uint16_t updatedCount = 0;
+  uint16_t bbsUserCount = 0;
+  uint16_t dbfUserCount = 0;
+};
+
+struct RunState {
+  explicit RunState(Env& e) : env(e) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  Env& env;
+  RunSettings settings;
+  RunCounters counters;
+  DbfRecord dbfRecord{};
+  ImportRecord importRecord;
+  UserlogRecord userlogRecord{};
+  NameIndex nameIndex;
+  ConsoleState console;
+
+  // The open files; kNoFile when closed.
+  FileHandle dbfFile = kNoFile;
+  FileHandle userlogFile = kNoFile;
+  FileHandle configFile = kNoFile;
+  FileHandle errorLog = kNoFile;
+  bool logToStdout = false;  // ERROR_LOG is empty
+
+  bool LogOpen = false;
+  bool Aborting = false;
+};
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_DRIVER_RUN_STATE_H_

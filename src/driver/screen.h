@@ -1,0 +1,90 @@
+// The console screen: one fixed 80 x 25 layout with a header box, a
+// Progress box and an Errors / Status box, and two scrolling text windows.
+//
+// The screen model lives in ConsoleState (cells, the active window, the
+// window-relative cursor, the text colour).  Two kinds of output change it:
+// direct cell writes (PutScreenText and what is built on it), which ignore
+// the window and never scroll, and stream writes (ConsoleWrite,
+// ConsoleLineBreak), which wrap at the window's right edge and scroll it by
+// one row on a line break at its bottom row.
+//
+// The model is shown on the terminal through Env::PresentScreen when
+// standard output is a terminal.  In batch, nothing is drawn: each text
+// streamed into a window goes to standard error as plain lines.
+#ifndef QUELDRAN_DRIVER_SCREEN_H_
+#define QUELDRAN_DRIVER_SCREEN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace queldran {
+
+struct RunState;
+
+struct TextWindow {
+  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
+};
+
+constexpr TextWindow kWholeScreen{1, 1, 80, 25};
+constexpr TextWindow kProgressWindow{7, 12, 74, 19};
+constexpr TextWindow kStatusWindow{7, 22, 74, 24};
+
+struct ConsoleState {
+  ScreenImage image;
+  TextWindow window = kWholeScreen;  // the active window
+  int cursorColumn = 1;              // window-relative, 1-based
+  int cursorRow = 1;
+  uint8_t textAttr = 0x0F;
+  // Saved cursors of the two windows, each counted inside its window.
+  int progressColumn = 1, progressRow = 1;
+  int statusColumn = 1, statusRow = 3;
+  bool monochrome = false;
+  // Batch output: the line being streamed, not yet written to stderr.
+  std::string pendingLine;
+  bool linePending = false;
+};
+
+// Foreground + 16 * background, kept to 8 bits.
+uint8_t MakeAttribute(uint8_t foreground, uint8_t background);
+
+// ---- Direct cell writes (absolute coordinates) ------------------------
+void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
+                   std::string_view text);
+void WriteAt(RunState& rs, int column, int row, uint8_t foreground,
+             uint8_t background, std::string_view text);
+void WriteCentred(RunState& rs, int row, uint8_t foreground,
+                  uint8_t background, std::string_view text);
+void DrawBox(RunState& rs, int left, int top, int right, int bottom,
+             uint8_t foreground, uint8_t background, uint8_t style);
+
+// ---- The active window and its cursor ----------------------------------
+void ClearScreen(RunState& rs);         // clears the active window
+void SetWindow(RunState& rs, const TextWindow& window);  // cursor to 1,1
+void GotoXY(RunState& rs, int column, int row);  // ignored outside
+int WhereX(const RunState& rs);
+int WhereY(const RunState& rs);
+void SetTextColour(RunState& rs, uint8_t foreground);
+void SetTextBackground(RunState& rs, uint8_t background);
+void ConsoleWrite(RunState& rs, std::string_view text);  // at the cursor
+void ConsoleLineBreak(RunState& rs);
+
+// ---- Cursor shape -------------------------------------------------------
+void SetCursorShape(RunState& rs, uint8_t start, uint8_t end);
+void CursorNormal(RunState& rs);
+void CursorHide(RunState& rs);
+
+// ---- The layout and its messages ---------------------------------------
+void DrawScreen(RunState& rs);
+void WriteProgress(RunState& rs, std::string_view text);
+void WriteStatus(RunState& rs, std::string_view text);
+void ShowProgressLine(RunState& rs);
+
+// Shows the model on the terminal now (before a pause, at the end).
+void FlushScreen(RunState& rs);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_DRIVER_SCREEN_H_

@@ -1,0 +1,181 @@
+// The one seam between QUELDRAN and the operating system.
+//
+// Everything the program needs from the host - files with DOS names, the
+// clock, the terminal, the keyboard and the standard streams - goes through
+// an Env.  PosixEnv (posix_env.h) is the real one; TestEnv (test_env.h)
+// wraps it so that tests can fail any call, fix the clock, feed keys and
+// capture what would reach the terminal.
+//
+// Conventions that hold for every call below:
+//  * File names are DOS names as the configuration gives them: "\" and "/"
+//    both separate components, and a component that does not exist with
+//    its exact spelling matches an existing entry that differs only in the
+//    case of the letters a to z (exact spelling wins; among several
+//    case-only matches the one whose bytes sort lowest wins).  A relative
+//    name is taken from the Env's working directory.  A name that starts
+//    with a drive ("C:", "D:\TBBS\") names no drive on this host and fails
+//    with I/O error 15.
+//  * Results are DOS I/O error numbers (0 = success), as listed in
+//    io_errors.h: 2 not found, 3 path not found, 4 too many open files,
+//    5 access denied, 6 bad handle, 15 invalid drive, 17 rename across
+//    drives, 101 disk full, 162 any other failure of the host.
+//  * Offsets and sizes are 32-bit: the formats this program reads never
+//    exceed that.
+#ifndef QUELDRAN_PLATFORM_ENV_H_
+#define QUELDRAN_PLATFORM_ENV_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace queldran {
+
+// An open file; kNoFile when nothing is open.
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode : uint8_t {
+  kRead,       // text files read line by line (the configuration file)
+  kWrite,      // text files written at their end (the log)
+  kReadWrite,  // every byte file, also where it is only read
+};
+
+// The clock as DOS reports it.
+struct ClockReading {
+  uint16_t year = 1995;     // four digits
+  uint8_t month = 1;        // 1..12
+  uint8_t day = 1;          // 1..31
+  uint8_t dayOfWeek = 0;    // 0 = Sunday .. 6 = Saturday
+  uint8_t hour = 0;         // 0..23
+  uint8_t minute = 0;       // 0..59
+  uint8_t second = 0;       // 0..59
+};
+
+// One cell of the 80 x 25 text screen: a code page 437 byte and an
+// attribute (foreground + 16 * background).
+struct ScreenCell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+struct ScreenImage {
+  ScreenCell cells[kScreenRows][kScreenColumns];  // [row - 1][column - 1]
+  int cursorColumn = 1;                           // absolute, 1-based
+  int cursorRow = 1;
+  bool cursorVisible = false;
+};
+
+// Key codes as the PC BIOS delivers them: ordinary keys give their byte,
+// Ctrl-C gives 3, Enter 13, Esc 27; an extended key (cursor or function
+// key) gives 0 followed by its scan code.
+constexpr int kNoMoreKeys = -1;
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // ---- Files ------------------------------------------------------------
+
+  // Opens an existing file.  kReadWrite fails with 5 on a file that cannot
+  // be written (read-only file or file system), as DOS does.  A directory
+  // cannot be opened (5).  The position starts at 0, also for kWrite.
+  virtual uint8_t OpenFile(const std::string& name, OpenMode mode,
+                           FileHandle* out) = 0;
+
+  // Creates the file, or truncates an existing one to 0 bytes, open for
+  // reading and writing at position 0.  A new file is made in its resolved
+  // directory under the last component exactly as given.
+  virtual uint8_t CreateFile(const std::string& name, FileHandle* out) = 0;
+
+  // Reads up to n bytes at the current position.  Returns 0 also when the
+  // file ends first: *got then tells how many bytes arrived (0 at the end).
+  virtual uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                           uint32_t* got) = 0;
+
+  // Writes n bytes at the current position.  Returns 0 also when the disk
+  // filled up part way: *put then tells how many bytes were stored, and a
+  // caller that needs them all reports 101 itself.  A refused write
+  // (bad handle, file not open for writing, device error) returns its
+  // error number.
+  virtual uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                            uint32_t* put) = 0;
+
+  // Positions anywhere, also beyond the end of the file.
+  virtual uint8_t SeekFile(FileHandle file, uint32_t offset) = 0;
+
+  // The file's current size in bytes.  Sizes above 2^32 - 1 report 162.
+  virtual uint8_t FileSize(FileHandle file, uint32_t* size) = 0;
+
+  // Forces what was written to the file onto the disk (fsync).
+  virtual uint8_t SyncFile(FileHandle file) = 0;
+
+  // Closes the file; the handle is invalid afterwards, whatever the result.
+  virtual uint8_t CloseFile(FileHandle file) = 0;
+
+  // Renames a file; the target must not exist (5 if it does, as on DOS).
+  virtual uint8_t RenameFile(const std::string& from,
+                             const std::string& to) = 0;
+
+  // Erases a file (not a directory).
+  virtual uint8_t EraseFile(const std::string& name) = 0;
+
+  // Forces the directory entry of the named file onto the disk, so that a
+  // create, rename or erase survives a crash.
+  virtual uint8_t SyncDirectoryOf(const std::string& name) = 0;
+
+  // A DOS directory search that admits every kind of entry (files,
+  // directories, hidden files): true when at least one entry matches.
+  // The last component may hold the wildcards "*" and "?", matched
+  // without regard to the case of a to z.  False for a drive name.
+  virtual bool FindFirst(const std::string& pattern) = 0;
+
+  // ---- Clock ------------------------------------------------------------
+
+  virtual ClockReading Now() = 0;
+
+  // ---- Standard streams -------------------------------------------------
+
+  // True when standard output is a terminal, so the screen is drawn there.
+  virtual bool StdoutIsTerminal() = 0;
+
+  // Writes bytes to standard output unbuffered (the log when ERROR_LOG is
+  // empty and standard output is not the screen).
+  virtual uint8_t WriteStdout(const uint8_t* bytes, size_t n) = 0;
+
+  // Writes one line of code page 437 text to standard error, turned into
+  // UTF-8 (control bytes as their glyphs), followed by a line feed.  This
+  // is how batch runs show their messages.
+  virtual void WriteStderrLine(const std::string& cp437) = 0;
+
+  // Writes raw text (already plain ASCII/UTF-8) to standard error: the
+  // "Runtime error" line.
+  virtual void WriteStderrRaw(const std::string& text) = 0;
+
+  // ---- Terminal ---------------------------------------------------------
+
+  // Brings the terminal up to date with the screen image.  The terminal is
+  // redrawn at most about 30 times a second unless `force` is set (before a
+  // pause and at the end of the run).  Does nothing when standard output
+  // is not a terminal.
+  virtual void PresentScreen(const ScreenImage& image, bool force) = 0;
+
+  // Gives the terminal back: its modes as they were, the cursor visible and
+  // below the last screen, which stays readable.  Safe to call more than
+  // once and when no terminal was taken.
+  virtual void RestoreTerminal() = 0;
+
+  // ---- Keyboard ---------------------------------------------------------
+
+  // True when a key code is waiting.  A SIGINT, SIGTERM or SIGHUP that
+  // arrived counts as a waiting Ctrl-C (3).
+  virtual bool KeyWaiting() = 0;
+
+  // Waits for one key code (see above).  Returns kNoMoreKeys when standard
+  // input is not a terminal and has no byte left.
+  virtual int ReadKey() = 0;
+};
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_PLATFORM_ENV_H_

@@ -1,0 +1,138 @@
+// TestEnv: the Env that tests run against.  Files are real, under a working
+// directory of the test's own (a PosixEnv does the work), but any call can
+// be made to fail, the clock is fixed, keys come from a queue, standard
+// output and standard error are captured, and the terminal is a screen
+// image the test can read.
+#ifndef QUELDRAN_PLATFORM_TEST_ENV_H_
+#define QUELDRAN_PLATFORM_TEST_ENV_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace queldran {
+
+// The file operations a fault can be aimed at.
+enum class FileOp : uint8_t {
+  kOpen, kCreate, kRead, kWrite, kSeek, kSize, kSync, kClose, kRename,
+  kErase, kSyncDir, kFindFirst, kStdout,
+};
+const char* FileOpName(FileOp op);
+
+// One file call as the TestEnv saw it (for fault walks).
+struct FileCall {
+  FileOp op;
+  std::string name;  // the file's name (for handle calls: the name it was
+                     // opened under)
+};
+
+class TestEnv : public Env {
+ public:
+  explicit TestEnv(const std::string& workingDirectory);
+  ~TestEnv() override;
+
+  // ---- Faults --------------------------------------------------------
+  // Makes the n-th file call (counted from 1 over every FileOp, in the
+  // order made) fail with `ioError`.  For kRead and kWrite, an ioError of
+  // 0 makes the call a short one instead: it moves only `shortBytes` bytes
+  // and reports success, as a read at the end of a file or a write to a
+  // full disk does.
+  void FailCall(uint64_t n, uint8_t ioError, uint32_t shortBytes = 0);
+  // Fails every call for which `pick` answers with a non-zero error.
+  void FailWhen(std::function<uint8_t(const FileCall&)> pick);
+  // Every file call made so far.
+  const std::vector<FileCall>& Calls() const { return calls_; }
+
+  // ---- Clock ----------------------------------------------------------
+  void SetClock(const ClockReading& reading) { clock_ = reading; }
+  // Advances the fixed clock by `seconds` on every Now() (0: never).
+  void SetClockStep(int seconds) { clockStep_ = seconds; }
+
+  // ---- Keyboard -------------------------------------------------------
+  // Key codes waiting, oldest first.  When `pollsBefore` is given, a key
+  // becomes visible only after that many KeyWaiting calls.
+  void QueueKeys(const std::string& codes);
+  void QueueKeyAfterPolls(int pollsBefore, uint8_t code);
+  int KeyPolls() const { return keyPolls_; }
+
+  // ---- Terminal ------------------------------------------------------
+  // When set, the TestEnv behaves as a terminal: PresentScreen keeps the
+  // image for LastScreen().
+  void SetTerminal(bool isTerminal) { terminal_ = isTerminal; }
+  const ScreenImage& LastScreen() const { return screen_; }
+  int ForcedPresents() const { return forcedPresents_; }
+  bool TerminalRestored() const { return restored_; }
+
+  // ---- Captured streams ----------------------------------------------
+  const std::string& Stdout() const { return stdout_; }
+  // Lines given to WriteStderrLine, in code page 437 as given, each ended
+  // by "\n"; raw text as given.
+  const std::string& Stderr() const { return stderr_; }
+
+  // ---- Env -----------------------------------------------------------
+  uint8_t OpenFile(const std::string& name, OpenMode mode,
+                   FileHandle* out) override;
+  uint8_t CreateFile(const std::string& name, FileHandle* out) override;
+  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                   uint32_t* got) override;
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override;
+  uint8_t SeekFile(FileHandle file, uint32_t offset) override;
+  uint8_t FileSize(FileHandle file, uint32_t* size) override;
+  uint8_t SyncFile(FileHandle file) override;
+  uint8_t CloseFile(FileHandle file) override;
+  uint8_t RenameFile(const std::string& from, const std::string& to) override;
+  uint8_t EraseFile(const std::string& name) override;
+  uint8_t SyncDirectoryOf(const std::string& name) override;
+  bool FindFirst(const std::string& pattern) override;
+  ClockReading Now() override;
+  bool StdoutIsTerminal() override { return terminal_; }
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
+  void WriteStderrLine(const std::string& cp437) override;
+  void WriteStderrRaw(const std::string& text) override;
+  void PresentScreen(const ScreenImage& image, bool force) override;
+  void RestoreTerminal() override { restored_ = true; }
+  bool KeyWaiting() override;
+  int ReadKey() override;
+
+  Env& Real() { return *real_; }
+
+ private:
+  // Records the call and answers the fault to inject (0 for none).
+  uint8_t Fault(FileOp op, const std::string& name, uint32_t* shortBytes);
+  std::string NameOf(FileHandle file) const;
+
+  std::unique_ptr<Env> real_;
+  std::vector<FileCall> calls_;
+  struct Planned {
+    uint64_t n;
+    uint8_t ioError;
+    uint32_t shortBytes;
+  };
+  std::vector<Planned> planned_;
+  std::function<uint8_t(const FileCall&)> pick_;
+  std::vector<std::pair<FileHandle, std::string>> names_;
+  ClockReading clock_;
+  int clockStep_ = 0;
+  struct PendingKey {
+    int pollsBefore;
+    uint8_t code;
+  };
+  std::deque<PendingKey> keys_;
+  int keyPolls_ = 0;
+  bool terminal_ = false;
+  ScreenImage screen_;
+  int forcedPresents_ = 0;
+  bool restored_ = false;
+  std::string stdout_;
+  std::string stderr_;
+};
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_PLATFORM_TEST_ENV_H_

@@ -1,0 +1,66 @@
+// Fatal errors: the only ways a run ends early.  FatalError reports once,
+// closes the open files, puts the console back and ends the run with the
+// exit code it was given; it never returns (it throws RunEnd to the entry
+// point).
+#ifndef QUELDRAN_REPORT_FATAL_H_
+#define QUELDRAN_REPORT_FATAL_H_
+
+#include <cstdint>
+
+#include "text/pstr.h"
+
+namespace queldran {
+
+struct RunState;
+
+// Error codes.  1..6 the run's own checks, 98/99 a finished I/O text,
+// 255 the user's abort.
+constexpr uint8_t kErrMissingFile = 1;
+constexpr uint8_t kErrDbfLayout = 2;
+constexpr uint8_t kErrConfig = 3;
+constexpr uint8_t kErrCopy = 4;
+constexpr uint8_t kErrTooMany = 5;
+constexpr uint8_t kErrDuplicate = 6;
+constexpr uint8_t kErrProgram = 98;
+constexpr uint8_t kErrIoText = 99;
+constexpr uint8_t kErrAbort = 255;
+
+// Exit codes of the process.
+constexpr uint8_t kExitNormal = 0;
+constexpr uint8_t kExitMissingFile = 1;
+constexpr uint8_t kExitDbfLayout = 2;
+constexpr uint8_t kExitConfig = 3;
+constexpr uint8_t kExitFileOp = 4;
+constexpr uint8_t kExitTooMany = 5;
+constexpr uint8_t kExitDuplicate = 6;
+constexpr uint8_t kExitAbort = 9;
+
+inline constexpr const char kAbortText[] = "Abort requested by user......";
+
+// `text` is cut to 60 characters.
+[[noreturn]] void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
+                             const Pstr<60>& text);
+
+// `fileName` is cut to 20 characters.  Ends with exit code 4.
+[[noreturn]] void FatalIoError(RunState& rs, uint8_t ioError,
+                               const Pstr<20>& fileName);
+
+// The reporting step of FatalError: the message in the Errors / Status
+// window and, once the log is open, three lines in the log.
+void ReportFatal(RunState& rs, const Pstr<240>& message);
+
+// The code and text that FatalIoError hands to FatalError (exposed for
+// tests).
+struct IoErrorText {
+  uint8_t code;
+  Pstr<60> text;
+};
+IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& fileName);
+
+// The message FatalError composes from code and text (exposed for tests).
+Pstr<240> ComposeFatalMessage(const RunState& rs, uint8_t code,
+                              const Pstr<60>& text);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_REPORT_FATAL_H_

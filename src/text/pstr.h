@@ -1,0 +1,94 @@
+// Pstr: a text of bytes with a fixed capacity of at most 255, as the
+// original program's strings were.  Storing a longer text cuts it to the
+// capacity without a word; many fixed-size fields rely on that cut (file
+// names 40, keys 20, names 30, fatal texts 60).  Texts are code page 437
+// bytes and are never re-encoded inside the program.
+#ifndef QUELDRAN_TEXT_PSTR_H_
+#define QUELDRAN_TEXT_PSTR_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace queldran {
+
+template <int Cap>
+class Pstr {
+  static_assert(Cap >= 1 && Cap <= 255, "a Pstr holds at most 255 bytes");
+
+ public:
+  static constexpr int kCapacity = Cap;
+
+  Pstr() = default;
+  Pstr(std::string_view text) { Assign(text); }  // NOLINT: cuts silently
+  Pstr(const char* text) { Assign(std::string_view(text)); }  // NOLINT
+  template <int Other>
+  Pstr(const Pstr<Other>& other) { Assign(other.View()); }  // NOLINT
+
+  Pstr& operator=(std::string_view text) {
+    Assign(text);
+    return *this;
+  }
+  Pstr& operator=(const char* text) {
+    Assign(std::string_view(text));
+    return *this;
+  }
+  template <int Other>
+  Pstr& operator=(const Pstr<Other>& other) {
+    Assign(other.View());
+    return *this;
+  }
+
+  // Appends as much of `text` as still fits.
+  Pstr& operator+=(std::string_view text) {
+    size_t room = static_cast<size_t>(Cap) - length_;
+    size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(data_ + length_, text.data(), n);
+    length_ = static_cast<uint8_t>(length_ + n);
+    return *this;
+  }
+  Pstr& operator+=(char c) { return *this += std::string_view(&c, 1); }
+  template <int Other>
+  Pstr& operator+=(const Pstr<Other>& other) {
+    return *this += other.View();
+  }
+
+  int Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  // The i-th byte, counted from 0.
+  uint8_t operator[](int i) const { return static_cast<uint8_t>(data_[i]); }
+  void Set(int i, uint8_t b) { data_[i] = static_cast<char>(b); }
+  const char* Data() const { return data_; }
+  std::string_view View() const { return std::string_view(data_, length_); }
+  std::string Str() const { return std::string(data_, length_); }
+  operator std::string_view() const { return View(); }  // NOLINT
+
+  // Drops everything after the first `n` bytes.
+  void Truncate(int n) {
+    if (n >= 0 && n < length_) length_ = static_cast<uint8_t>(n);
+  }
+
+  bool operator==(std::string_view text) const { return View() == text; }
+  template <int Other>
+  bool operator==(const Pstr<Other>& other) const {
+    return View() == other.View();
+  }
+
+ private:
+  void Assign(std::string_view text) {
+    size_t n = text.size() < static_cast<size_t>(Cap) ? text.size() : Cap;
+    std::memmove(data_, text.data(), n);
+    length_ = static_cast<uint8_t>(n);
+  }
+
+  uint8_t length_ = 0;
+  char data_[Cap] = {};
+};
+
+// The general-purpose text: every helper returns one of these.
+using Text = Pstr<255>;
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_TEXT_PSTR_H_

@@ -1,0 +1,71 @@
+// Number and text conversions, padding, cutting, trimming, upper-casing,
+// the date and time texts of the log, and the three file questions.
+// Stateless: each routine takes its arguments by value and returns a fresh
+// value.  None writes a message, and none ends the run on bad input; only
+// an I/O failure after a successful open inside FileCopy or FileSizeOf
+// ends the process (UncheckedIoFailure).
+#ifndef QUELDRAN_TEXT_TEXT_HELPERS_H_
+#define QUELDRAN_TEXT_TEXT_HELPERS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/env.h"
+#include "text/pstr.h"
+
+namespace queldran {
+
+// Decimal digits without padding, "-" in front of negative values.
+Text IntToText(int32_t value);
+
+// Blanks, an optional sign, then decimal digits or "$" and hex digits, to
+// the very end of the text; anything else (a trailing blank too) is not a
+// number and gives 0.  Decimal magnitudes above 2147483647 are invalid.
+int32_t TextToLong(std::string_view text);
+
+// TextToLong, kept to its low 16 bits as a signed value ("65535" is -1).
+int16_t TextToInt(std::string_view text);
+
+// Exactly `width` characters: cut, or filled on the right with `fill`.
+Text PadToWidth(std::string_view text, uint8_t width, char fill);
+
+// The first `count` characters.
+Text LeftPart(uint8_t count, std::string_view text);
+
+// a..z become A..Z; every other byte stays.
+Text UpperCaseText(std::string_view text);
+
+// side L, R, B (both) or A (all), in either case; any other side gives the
+// text unchanged.
+Text TrimChar(char side, char ch, std::string_view text);
+
+// 0 gives "", 1..80 that many copies, above 80 a single character.
+Pstr<80> Replicate(uint8_t count, char ch);
+
+// "0:05:09 a.m.", "12:00:00 p.m.", " 1:07:03 p.m."
+Text TimeText(Env& env);
+
+// "Friday December 1, 1995"
+Text DateText(Env& env);
+
+// A directory search for the name that admits every kind of entry.
+bool FileExists(Env& env, std::string_view name);
+
+// The size in bytes, or -1 when the file cannot be opened read/write.
+int32_t FileSizeOf(Env& env, std::string_view name);
+
+// Result codes of FileCopy.
+enum CopyResult : uint8_t {
+  kCopyOk = 0,
+  kCopySameName = 1,
+  kCopySourceFailed = 2,
+  kCopyTargetFailed = 3,
+  kCopyShortWrite = 4,
+};
+
+// Copies in 2048-byte blocks through one buffer.
+uint8_t FileCopy(Env& env, std::string_view source, std::string_view target);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_TEXT_TEXT_HELPERS_H_

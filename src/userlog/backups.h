@@ -1,0 +1,19 @@
+// The host files must exist; the previous backups and USERLOG.INX go; the
+// host files are saved before anything changes them.
+#ifndef QUELDRAN_USERLOG_BACKUPS_H_
+#define QUELDRAN_USERLOG_BACKUPS_H_
+
+#include <string_view>
+
+namespace queldran {
+
+struct RunState;
+
+void CheckHostFiles(RunState& rs);
+void DeleteIfExists(RunState& rs, std::string_view name);
+void BackupHostFiles(RunState& rs);
+void StartFreshUserlog(RunState& rs);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_USERLOG_BACKUPS_H_

@@ -80,6 +80,8 @@ class Env {
   // Opens an existing file.  kReadWrite fails with 5 on a file that cannot
   // be written (read-only file or file system), as DOS does.  A directory
   // cannot be opened (5).  The position starts at 0, also for kWrite.
+  // At most 32 files are open at once (4 beyond that); reading a kWrite
+  // file or writing a kRead one is refused (5).
   virtual uint8_t OpenFile(const std::string& name, OpenMode mode,
                            FileHandle* out) = 0;
 
@@ -127,7 +129,10 @@ class Env {
   // A DOS directory search that admits every kind of entry (files,
   // directories, hidden files): true when at least one entry matches.
   // The last component may hold the wildcards "*" and "?", matched
-  // without regard to the case of a to z.  False for a drive name.
+  // without regard to the case of a to z; as on DOS, a pattern that ends
+  // in ".*" also matches a name without a dot ("*.*" matches every name).
+  // "." and ".." are found only when named, never by a wildcard.  False
+  // for a drive name.
   virtual bool FindFirst(const std::string& pattern) = 0;
 
   // ---- Clock ------------------------------------------------------------

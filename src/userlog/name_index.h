@@ -1,16 +1,20 @@
-// The name index: one 16-bit hash per USERLOG.BBS record, in record order.
-// The hash is only a fast filter; every hash match is confirmed against the
-// record's name.  To keep lookups fast at 25000 records the index also
-// keeps, beside each hash, the name as it stands in the file (as
-// ReadRecordName gives it), kept in step with every write, so a hash match
-// is confirmed without a file read; the result is the same first match in
-// record order.
+// The name index: one 16-bit hash per USERLOG.BBS record, in record order,
+// so that a user's record is found by name and duplicate names are refused.
+//
+// The hash is only a filter: a hash match counts only when the record's
+// name equals the wanted name.  The name of every record is read from the
+// file once, when the index is built, and from then on the index keeps it
+// in memory beside the hash, changed in step with every record the run
+// writes.  A lookup therefore confirms its hash matches without a file
+// read, and the records that share a hash are chained in record order, so
+// a lookup visits only those: the first match in record order wins, as a
+// full scan would find it, but a run of 25000 records against 25000 users
+// takes a second rather than minutes.
 #ifndef QUELDRAN_USERLOG_NAME_INDEX_H_
 #define QUELDRAN_USERLOG_NAME_INDEX_H_
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "text/pstr.h"
 
@@ -18,16 +22,38 @@ namespace queldran {
 
 struct RunState;
 
+// The index's capacity, which is also the most users a run will leave in
+// USERLOG.BBS, since a larger file is refused at the next run's count.
 constexpr int kNameIndexCapacity = 25000;
+constexpr int32_t kNoRecord = -1;
 
 struct NameIndex {
   uint16_t count = 0;
   uint16_t entries[kNameIndexCapacity] = {};
+  // The record's name as it stands in the file.
+  Pstr<30> names[kNameIndexCapacity];
+  // Records sharing a hash, in record order: first[h] is the lowest record
+  // with hash h, next[i] the next one after record i (kNoRecord ends).
+  int32_t first[65536];
+  int32_t next[kNameIndexCapacity];
 };
 
+// The key a name is looked up and stored under: upper-cased as the record
+// builder stores it, and cut at a NUL, where the stored name ends.
+Pstr<30> NameKey(std::string_view name);
+
 uint16_t NameHash(std::string_view name);
+
+// Adds record `count` with this name (as stored in the file).
 void AddName(RunState& rs, const Pstr<30>& name);
+
+// Gives record `record`, already in the index, its new stored name.
+void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name);
+
+// The first record, in record order, whose name is the key of `name`;
+// -1 when there is none.
 int16_t FindName(RunState& rs, const Pstr<30>& name);
+
 void BuildNameIndex(RunState& rs);
 
 }  // namespace queldran

@@ -13,7 +13,7 @@ namespace queldran {
 struct RunState;
 
 // TBBS_PATH + name, joined as they stand.
-Pstr<255> HostFileName(const RunState& rs, const char* bareName);
+Text HostFileName(const RunState& rs, const char* bareName);
 
 void OpenUserlog(RunState& rs);
 void CloseUserlog(RunState& rs);
@@ -23,6 +23,10 @@ void SeekUserlogRecord(RunState& rs, uint16_t record);
 void WriteUserlogRecord(RunState& rs);
 Pstr<30> ReadRecordName(RunState& rs, uint16_t record);
 void PositionUserlog(RunState& rs, uint16_t record);
+
+// Forces the records written so far onto the disk; a failure ends the run
+// with "USERLOG.BBS 6", as a failed write does.
+void SyncUserlog(RunState& rs);
 
 }  // namespace queldran
 

@@ -1,0 +1,309 @@
+// The real Env: DOS file calls over POSIX, the local clock, the standard
+// streams, and the terminal through PosixTerminal.
+#include "platform/posix_env.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/io_errors.h"
+#include "platform/posix_terminal.h"
+
+namespace queldran {
+
+namespace {
+
+// Handles are numbered from 5 as DOS numbered them (0..4 being its
+// standard devices); the table is about as large as a FILES= line allowed.
+constexpr FileHandle kFirstHandle = 5;
+constexpr int kMaxOpenFiles = 32;
+
+struct OpenFileSlot {
+  int fd = -1;
+  OpenMode mode = OpenMode::kRead;
+};
+
+void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+class PosixEnv : public Env {
+ public:
+  explicit PosixEnv(const std::string& workingDirectory)
+      : workingDirectory_(workingDirectory.empty() ? "." : workingDirectory) {
+    // Standard output may be a pipe that closes early (the log read by
+    // "| head"); the failed write then ends the run with its I/O error
+    // number like any other failed log write, instead of killing the
+    // process with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  ~PosixEnv() override {
+    for (OpenFileSlot& slot : files_) {
+      if (slot.fd >= 0) close(slot.fd);
+    }
+  }
+
+  uint8_t OpenFile(const std::string& name, OpenMode mode,
+                   FileHandle* out) override {
+    *out = kNoFile;
+    ResolvedName resolved;
+    uint8_t err = ResolveExisting(name, &resolved);
+    if (err != kIoOk) return err;
+    int flags = mode == OpenMode::kRead    ? O_RDONLY
+                : mode == OpenMode::kWrite ? O_WRONLY
+                                           : O_RDWR;
+    return OpenSlot(resolved.Path(), flags, mode, out);
+  }
+
+  uint8_t CreateFile(const std::string& name, FileHandle* out) override {
+    *out = kNoFile;
+    ResolvedName resolved;
+    uint8_t err = ResolveDosName(workingDirectory_, name, &resolved);
+    if (err != kIoOk) return err;
+    if (resolved.last.empty()) return kIoFileNotFound;
+    return OpenSlot(resolved.Path(), O_RDWR | O_CREAT | O_TRUNC,
+                    OpenMode::kReadWrite, out);
+  }
+
+  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                   uint32_t* got) override {
+    *got = 0;
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kWrite) return kIoAccessDenied;
+    while (*got < n) {
+      ssize_t r = read(slot->fd, buffer + *got, n - *got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return DosErrorFromErrno(errno);
+      if (r == 0) break;
+      *got += static_cast<uint32_t>(r);
+    }
+    return kIoOk;
+  }
+
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override {
+    *put = 0;
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
+    while (*put < n) {
+      ssize_t w = write(slot->fd, buffer + *put, n - *put);
+      if (w < 0 && errno == EINTR) continue;
+      // A full disk is a short write, as DOS reported it: the caller sees
+      // fewer bytes stored and reports 101 itself.
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
+      if (w < 0) return DosErrorFromErrno(errno);
+      if (w == 0) break;
+      *put += static_cast<uint32_t>(w);
+    }
+    return kIoOk;
+  }
+
+  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (lseek(slot->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return DosErrorFromErrno(errno);
+    }
+    return kIoOk;
+  }
+
+  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+    *size = 0;
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    struct stat st;
+    if (fstat(slot->fd, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+      return kIoHardwareFailure;
+    }
+    *size = static_cast<uint32_t>(st.st_size);
+    return kIoOk;
+  }
+
+  uint8_t SyncFile(FileHandle file) override {
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    return SyncFd(slot->fd);
+  }
+
+  uint8_t CloseFile(FileHandle file) override {
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    int fd = slot->fd;
+    slot->fd = -1;
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    return kIoOk;
+  }
+
+  uint8_t RenameFile(const std::string& from, const std::string& to) override {
+    ResolvedName source, target;
+    uint8_t err = ResolveExisting(from, &source);
+    if (err != kIoOk) return err;
+    err = ResolveDosName(workingDirectory_, to, &target);
+    if (err != kIoOk) return err;
+    if (target.last.empty()) return kIoFileNotFound;
+    // The target's name also matches a spelling that differs in case only:
+    // on DOS that was the same file, so it counts as taken.
+    if (target.exists) return kIoAccessDenied;
+    // RENAME_NOREPLACE makes "the target must not exist" one atomic step,
+    // so no file that appears in between is ever replaced.  Only where the
+    // file system cannot do that is the check above all there is.
+    if (renameat2(AT_FDCWD, source.Path().c_str(), AT_FDCWD,
+                  target.Path().c_str(), RENAME_NOREPLACE) == 0) {
+      return kIoOk;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);
+    if (rename(source.Path().c_str(), target.Path().c_str()) != 0) {
+      return DosErrorFromErrno(errno);
+    }
+    return kIoOk;
+  }
+
+  uint8_t EraseFile(const std::string& name) override {
+    ResolvedName resolved;
+    uint8_t err = ResolveExisting(name, &resolved);
+    if (err != kIoOk) return err;
+    struct stat st;
+    if (lstat(resolved.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      return kIoAccessDenied;
+    }
+    if (unlink(resolved.Path().c_str()) != 0) return DosErrorFromErrno(errno);
+    return kIoOk;
+  }
+
+  uint8_t SyncDirectoryOf(const std::string& name) override {
+    ResolvedName resolved;
+    uint8_t err = ResolveDosName(workingDirectory_, name, &resolved);
+    if (err != kIoOk) return err;
+    int fd = open(resolved.directory.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    err = SyncFd(fd);
+    close(fd);
+    return err;
+  }
+
+  bool FindFirst(const std::string& pattern) override {
+    return DosFindFirst(workingDirectory_, pattern);
+  }
+
+  ClockReading Now() override {
+    time_t now = time(nullptr);
+    struct tm local;
+    ClockReading r;
+    if (localtime_r(&now, &local) == nullptr) return r;
+    r.year = static_cast<uint16_t>(local.tm_year + 1900);
+    r.month = static_cast<uint8_t>(local.tm_mon + 1);
+    r.day = static_cast<uint8_t>(local.tm_mday);
+    r.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    r.hour = static_cast<uint8_t>(local.tm_hour);
+    r.minute = static_cast<uint8_t>(local.tm_min);
+    // A leap second shows as :59, as the DOS clock knew none.
+    r.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return r;
+  }
+
+  bool StdoutIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
+    while (n > 0) {
+      ssize_t w = write(STDOUT_FILENO, bytes, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return DosErrorFromErrno(errno);
+      if (w == 0) return kIoDiskFull;
+      bytes += w;
+      n -= static_cast<size_t>(w);
+    }
+    return kIoOk;
+  }
+
+  void WriteStderrLine(const std::string& cp437) override {
+    std::string text =
+        HostLocaleIsUtf8() ? Cp437ToUtf8(cp437) : Cp437ToAscii(cp437);
+    text += '\n';
+    WriteAllIgnoringErrors(STDERR_FILENO, text.data(), text.size());
+  }
+
+  void WriteStderrRaw(const std::string& text) override {
+    WriteAllIgnoringErrors(STDERR_FILENO, text.data(), text.size());
+  }
+
+  void PresentScreen(const ScreenImage& image, bool force) override {
+    terminal_.Present(image, force);
+  }
+  void RestoreTerminal() override { terminal_.Restore(); }
+  bool KeyWaiting() override { return terminal_.KeyWaiting(); }
+  int ReadKey() override { return terminal_.ReadKey(); }
+
+ private:
+  OpenFileSlot* Slot(FileHandle file) {
+    int i = file - kFirstHandle;
+    if (i < 0 || i >= kMaxOpenFiles || files_[i].fd < 0) return nullptr;
+    return &files_[i];
+  }
+
+  // Resolves a name that must name an existing entry.
+  uint8_t ResolveExisting(const std::string& name, ResolvedName* resolved) {
+    uint8_t err = ResolveDosName(workingDirectory_, name, resolved);
+    if (err != kIoOk) return err;
+    if (resolved->last.empty() || !resolved->exists) return kIoFileNotFound;
+    return kIoOk;
+  }
+
+  uint8_t OpenSlot(const std::string& path, int flags, OpenMode mode,
+                   FileHandle* out) {
+    int i = 0;
+    while (i < kMaxOpenFiles && files_[i].fd >= 0) ++i;
+    if (i == kMaxOpenFiles) return kIoTooManyOpen;
+    int fd;
+    do {
+      fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    // A directory opens read-only on Unix; DOS refused it.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(fd);
+      return kIoAccessDenied;
+    }
+    files_[i].fd = fd;
+    files_[i].mode = mode;
+    *out = kFirstHandle + i;
+    return kIoOk;
+  }
+
+  static uint8_t SyncFd(int fd) {
+    if (fsync(fd) == 0) return kIoOk;
+    // A file system that has nothing to force (EINVAL) is in sync.
+    return errno == EINVAL ? kIoOk : DosErrorFromErrno(errno);
+  }
+
+  std::string workingDirectory_;
+  OpenFileSlot files_[kMaxOpenFiles];
+  PosixTerminal terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Env> NewPosixEnv(const std::string& workingDirectory) {
+  return std::make_unique<PosixEnv>(workingDirectory);
+}
+
+}  // namespace queldran

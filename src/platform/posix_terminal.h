@@ -1,0 +1,51 @@
+// The terminal behind PosixEnv: draws the 80 x 25 screen image on the
+// controlling terminal through terminfo, reads keys as the PC BIOS would
+// deliver them, and turns SIGINT, SIGTERM and SIGHUP into a waiting Ctrl-C
+// so that the run ends in an orderly way between two records.
+//
+// Nothing is taken from the terminal until it is needed: the screen on the
+// first Present (only when standard output is a terminal), the raw keyboard
+// on the first Present or key read (only when standard input is a
+// terminal).  Restore gives both back and may be called any number of
+// times.
+#ifndef QUELDRAN_PLATFORM_POSIX_TERMINAL_H_
+#define QUELDRAN_PLATFORM_POSIX_TERMINAL_H_
+
+#include <memory>
+
+#include "platform/env.h"
+
+namespace queldran {
+
+class PosixTerminal {
+ public:
+  PosixTerminal();
+  ~PosixTerminal();
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  // Brings the terminal up to date with `image`: only changed cells are
+  // written.  Without `force`, at most about 30 redraws a second; a
+  // skipped image is drawn at the next chance (a key check or read).
+  void Present(const ScreenImage& image, bool force);
+
+  // Attributes reset, cursor visible below the last screen, terminal modes
+  // as they were before the first Present or key read.
+  void Restore();
+
+  // A key code is waiting (also a pending SIGINT, SIGTERM or SIGHUP).
+  bool KeyWaiting();
+
+  // One key code: ordinary keys as their byte, Enter as 13, Esc as 27,
+  // cursor and function keys as 0 then their scan code, a pending signal
+  // as 3.  kNoMoreKeys when standard input has ended.
+  int ReadKey();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_PLATFORM_POSIX_TERMINAL_H_

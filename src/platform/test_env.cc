@@ -1,0 +1,246 @@
+#include "platform/test_env.h"
+
+#include <algorithm>
+
+#include "platform/io_errors.h"
+#include "platform/posix_env.h"
+
+namespace queldran {
+
+namespace {
+
+// No short transfer planned for the call.
+constexpr uint32_t kFullTransfer = UINT32_MAX;
+
+// Days since 1 January 1970 of a civil date, and back (proleptic
+// Gregorian), so the stepped clock needs no time zone.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp + (mp < 10 ? 3 : -9);
+  *y = yoe + era * 400 + (*m <= 2);
+}
+
+ClockReading AddSeconds(const ClockReading& c, int64_t seconds) {
+  int64_t t = DaysFromCivil(c.year, c.month, c.day) * 86400 +
+              c.hour * 3600 + c.minute * 60 + c.second + seconds;
+  int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+  int64_t rest = t - days * 86400;
+  int64_t y, m, d;
+  CivilFromDays(days, &y, &m, &d);
+  ClockReading r;
+  r.year = static_cast<uint16_t>(y);
+  r.month = static_cast<uint8_t>(m);
+  r.day = static_cast<uint8_t>(d);
+  r.dayOfWeek = static_cast<uint8_t>(((days % 7) + 11) % 7);  // 1970-01-01: Thursday
+  r.hour = static_cast<uint8_t>(rest / 3600);
+  r.minute = static_cast<uint8_t>(rest / 60 % 60);
+  r.second = static_cast<uint8_t>(rest % 60);
+  return r;
+}
+
+}  // namespace
+
+const char* FileOpName(FileOp op) {
+  switch (op) {
+    case FileOp::kOpen: return "open";
+    case FileOp::kCreate: return "create";
+    case FileOp::kRead: return "read";
+    case FileOp::kWrite: return "write";
+    case FileOp::kSeek: return "seek";
+    case FileOp::kSize: return "size";
+    case FileOp::kSync: return "sync";
+    case FileOp::kClose: return "close";
+    case FileOp::kRename: return "rename";
+    case FileOp::kErase: return "erase";
+    case FileOp::kSyncDir: return "syncdir";
+    case FileOp::kFindFirst: return "findfirst";
+    case FileOp::kStdout: return "stdout";
+  }
+  return "?";
+}
+
+TestEnv::TestEnv(const std::string& workingDirectory)
+    : real_(NewPosixEnv(workingDirectory)) {
+  clock_.year = 1995;  // Friday 1 December 1995, 10:00:00
+  clock_.month = 12;
+  clock_.day = 1;
+  clock_.dayOfWeek = 5;
+  clock_.hour = 10;
+  clock_.minute = 0;
+  clock_.second = 0;
+}
+
+TestEnv::~TestEnv() = default;
+
+void TestEnv::FailCall(uint64_t n, uint8_t ioError, uint32_t shortBytes) {
+  planned_.push_back({n, ioError, shortBytes});
+}
+
+void TestEnv::FailWhen(std::function<uint8_t(const FileCall&)> pick) {
+  pick_ = std::move(pick);
+}
+
+uint8_t TestEnv::Fault(FileOp op, const std::string& name,
+                       uint32_t* shortBytes) {
+  calls_.push_back({op, name});
+  uint64_t n = calls_.size();
+  for (const Planned& p : planned_) {
+    if (p.n != n) continue;
+    if (p.ioError != kIoOk) return p.ioError;
+    if (shortBytes != nullptr) *shortBytes = p.shortBytes;
+  }
+  return pick_ ? pick_(calls_.back()) : kIoOk;
+}
+
+std::string TestEnv::NameOf(FileHandle file) const {
+  for (const auto& [handle, name] : names_) {
+    if (handle == file) return name;
+  }
+  return std::string();
+}
+
+uint8_t TestEnv::OpenFile(const std::string& name, OpenMode mode,
+                          FileHandle* out) {
+  *out = kNoFile;
+  if (uint8_t err = Fault(FileOp::kOpen, name, nullptr)) return err;
+  uint8_t err = real_->OpenFile(name, mode, out);
+  if (err == kIoOk) names_.emplace_back(*out, name);
+  return err;
+}
+
+uint8_t TestEnv::CreateFile(const std::string& name, FileHandle* out) {
+  *out = kNoFile;
+  if (uint8_t err = Fault(FileOp::kCreate, name, nullptr)) return err;
+  uint8_t err = real_->CreateFile(name, out);
+  if (err == kIoOk) names_.emplace_back(*out, name);
+  return err;
+}
+
+uint8_t TestEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                          uint32_t* got) {
+  *got = 0;
+  uint32_t limit = kFullTransfer;
+  if (uint8_t err = Fault(FileOp::kRead, NameOf(file), &limit)) return err;
+  return real_->ReadFile(file, buffer, std::min(n, limit), got);
+}
+
+uint8_t TestEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                           uint32_t* put) {
+  *put = 0;
+  uint32_t limit = kFullTransfer;
+  if (uint8_t err = Fault(FileOp::kWrite, NameOf(file), &limit)) return err;
+  return real_->WriteFile(file, buffer, std::min(n, limit), put);
+}
+
+uint8_t TestEnv::SeekFile(FileHandle file, uint32_t offset) {
+  if (uint8_t err = Fault(FileOp::kSeek, NameOf(file), nullptr)) return err;
+  return real_->SeekFile(file, offset);
+}
+
+uint8_t TestEnv::FileSize(FileHandle file, uint32_t* size) {
+  *size = 0;
+  if (uint8_t err = Fault(FileOp::kSize, NameOf(file), nullptr)) return err;
+  return real_->FileSize(file, size);
+}
+
+uint8_t TestEnv::SyncFile(FileHandle file) {
+  if (uint8_t err = Fault(FileOp::kSync, NameOf(file), nullptr)) return err;
+  return real_->SyncFile(file);
+}
+
+uint8_t TestEnv::CloseFile(FileHandle file) {
+  uint8_t fault = Fault(FileOp::kClose, NameOf(file), nullptr);
+  // The handle is gone whatever the result, so a failed close closes too.
+  uint8_t err = real_->CloseFile(file);
+  names_.erase(std::remove_if(names_.begin(), names_.end(),
+                              [file](const auto& e) { return e.first == file; }),
+               names_.end());
+  return fault != kIoOk ? fault : err;
+}
+
+uint8_t TestEnv::RenameFile(const std::string& from, const std::string& to) {
+  if (uint8_t err = Fault(FileOp::kRename, from, nullptr)) return err;
+  return real_->RenameFile(from, to);
+}
+
+uint8_t TestEnv::EraseFile(const std::string& name) {
+  if (uint8_t err = Fault(FileOp::kErase, name, nullptr)) return err;
+  return real_->EraseFile(name);
+}
+
+uint8_t TestEnv::SyncDirectoryOf(const std::string& name) {
+  if (uint8_t err = Fault(FileOp::kSyncDir, name, nullptr)) return err;
+  return real_->SyncDirectoryOf(name);
+}
+
+bool TestEnv::FindFirst(const std::string& pattern) {
+  if (Fault(FileOp::kFindFirst, pattern, nullptr) != kIoOk) return false;
+  return real_->FindFirst(pattern);
+}
+
+ClockReading TestEnv::Now() {
+  ClockReading now = clock_;
+  if (clockStep_ != 0) clock_ = AddSeconds(clock_, clockStep_);
+  return now;
+}
+
+uint8_t TestEnv::WriteStdout(const uint8_t* bytes, size_t n) {
+  if (uint8_t err = Fault(FileOp::kStdout, "", nullptr)) return err;
+  stdout_.append(reinterpret_cast<const char*>(bytes), n);
+  return kIoOk;
+}
+
+void TestEnv::WriteStderrLine(const std::string& cp437) {
+  stderr_ += cp437;
+  stderr_ += '\n';
+}
+
+void TestEnv::WriteStderrRaw(const std::string& text) { stderr_ += text; }
+
+void TestEnv::PresentScreen(const ScreenImage& image, bool force) {
+  if (!terminal_) return;
+  screen_ = image;
+  if (force) ++forcedPresents_;
+}
+
+bool TestEnv::KeyWaiting() {
+  ++keyPolls_;
+  if (keys_.empty()) return false;
+  if (keys_.front().pollsBefore > 0) {
+    --keys_.front().pollsBefore;
+    return false;
+  }
+  return true;
+}
+
+int TestEnv::ReadKey() {
+  if (keys_.empty()) return kNoMoreKeys;
+  int code = keys_.front().code;
+  keys_.pop_front();
+  return code;
+}
+
+void TestEnv::QueueKeys(const std::string& codes) {
+  for (char c : codes) keys_.push_back({0, static_cast<uint8_t>(c)});
+}
+
+void TestEnv::QueueKeyAfterPolls(int pollsBefore, uint8_t code) {
+  keys_.push_back({pollsBefore, code});
+}
+
+}  // namespace queldran

@@ -1,0 +1,156 @@
+// AppendUser and UpdateUser: the only two operations that change
+// USERLOG.BBS, one dBase record at a time.  Refusals are level-0 messages:
+// they are always logged, and the run goes on with the next record.
+#include "userlog/append_update.h"
+
+#include "convert/record_builder.h"
+#include "convert/record_layout.h"
+#include "driver/run_state.h"
+#include "report/message_log.h"
+#include "text/text_helpers.h"
+#include "userlog/name_index.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran {
+
+namespace {
+
+// "dbf record #N" and friends: the pieces every message starts with.
+Text RecordNo(const RunState& rs) { return IntToText(rs.counters.dbfRecordNo); }
+
+Text Quoted(std::string_view label, std::string_view name) {
+  Text t = label;
+  t += ":\"";
+  t += name;
+  t += "\"";
+  return t;
+}
+
+// The name as the record just built holds it, which is what the next
+// run's index will read back from the file.
+Pstr<30> StoredName(const RunState& rs) {
+  Pstr<30> name;
+  for (int i = 0; i < 30 && rs.userlogRecord[i] != 0; ++i) {
+    name += static_cast<char>(rs.userlogRecord[i]);
+  }
+  return name;
+}
+
+void LogDone(RunState& rs, const char* separator, const char* outcome) {
+  if (rs.settings.logLevel <= 3) return;
+  Text line = "dbf record #";
+  line += RecordNo(rs);
+  line += separator;
+  line += Quoted("USER_NAME", rs.importRecord.USER_NAME);
+  line += outcome;
+  WriteLogLine(rs, line);
+}
+
+}  // namespace
+
+void AppendUser(RunState& rs) {
+  ImportRecord& in = rs.importRecord;
+  if (FindName(rs, in.USER_NAME) != -1) {
+    Text t = "not appending dbf record #";
+    t += RecordNo(rs);
+    t += " - ";
+    t += Quoted("USER_NAME", in.USER_NAME);
+    t += " is a duplicate";
+    StatusMessage(rs, 0, t);
+    return;
+  }
+  // A USERLOG.BBS of more than 25000 users is refused by the next run, so
+  // the run stops adding users at that size and says so for each record it
+  // leaves out.
+  if (rs.nameIndex.count >= kNameIndexCapacity) {
+    Text t = "not appending dbf record #";
+    t += RecordNo(rs);
+    t += " - ";
+    t += Quoted("USER_NAME", in.USER_NAME);
+    t += " USERLOG.BBS is full";
+    StatusMessage(rs, 0, t);
+    return;
+  }
+  rs.userlogRecord.fill(0);
+  BuildUserlogRecord(rs);
+  PutWord(rs.userlogRecord, kPtr133Offset, 0);
+  PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
+  PutLong(rs.userlogRecord, kUlPtrOffset, 0);
+  SeekUserlogEnd(rs);
+  WriteUserlogRecord(rs);
+  // The entry joins the index once its record is in the file, under the
+  // name the file now holds.
+  AddName(rs, StoredName(rs));
+  rs.counters.appendedCount++;
+  LogDone(rs, " - ", " added ok");
+}
+
+void UpdateUser(RunState& rs) {
+  ImportRecord& in = rs.importRecord;
+  const Text n = RecordNo(rs);
+  if (in.OLD_NAME.Empty()) {
+    Text t = "dbf record #";
+    t += n;
+    t += ", OLD_NAME is blank, so can't update";
+    StatusMessage(rs, 0, t);
+    return;
+  }
+  if (in.USER_NAME.Empty()) {
+    Text t = "dbf record #";
+    t += n;
+    t += ", USER_NAME is blank, keeping old name";
+    StatusMessage(rs, 0, t);
+    in.USER_NAME = in.OLD_NAME;
+  }
+  int16_t oldRecord = FindName(rs, in.OLD_NAME);
+  int16_t newRecord = FindName(rs, in.USER_NAME);
+  if (oldRecord == -1) {
+    Text t = "dbf record #";
+    t += n;
+    t += ", ";
+    t += Quoted("OLD_NAME", in.OLD_NAME);
+    t += " not found in USERLOG.BBS, so can't update record.";
+    StatusMessage(rs, 0, t);
+    return;
+  }
+  if (oldRecord == 0) {
+    Text t = "dbf record #";
+    t += n;
+    t += ", ";
+    t += Quoted("OLD_NAME", in.OLD_NAME);
+    t += "  is sysops... wierd error!!! Not updating record.";
+    StatusMessage(rs, 0, t);
+    return;
+  }
+  // A new name that already belongs to another record is refused; one that
+  // finds this very record (the same name in another case) is no conflict.
+  if (!(in.OLD_NAME == in.USER_NAME) && newRecord >= 0 &&
+      newRecord != oldRecord) {
+    Text t = "dbf record #";
+    t += n;
+    t += ", ";
+    t += Quoted("USER_NAME", in.USER_NAME);
+    t += " already in use... see TBBS userlog record #";
+    t += IntToText(newRecord);
+    StatusMessage(rs, 0, t);
+    in.USER_NAME = in.OLD_NAME;
+  }
+  const uint16_t record = static_cast<uint16_t>(oldRecord);
+  SeekUserlogRecord(rs, record);
+  ReadUserlogRecord(rs);
+  BuildUserlogRecord(rs);
+  if (rs.settings.overwritePointers) {
+    PutWord(rs.userlogRecord, kPtr133Offset, in.ptr_133);
+    PutWord(rs.userlogRecord, kAgedCubbyOffset, in.aged_cubby);
+    PutLong(rs.userlogRecord, kUlPtrOffset, in.ul_ptr);
+  }
+  SeekUserlogRecord(rs, record);
+  WriteUserlogRecord(rs);
+  // A renamed record is found under its new name for the rest of the run,
+  // and its old name is free again.
+  RenameEntry(rs, record, StoredName(rs));
+  rs.counters.updatedCount++;
+  LogDone(rs, " - ", " updated ok");
+}
+
+}  // namespace queldran

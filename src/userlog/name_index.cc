@@ -1,0 +1,95 @@
+// The name index over USERLOG.BBS.
+#include "userlog/name_index.h"
+
+#include "driver/keyboard.h"
+#include "driver/run_state.h"
+#include "report/fatal.h"
+#include "text/text_helpers.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran {
+
+namespace {
+
+// Links record `record` into the chain of `hash`, keeping record order.
+void Link(NameIndex& index, uint16_t record, uint16_t hash) {
+  int32_t* slot = &index.first[hash];
+  while (*slot != kNoRecord && *slot < record) slot = &index.next[*slot];
+  index.next[record] = *slot;
+  *slot = record;
+}
+
+void Unlink(NameIndex& index, uint16_t record, uint16_t hash) {
+  int32_t* slot = &index.first[hash];
+  while (*slot != kNoRecord && *slot != record) slot = &index.next[*slot];
+  if (*slot == record) *slot = index.next[record];
+}
+
+// The first record whose stored name is exactly `name`.
+int16_t FindStored(const NameIndex& index, const Pstr<30>& name) {
+  for (int32_t i = index.first[NameHash(name)]; i != kNoRecord;
+       i = index.next[i]) {
+    if (index.names[i] == name) return static_cast<int16_t>(i);
+  }
+  return -1;
+}
+
+void Clear(NameIndex& index) {
+  index.count = 0;
+  for (int32_t& head : index.first) head = kNoRecord;
+}
+
+}  // namespace
+
+Pstr<30> NameKey(std::string_view name) {
+  size_t nul = name.find('\0');
+  if (nul != std::string_view::npos) name = name.substr(0, nul);
+  return UpperCaseText(name);
+}
+
+uint16_t NameHash(std::string_view name) {
+  uint16_t h = 0;
+  for (size_t p = 1; p <= name.size(); ++p) {
+    h = static_cast<uint16_t>(h + p * static_cast<uint8_t>(name[p - 1]));
+  }
+  return h;
+}
+
+void AddName(RunState& rs, const Pstr<30>& name) {
+  NameIndex& index = rs.nameIndex;
+  uint16_t record = index.count;
+  index.entries[record] = NameHash(name);
+  index.names[record] = name;
+  Link(index, record, index.entries[record]);
+  index.count = static_cast<uint16_t>(record + 1);
+}
+
+void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
+  NameIndex& index = rs.nameIndex;
+  Unlink(index, record, index.entries[record]);
+  index.entries[record] = NameHash(name);
+  index.names[record] = name;
+  Link(index, record, index.entries[record]);
+}
+
+int16_t FindName(RunState& rs, const Pstr<30>& name) {
+  return FindStored(rs.nameIndex, NameKey(name));
+}
+
+void BuildNameIndex(RunState& rs) {
+  PollAbortKey(rs);
+  Clear(rs.nameIndex);
+  uint16_t n = rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
+  for (uint16_t i = 0; i < n; ++i) {
+    Pstr<30> name = ReadRecordName(rs, i);
+    // Names are compared as they stand in the file here: two records that
+    // hold the same bytes are the same user.
+    if (FindStored(rs.nameIndex, name) != -1) {
+      FatalError(rs, kErrDuplicate, kExitDuplicate,
+                 IntToText(rs.nameIndex.count));
+    }
+    AddName(rs, name);
+  }
+}
+
+}  // namespace queldran

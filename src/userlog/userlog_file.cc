@@ -1,0 +1,116 @@
+// USERLOG.BBS: flat 512-byte records, record N at byte N * 512, record 0
+// the sysop's.  Every call is checked at once; the tag digit in the
+// failure text tells the log's reader which step failed.
+#include "userlog/userlog_file.h"
+
+#include "driver/run_state.h"
+#include "platform/io_errors.h"
+#include "report/fatal.h"
+
+namespace queldran {
+
+namespace {
+
+constexpr uint32_t kRecordBytes = kUserlogRecordLength;
+
+[[noreturn]] void Fail(RunState& rs, uint8_t ioError, char digit) {
+  Pstr<20> tag = "USERLOG.BBS ";
+  tag += digit;
+  FatalIoError(rs, ioError, tag);
+}
+
+void Check(RunState& rs, uint8_t ioError, char digit) {
+  if (ioError != kIoOk) Fail(rs, ioError, digit);
+}
+
+void Seek(RunState& rs, uint32_t offset, char digit) {
+  Check(rs, rs.env.SeekFile(rs.userlogFile, offset), digit);
+}
+
+}  // namespace
+
+Text HostFileName(const RunState& rs, const char* bareName) {
+  Text name = rs.settings.tbbsPath;
+  name += bareName;
+  return name;
+}
+
+void OpenUserlog(RunState& rs) {
+  Check(rs,
+        rs.env.OpenFile(HostFileName(rs, "USERLOG.BBS").Str(),
+                        OpenMode::kReadWrite, &rs.userlogFile),
+        '1');
+  // A file that ends in part of a record cannot take an append: at its
+  // true end the new record would start off the 512-byte grid, and at the
+  // end of its whole records it would overwrite the partial tail.  Such a
+  // file is refused before anything is written.
+  if (rs.settings.modeAppend || rs.settings.modeOverwrite) {
+    uint32_t size = 0;
+    Check(rs, rs.env.FileSize(rs.userlogFile, &size), '1');
+    if (size % kRecordBytes != 0) {
+      FatalError(rs, kErrIoText, kExitFileOp,
+                 "USERLOG.BBS is not whole 512-byte records");
+    }
+  }
+}
+
+void CloseUserlog(RunState& rs) {
+  FileHandle file = rs.userlogFile;
+  rs.userlogFile = kNoFile;
+  Check(rs, rs.env.CloseFile(file), '2');
+}
+
+void ReadUserlogRecord(RunState& rs) {
+  uint32_t got = 0;
+  Check(rs,
+        rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
+                        &got),
+        '3');
+  if (got < kRecordBytes) Fail(rs, kIoReadPastEnd, '3');
+}
+
+void SeekUserlogEnd(RunState& rs) {
+  uint32_t size = 0;
+  Check(rs, rs.env.FileSize(rs.userlogFile, &size), '4');
+  Seek(rs, size, '4');
+}
+
+void SeekUserlogRecord(RunState& rs, uint16_t record) {
+  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '5');
+}
+
+void WriteUserlogRecord(RunState& rs) {
+  uint32_t put = 0;
+  Check(rs,
+        rs.env.WriteFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
+                         &put),
+        '6');
+  if (put < kRecordBytes) Fail(rs, kIoDiskFull, '6');
+}
+
+Pstr<30> ReadRecordName(RunState& rs, uint16_t record) {
+  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '7');
+  uint32_t got = 0;
+  Check(rs, rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), 30, &got),
+        '8');
+  if (got < 30) Fail(rs, kIoReadPastEnd, '8');
+  // The name runs to the first NUL.  All 30 bytes count, byte 29 too: the
+  // record builder stores a 30-character name whole (its NUL then stands in
+  // byte 30), and a name read back shorter than it was stored could never
+  // be found again, so the same user would be appended twice.
+  Pstr<30> name;
+  for (int i = 0; i < 30 && rs.userlogRecord[i] != 0; ++i) {
+    name += static_cast<char>(rs.userlogRecord[i]);
+  }
+  return name;
+}
+
+void PositionUserlog(RunState& rs, uint16_t record) {
+  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '9');
+}
+
+void SyncUserlog(RunState& rs) {
+  Check(rs, rs.env.SyncFile(rs.userlogFile), '6');
+}
+
+}  // namespace queldran

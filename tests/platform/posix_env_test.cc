@@ -1,0 +1,180 @@
+#include "platform/posix_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace queldran::testing {
+namespace {
+
+class PosixEnvTest : public ::testing::Test {
+ protected:
+  PosixEnvTest() : env(NewPosixEnv(dir.path())) {
+    dir.Write("srv/tbbs/userlog.bbs", "lower");
+    dir.Write("srv/tbbs/.hidden", "dot");
+    dir.Write("DATA.TXT", "upper");
+    dir.Write("Data.txt", "mixed");
+    dir.Write("data.txt", "lower");
+    std::filesystem::create_directories(dir.File("empty"));
+  }
+
+  // The content of `name` as the Env reads it, or "error N".
+  std::string ReadAll(const std::string& name) {
+    FileHandle f;
+    if (uint8_t err = env->OpenFile(name, OpenMode::kReadWrite, &f)) {
+      return "error " + std::to_string(err);
+    }
+    uint8_t buf[64];
+    uint32_t got = 0;
+    EXPECT_EQ(env->ReadFile(f, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(env->CloseFile(f), 0);
+    return std::string(reinterpret_cast<char*>(buf), got);
+  }
+
+  TempDir dir;
+  std::unique_ptr<Env> env;
+};
+
+TEST_F(PosixEnvTest, DosNamesFindTheirFilesWhateverTheCase) {
+  struct Case {
+    std::string name;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"SRV\\TBBS\\USERLOG.BBS", "lower"},
+      {"srv/Tbbs\\UserLog.Bbs", "lower"},
+      {dir.path() + "/SRV/TBBS/USERLOG.BBS", "lower"},  // absolute
+      {"SRV\\\\TBBS\\USERLOG.BBS", "lower"},             // empty component
+      {"DATA.TXT", "upper"},  // the exact spelling wins ...
+      {"data.txt", "lower"},
+      {"Data.txt", "mixed"},
+      {"dATA.TXT", "upper"},  // ... else the lowest-sorting case variant
+      {"SRV\\TBBS\\NOPE.BBS", "error 2"},
+      {"SRV\\NOPE\\USERLOG.BBS", "error 3"},
+      {"SRV\\TBBS\\USERLOG.BBS\\X", "error 3"},  // a file as a directory
+      {"C:\\TBBS\\USERLOG.BBS", "error 15"},
+      {"d:userlog.bbs", "error 15"},
+      {"", "error 2"},
+      {"SRV\\TBBS\\", "error 2"},
+      {"SRV", "error 5"},  // a directory is no file
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
+}
+
+TEST_F(PosixEnvTest, CreationKeepsTheGivenSpellingInTheResolvedDirectory) {
+  FileHandle f;
+  ASSERT_EQ(env->CreateFile("SRV\\TBBS\\New.Log", &f), 0);
+  ASSERT_EQ(env->CloseFile(f), 0);
+  EXPECT_TRUE(dir.Exists("srv/tbbs/New.Log"));
+  // An existing file of another case is the one truncated.
+  ASSERT_EQ(env->CreateFile("SRV/TBBS/USERLOG.BBS", &f), 0);
+  ASSERT_EQ(env->CloseFile(f), 0);
+  EXPECT_EQ(dir.Read("srv/tbbs/userlog.bbs"), "");
+  EXPECT_FALSE(dir.Exists("srv/tbbs/USERLOG.BBS"));
+  EXPECT_EQ(env->CreateFile("NOPE\\X.LOG", &f), 3);
+  EXPECT_EQ(env->CreateFile("C:X.LOG", &f), 15);
+  EXPECT_EQ(f, kNoFile);
+}
+
+TEST_F(PosixEnvTest, FindFirstSeesEveryKindOfEntry) {
+  struct Case {
+    const char* pattern;
+    bool found;
+  };
+  const Case cases[] = {
+      {"SRV\\TBBS\\USERLOG.BBS", true}, {"SRV\\TBBS\\*.bbs", true},
+      {"srv\\tbbs\\U?ERLOG.B?S", true}, {"SRV\\TBBS\\USERLOG.*", true},
+      {"SRV\\TBBS\\*.XYZ", false},      {"SRV\\TBBS\\USERLOG.BB", false},
+      {"SRV", true},                    {"SRV\\*.*", true},  // a directory
+      {"SRV\\TBBS\\.H*", true},         {"EMPTY\\*.*", false},
+      {"NOPE\\*.*", false},             {"C:\\*.*", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(env->FindFirst(c.pattern), c.found) << c.pattern;
+  }
+}
+
+TEST_F(PosixEnvTest, RenameNeverReplacesAFile) {
+  dir.Write("ULOGBBS.BAK", "old backup");
+  EXPECT_EQ(env->RenameFile("DATA.TXT", "ULOGBBS.BAK"), 5);
+  EXPECT_EQ(env->RenameFile("DATA.TXT", "ulogbbs.bak"), 5);  // same on DOS
+  EXPECT_EQ(dir.Read("ULOGBBS.BAK"), "old backup");
+  EXPECT_EQ(env->RenameFile("SRV\\TBBS\\USERLOG.BBS", "SRV\\TBBS\\ULOGBBS.BAK"),
+            0);
+  EXPECT_EQ(dir.Read("srv/tbbs/ULOGBBS.BAK"), "lower");
+  EXPECT_FALSE(dir.Exists("srv/tbbs/userlog.bbs"));
+  EXPECT_EQ(env->RenameFile("NOPE.TXT", "X.TXT"), 2);
+}
+
+TEST_F(PosixEnvTest, EraseTakesFilesOnly) {
+  EXPECT_EQ(env->EraseFile("EMPTY"), 5);
+  EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 0);
+  EXPECT_FALSE(dir.Exists("srv/tbbs/userlog.bbs"));
+  EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 2);
+  EXPECT_EQ(env->SyncDirectoryOf("SRV\\TBBS\\USERLOG.BBS"), 0);
+  EXPECT_EQ(env->SyncDirectoryOf("NOPE\\USERLOG.BBS"), 3);
+}
+
+TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
+  FileHandle f;
+  ASSERT_EQ(env->CreateFile("BYTES.DAT", &f), 0);
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  uint32_t n = 0;
+  ASSERT_EQ(env->SeekFile(f, 5), 0);  // beyond the end
+  ASSERT_EQ(env->WriteFile(f, abc, 3, &n), 0);
+  EXPECT_EQ(n, 3u);
+  uint32_t size = 0;
+  ASSERT_EQ(env->FileSize(f, &size), 0);
+  EXPECT_EQ(size, 8u);
+  uint8_t buf[16];
+  ASSERT_EQ(env->SeekFile(f, 6), 0);
+  ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);  // short at the end
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "bc");
+  ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(env->SyncFile(f), 0);
+  EXPECT_EQ(env->CloseFile(f), 0);
+  EXPECT_EQ(env->ReadFile(f, buf, 1, &n), 6);  // closed
+  EXPECT_EQ(env->CloseFile(kNoFile), 6);
+  EXPECT_EQ(env->SeekFile(12345, 0), 6);
+
+  FileHandle r, w;
+  ASSERT_EQ(env->OpenFile("BYTES.DAT", OpenMode::kRead, &r), 0);
+  ASSERT_EQ(env->OpenFile("BYTES.DAT", OpenMode::kWrite, &w), 0);
+  EXPECT_EQ(env->WriteFile(r, abc, 3, &n), 5);
+  EXPECT_EQ(env->ReadFile(w, buf, 1, &n), 5);
+  ASSERT_EQ(env->WriteFile(w, abc, 1, &n), 0);  // kWrite starts at 0
+  EXPECT_EQ(dir.Read("BYTES.DAT"), std::string("a\0\0\0\0abc", 8));
+
+  // The handle table is small, as DOS's was.
+  std::vector<FileHandle> open;
+  uint8_t err = 0;
+  while (err == 0 && open.size() < 1000) {
+    err = env->OpenFile("BYTES.DAT", OpenMode::kRead, &f);
+    if (err == 0) open.push_back(f);
+  }
+  EXPECT_EQ(err, 4);
+  EXPECT_EQ(f, kNoFile);
+  for (FileHandle h : open) EXPECT_EQ(env->CloseFile(h), 0);
+  EXPECT_EQ(env->CloseFile(r), 0);
+  EXPECT_EQ(env->CloseFile(w), 0);
+}
+
+TEST_F(PosixEnvTest, AFullDiskIsAShortWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  FileHandle f;
+  ASSERT_EQ(env->OpenFile("/dev/full", OpenMode::kWrite, &f), 0);
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  uint32_t put = 99;
+  EXPECT_EQ(env->WriteFile(f, bytes, 4, &put), 0);
+  EXPECT_EQ(put, 0u);
+  EXPECT_EQ(env->CloseFile(f), 0);
+}
+
+}  // namespace
+}  // namespace queldran::testing

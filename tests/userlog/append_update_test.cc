@@ -1,0 +1,154 @@
+#include "userlog/append_update.h"
+
+#include "board_fixture.h"
+#include "convert/record_layout.h"
+#include "report/message_log.h"
+#include "userlog/name_index.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran::testing {
+namespace {
+
+class AppendUpdateTest : public BoardTest {
+ protected:
+  void Open(const std::vector<std::string>& names, bool update, bool append) {
+    std::string file;
+    for (const auto& n : names) file += NamedRecord(n, '\x5A');
+    dir.Write("USERLOG.BBS", file);
+    SetMode(update, append);
+    rs->settings.errorLogName = "ERROR.LOG";
+    rs->counters.bbsUserCount = static_cast<uint16_t>(names.size());
+    OpenLog(*rs);
+    OpenUserlog(*rs);
+    BuildNameIndex(*rs);
+  }
+  void Record(uint16_t n, const char* oldName, const char* userName) {
+    rs->counters.dbfRecordNo = n;
+    rs->importRecord = ImportRecord{};
+    rs->importRecord.OLD_NAME = oldName;
+    rs->importRecord.USER_NAME = userName;
+    rs->importRecord.ptr_133 = 0x1111;
+    rs->importRecord.aged_cubby = 0x2222;
+    rs->importRecord.ul_ptr = 0x33333333;
+  }
+  std::string UserRecord(int k) { return dir.Read("USERLOG.BBS").substr(512 * k, 512); }
+  std::string Log() { return dir.Read("ERROR.LOG"); }
+  bool Logged(const std::string& line) {
+    return Log().find(line + "\r\n") != std::string::npos;
+  }
+};
+
+TEST_F(AppendUpdateTest, AppendAddsAZeroBasedRecordWithZeroPointers) {
+  Open({"SYSOP", "ALICE"}, false, true);
+  Record(1, "", "bob");
+  rs->settings.overwritePointers = true;  // never applies to an append
+  AppendUser(*rs);
+  std::string bob = UserRecord(2);
+  EXPECT_EQ(bob.substr(0, 5), std::string("BOB\0\0", 5));
+  for (int at : {133, 134, 250, 251, 252, 253, 254, 255, 248, 249, 384, 385}) {
+    EXPECT_EQ(bob[at], '\0') << at;
+  }
+  EXPECT_EQ(bob.substr(443), std::string(69, '\0'));
+  EXPECT_EQ(rs->counters.appendedCount, 1);
+  EXPECT_EQ(FindName(*rs, "BOB"), 2);
+  EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"bob\" added ok"));
+}
+
+TEST_F(AppendUpdateTest, AppendRefusesADuplicateInAnyCase) {
+  Open({"SYSOP", "ALICE"}, false, true);
+  Record(4, "", "alice");
+  AppendUser(*rs);
+  EXPECT_EQ(dir.Read("USERLOG.BBS").size(), 1024u);
+  EXPECT_EQ(rs->counters.appendedCount, 0);
+  EXPECT_TRUE(Logged(
+      "not appending dbf record #4 - USER_NAME:\"alice\" is a duplicate"));
+}
+
+TEST_F(AppendUpdateTest, UpdateRefusalsAndNotices) {
+  struct Case {
+    const char* oldName;
+    const char* userName;
+    std::vector<std::string> lines;  // level-0 lines, in order
+    bool written;
+  };
+  const Case cases[] = {
+      {"", "", {"dbf record #7, OLD_NAME is blank, so can't update"}, false},
+      {"NOBODY", "", {"dbf record #7, USER_NAME is blank, keeping old name",
+                      "dbf record #7, OLD_NAME:\"NOBODY\" not found in "
+                      "USERLOG.BBS, so can't update record."}, false},
+      {"SYSOP", "X", {"dbf record #7, OLD_NAME:\"SYSOP\"  is sysops... wierd "
+                      "error!!! Not updating record."}, false},
+      {"ALICE", "CAROL", {"dbf record #7, USER_NAME:\"CAROL\" already in "
+                          "use... see TBBS userlog record #2"}, true},
+  };
+  for (const Case& c : cases) {
+    dir.Write("ERROR.LOG", "");
+    rs = std::make_unique<RunState>(env);
+    Open({"SYSOP", "ALICE", "CAROL"}, true, false);
+    std::string before = dir.Read("USERLOG.BBS");
+    Record(7, c.oldName, c.userName);
+    UpdateUser(*rs);
+    std::string log = Log();
+    size_t at = 0;
+    for (const auto& line : c.lines) {
+      at = log.find(line + "\r\n", at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(dir.Read("USERLOG.BBS") != before, c.written) << c.oldName;
+    CloseUserlog(*rs);
+  }
+}
+
+TEST_F(AppendUpdateTest, UpdateKeepsTheBytesItDoesNotOwn) {
+  Open({"SYSOP", "ALICE", "CAROL"}, true, false);
+  Record(1, "ALICE", "ALICIA");
+  UpdateUser(*rs);
+  std::string alicia = UserRecord(1);
+  EXPECT_EQ(alicia.substr(0, 7), std::string("ALICIA\0", 7));
+  // Pointer fields and the never-written ranges keep the old record's bytes.
+  for (int at : {133, 134, 248, 249, 250, 251, 252, 253, 254, 255, 384, 385}) {
+    EXPECT_EQ(alicia[at], '\x5A') << at;
+  }
+  EXPECT_EQ(alicia.substr(443), std::string(69, '\x5A'));
+  EXPECT_EQ(rs->counters.updatedCount, 1);
+  EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"ALICIA\" updated ok"));
+  // The record is found under its new name, and its old name is free.
+  EXPECT_EQ(FindName(*rs, "ALICIA"), 1);
+  EXPECT_EQ(FindName(*rs, "ALICE"), -1);
+}
+
+TEST_F(AppendUpdateTest, OverwritePointersTakesThemFromTheTable) {
+  Open({"SYSOP", "ALICE"}, true, false);
+  rs->settings.overwritePointers = true;
+  Record(1, "ALICE", "ALICE");
+  UpdateUser(*rs);
+  std::string alice = UserRecord(1);
+  EXPECT_EQ(alice.substr(133, 2), "\x11\x11");
+  EXPECT_EQ(alice.substr(250, 2), "\x22\x22");
+  EXPECT_EQ(alice.substr(252, 4), "\x33\x33\x33\x33");
+}
+
+TEST_F(AppendUpdateTest, LowLogLevelsCountWithoutTheDoneLines) {
+  Open({"SYSOP", "ALICE"}, true, true);
+  rs->settings.logLevel = 3;
+  Record(1, "ALICE", "ALICE");
+  UpdateUser(*rs);
+  Record(2, "", "BOB");
+  AppendUser(*rs);
+  EXPECT_EQ(rs->counters.updatedCount, 1);
+  EXPECT_EQ(rs->counters.appendedCount, 1);
+  EXPECT_EQ(Log().find("ok\r\n"), std::string::npos);
+}
+
+TEST_F(AppendUpdateTest, AFullUserFileTakesNoMoreUsers) {
+  Open({"SYSOP"}, false, true);
+  rs->nameIndex.count = kNameIndexCapacity;  // as if 25000 users were in
+  Record(3, "", "LATECOMER");
+  AppendUser(*rs);
+  EXPECT_EQ(dir.Read("USERLOG.BBS").size(), 512u);
+  EXPECT_TRUE(Logged("not appending dbf record #3 - USER_NAME:\"LATECOMER\" "
+                     "USERLOG.BBS is full"));
+}
+
+}  // namespace
+}  // namespace queldran::testing

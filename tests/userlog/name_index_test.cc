@@ -1,0 +1,113 @@
+#include "userlog/name_index.h"
+
+#include "board_fixture.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran::testing {
+namespace {
+
+TEST(NameHashTest, WeightsEachByteByItsPosition) {
+  EXPECT_EQ(NameHash("ABC"), 398);
+  EXPECT_EQ(NameHash("abc"), 590);
+  EXPECT_EQ(NameHash(""), 0);
+  // 30 bytes of 0xFF: 255 * (1 + ... + 30) = 118575, kept to 16 bits.
+  EXPECT_EQ(NameHash(std::string(30, '\xFF')), 118575 % 65536);
+}
+
+class NameIndexTest : public BoardTest {
+ protected:
+  void Open(const std::vector<std::string>& names) {
+    dir.Write("USERLOG.BBS", UserFile(names));
+    rs->counters.bbsUserCount = static_cast<uint16_t>(names.size());
+    OpenUserlog(*rs);
+  }
+  int Build() {
+    return ExitOf([&] { BuildNameIndex(*rs); });
+  }
+};
+
+TEST_F(NameIndexTest, RefusesADuplicateNamingTheLaterRecord) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"SYSOP", "A", "B", "A"}, "Duplicate user in USERLOG.BBS: user #3"},
+      {{"SYSOP", "", "B", ""}, "Duplicate user in USERLOG.BBS: user #3"},
+  };
+  for (const Case& c : cases) {
+    rs = std::make_unique<RunState>(env);
+    SetMode(true, false);
+    Open(c.names);
+    EXPECT_EQ(Build(), 6);
+    EXPECT_NE(env.Stderr().find(c.message), std::string::npos) << env.Stderr();
+  }
+}
+
+TEST_F(NameIndexTest, FindsTheFirstMatchAndConfirmsEveryHashMatch) {
+  // "AD" and "CC" share a hash (65 + 2*68 = 67 + 2*67 = 201).
+  ASSERT_EQ(NameHash("AD"), NameHash("CC"));
+  ASSERT_EQ(NameHash("AD"), NameHash("EB"));
+  SetMode(true, false);
+  Open({"SYSOP", "AD", "CC", "JOHN SMITH"});
+  ASSERT_EQ(Build(), -1);
+  EXPECT_EQ(rs->nameIndex.count, 4);
+  EXPECT_EQ(FindName(*rs, "AD"), 1);
+  EXPECT_EQ(FindName(*rs, "CC"), 2);
+  EXPECT_EQ(FindName(*rs, "EB"), -1);
+  EXPECT_EQ(FindName(*rs, "SYSOP"), 0);
+  // Looked up as the builder stores names: upper-cased.
+  EXPECT_EQ(FindName(*rs, "john smith"), 3);
+}
+
+TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {
+  SetMode(false, false, true);
+  Open({"SYSOP", "A", "B"});
+  ASSERT_EQ(Build(), -1);
+  EXPECT_EQ(rs->nameIndex.count, 1);
+  EXPECT_EQ(FindName(*rs, "A"), -1);
+}
+
+TEST_F(NameIndexTest, EmptyUserFileLeavesTheIndexEmpty) {
+  SetMode(true, false);
+  Open({});
+  ASSERT_EQ(Build(), -1);
+  EXPECT_EQ(rs->nameIndex.count, 0);
+  EXPECT_EQ(FindName(*rs, ""), -1);
+}
+
+TEST_F(NameIndexTest, ThirtyCharacterNamesAreFoundAgain) {
+  const std::string name30(30, 'N');
+  std::string record = NamedRecord(name30);  // its NUL stands in byte 30
+  dir.Write("USERLOG.BBS", NamedRecord("SYSOP") + record);
+  rs->counters.bbsUserCount = 2;
+  SetMode(true, true);
+  OpenUserlog(*rs);
+  ASSERT_EQ(Build(), -1);
+  EXPECT_EQ(FindName(*rs, Pstr<30>(name30)), 1);
+}
+
+TEST_F(NameIndexTest, RenamedEntryIsFoundUnderItsNewNameOnly) {
+  SetMode(true, false);
+  Open({"SYSOP", "OLD", "OTHER"});
+  ASSERT_EQ(Build(), -1);
+  RenameEntry(*rs, 1, "NEW");
+  EXPECT_EQ(FindName(*rs, "NEW"), 1);
+  EXPECT_EQ(FindName(*rs, "OLD"), -1);
+  EXPECT_EQ(FindName(*rs, "OTHER"), 2);
+}
+
+TEST_F(NameIndexTest, NameReadFailuresCarryTheirTags) {
+  SetMode(true, false);
+  Open({"SYSOP", "A"});
+  rs->counters.bbsUserCount = 3;  // one record more than the file holds
+  EXPECT_EQ(Build(), 4);
+  EXPECT_NE(env.Stderr().find(
+                "<< ERROR >> Program Error: Tried to read beyond eof: "
+                "USERLOG.BBS 8"),
+            std::string::npos)
+      << env.Stderr();
+}
+
+}  // namespace
+}  // namespace queldran::testing

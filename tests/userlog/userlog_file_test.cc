@@ -1,0 +1,102 @@
+#include "userlog/userlog_file.h"
+
+#include "board_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+class UserlogFileTest : public BoardTest {};
+
+TEST_F(UserlogFileTest, RecordNamesRunToTheFirstNul) {
+  std::string noNul(512, 'Q');  // no NUL among bytes 0..29
+  dir.Write("USERLOG.BBS", NamedRecord("") + noNul + NamedRecord("JANE DOE"));
+  OpenUserlog(*rs);
+  rs->userlogRecord.fill(0xEE);
+  EXPECT_EQ(ReadRecordName(*rs, 0), "");
+  EXPECT_EQ(ReadRecordName(*rs, 1), std::string(30, 'Q'));
+  EXPECT_EQ(ReadRecordName(*rs, 2), "JANE DOE");
+  // Only bytes 0..29 of the buffer are the name read's scratch area.
+  EXPECT_EQ(rs->userlogRecord[29], 'x');
+  EXPECT_EQ(rs->userlogRecord[30], 0xEE);
+}
+
+TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
+  dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A", "B"}));
+  OpenUserlog(*rs);
+  rs->userlogRecord.fill(0x42);
+  SeekUserlogRecord(*rs, 1);
+  WriteUserlogRecord(*rs);
+  SeekUserlogEnd(*rs);
+  WriteUserlogRecord(*rs);
+  CloseUserlog(*rs);
+  std::string file = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(file.size(), 4u * 512);
+  EXPECT_EQ(file.substr(0, 512), NamedRecord("SYSOP"));
+  EXPECT_EQ(file.substr(512, 512), std::string(512, '\x42'));
+  EXPECT_EQ(file.substr(1024, 512), NamedRecord("B"));
+  EXPECT_EQ(file.substr(1536), std::string(512, '\x42'));
+}
+
+TEST_F(UserlogFileTest, TbbsPathIsJoinedAsItStands) {
+  rs->settings.tbbsPath = "BOARD";
+  EXPECT_EQ(HostFileName(*rs, "USERLOG.BBS"), "BOARDUSERLOG.BBS");
+  rs->settings.tbbsPath = "BOARD/";
+  EXPECT_EQ(HostFileName(*rs, "USERLOG.BBS"), "BOARD/USERLOG.BBS");
+  dir.Write("board/userlog.bbs", UserFile({"SYSOP"}));
+  OpenUserlog(*rs);  // the upper-cased setting finds the lower-case files
+  EXPECT_EQ(ReadRecordName(*rs, 0), "SYSOP");
+}
+
+TEST_F(UserlogFileTest, EachFailureNamesItsStep) {
+  // The calls below are: 1 open, 2 seek, 3 read, 4 size and 5 seek (the
+  // end), 6 write, 7 close.
+  struct Case {
+    uint64_t call;
+    uint8_t ioError;  // 0: a short transfer
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 5, "<< ERROR >> File access denied: USERLOG.BBS 1"},
+      {2, 162, "<< ERROR >> unknown I/O error (162) filename: USERLOG.BBS 5"},
+      {3, 0, "<< ERROR >> Program Error: Tried to read beyond eof: "
+             "USERLOG.BBS 3"},
+      {4, 162, "<< ERROR >> unknown I/O error (162) filename: USERLOG.BBS 4"},
+      {5, 162, "<< ERROR >> unknown I/O error (162) filename: USERLOG.BBS 4"},
+      {6, 0, "<< ERROR >> The disk seems to be full!!"},
+      {7, 6, "<< ERROR >> File handle error"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    TestEnv e(d.path());
+    auto state = std::make_unique<RunState>(e);
+    d.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
+    e.FailCall(c.call, c.ioError, 10);
+    int exitCode = ExitOf([&] {
+      OpenUserlog(*state);
+      SeekUserlogRecord(*state, 1);
+      ReadUserlogRecord(*state);
+      SeekUserlogEnd(*state);
+      WriteUserlogRecord(*state);
+      CloseUserlog(*state);
+    });
+    EXPECT_EQ(exitCode, 4) << c.text;
+    EXPECT_NE(e.Stderr().find(c.text), std::string::npos)
+        << c.text << "\n" << e.Stderr();
+  }
+}
+
+TEST_F(UserlogFileTest, AppendModesRefuseAPartialLastRecord) {
+  dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}) + "tail");
+  SetMode(false, true);
+  EXPECT_EQ(ExitOf([&] { OpenUserlog(*rs); }), 4);
+  EXPECT_NE(env.Stderr().find(
+                "<< ERROR >> USERLOG.BBS is not whole 512-byte records"),
+            std::string::npos);
+  // Update alone rewrites whole records in place and takes such a file.
+  auto update = std::make_unique<RunState>(env);
+  update->settings.modeUpdate = true;
+  EXPECT_EQ(ExitOf([&] { OpenUserlog(*update); }), -1);
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -92,10 +92,11 @@ inline std::vector<std::string> LogLines(const std::string& log) {
 class E2eTest : public ::testing::Test {
  protected:
   // Runs queldran in the board directory; `input` is its standard input.
-  int Run(const std::string& input = "") {
-    dir.Write(".stdin", input);
+  int Run(const std::string& input = "") { return RunAt(dir, input); }
+  int RunAt(const TempDir& board, const std::string& input = "") {
+    board.Write(".stdin", input);
     output.clear();
-    return RunIn(dir.path(),
+    return RunIn(board.path(),
                  std::string("'") + QUELDRAN_BINARY + "' < .stdin", &output);
   }
   std::string Record(int k) {

@@ -1,0 +1,212 @@
+// The program on a real terminal: a tmux pane of 80 x 25 runs the built
+// binary, and the pane is read back as the operator would see it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace queldran {
+namespace {
+
+using queldran::testing::RunIn;
+using queldran::testing::TempDir;
+
+// One row of the pane as its characters (each a UTF-8 sequence).
+using Row = std::vector<std::string>;
+
+Row SplitGlyphs(const std::string& line) {
+  Row row;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    const unsigned char b = static_cast<unsigned char>(line[i]);
+    if (b >= 0xF0) {
+      n = 4;
+    } else if (b >= 0xE0) {
+      n = 3;
+    } else if (b >= 0xC0) {
+      n = 2;
+    }
+    row.push_back(line.substr(i, n));
+    i += n;
+  }
+  return row;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunIn(dir_.path(), "command -v tmux >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
+    }
+    static int sessions = 0;
+    socket_ = "queldran-" + std::to_string(getpid()) + "-" +
+              std::to_string(++sessions);
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) Tmux("kill-server");
+  }
+
+  int Tmux(const std::string& args, std::string* out = nullptr) {
+    return RunIn(dir_.path(),
+                 "tmux -u -L " + socket_ + " -f /dev/null " + args, out);
+  }
+
+  // Runs the binary in a fresh pane.  The shell around it records the
+  // terminal modes before and after and the exit code, then keeps the pane
+  // open so that it can be read.
+  void Start(int rows) {
+    dir_.Write("run.sh",
+               "stty -a > stty.before\n"
+               "LANG=C.UTF-8 '" QUELDRAN_BINARY "'\n"
+               "echo EXIT=$? > exit.txt\n"
+               "stty -a > stty.after\n"
+               ": > ended\n"
+               "exec sleep 600\n");
+    ASSERT_EQ(Tmux("new-session -d -s run -x 80 -y " + std::to_string(rows) +
+                   " -c '" + dir_.path() + "' 'sh ./run.sh'"),
+              0);
+  }
+
+  std::string Capture(bool colours = false) {
+    std::string out;
+    Tmux(std::string("capture-pane -p -t run") + (colours ? " -e" : ""), &out);
+    return out;
+  }
+
+  // Row `row` (from 1) of the pane.
+  Row PaneRow(int row) {
+    const std::string text = Capture();
+    size_t start = 0;
+    for (int r = 1; r < row && start != std::string::npos; ++r) {
+      start = text.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return SplitGlyphs(text.substr(start, text.find('\n', start) - start));
+  }
+
+  // `length` characters of row `row` from column `column`.
+  std::string At(int column, int row, int length = 1) {
+    const Row r = PaneRow(row);
+    std::string s;
+    for (int c = column; c < column + length; ++c) {
+      s += c - 1 < static_cast<int>(r.size()) ? r[c - 1] : " ";
+    }
+    return s;
+  }
+
+  bool WaitFor(const std::function<bool()>& done) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  bool Ended() { return dir_.Exists("ended"); }
+
+  // The pane's cursor as column and row, each from 1.
+  std::pair<int, int> Cursor() {
+    std::string out;
+    Tmux("display-message -p -t run '#{cursor_x} #{cursor_y}'", &out);
+    int x = -1, y = -1;
+    if (std::sscanf(out.c_str(), "%d %d", &x, &y) != 2) return {-1, -1};
+    return {x + 1, y + 1};
+  }
+
+  TempDir dir_;
+  std::string socket_;
+};
+
+TEST_F(TerminalTest, DebugPauseGoesOnWithEnterIgnoresOtherKeysEscAborts) {
+  dir_.Write("QUELDRAN.CFG", "DEBUG=TRUE\r\nMODE=UPDATE\r\n");
+  Start(25);
+  ASSERT_TRUE(WaitFor([&] {
+    return At(7, 13, 30) == "MODE=UPDATE   <press a key>...";
+  })) << Capture();
+
+  // The header box and the titles in their places.
+  EXPECT_EQ(At(1, 1), "┌");
+  EXPECT_EQ(At(80, 1), "┐");
+  EXPECT_EQ(At(1, 9), "└");
+  EXPECT_EQ(At(24, 3, 32), "QUELDRAN, Version 1.10, 20/03/95");
+  EXPECT_EQ(At(6, 6, 5), "This ");
+  EXPECT_EQ(At(5, 11, 14), "┌─╢ Progress ╟");
+  EXPECT_EQ(At(5, 21, 21), "┌─╢ Errors / Status ╟");
+  EXPECT_EQ(At(76, 25), "┘");
+
+  // Colours: yellow title, green Progress box, red Errors / Status box.
+  const std::string coloured = Capture(true);
+  const size_t title = coloured.find("QUELDRAN, Version");
+  const size_t progress = coloured.find("Progress");
+  const size_t status = coloured.find("Errors / Status");
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(progress, std::string::npos);
+  ASSERT_NE(status, std::string::npos);
+  // The foreground in force at `at`: "3c" of the eight colours (bright ones
+  // with bold) or "9c" of the bright ones.
+  auto hasForeground = [&](size_t at, char c) {
+    const size_t esc = coloured.rfind("\x1b[", at);
+    const std::string sgr =
+        coloured.substr(esc, coloured.find('m', esc) - esc + 1);
+    return sgr.find(std::string("3") + c) != std::string::npos ||
+           sgr.find(std::string("9") + c) != std::string::npos;
+  };
+  EXPECT_TRUE(hasForeground(title, '3')) << coloured;
+  EXPECT_TRUE(hasForeground(progress, '2')) << coloured;
+  EXPECT_TRUE(hasForeground(status, '1')) << coloured;
+
+  // Cursor and function keys, and an Alt key whose sequence starts with
+  // Esc, do nothing at the pause.
+  const std::string paused = Capture();
+  Tmux("send-keys -t run Up");
+  Tmux("send-keys -t run F1 F12 Home PageDown Left DC M-x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(Ended());
+  EXPECT_EQ(Capture(), paused);
+
+  // Enter goes on, to the pause behind the run header.
+  Tmux("send-keys -t run Enter");
+  ASSERT_TRUE(WaitFor([&] {
+    return Capture().find("Running in >>> Update <<< mode.  <press a key>...") !=
+           std::string::npos;
+  })) << Capture();
+  EXPECT_EQ(At(7, 15, 33), "** config file syntax seems ok **");
+
+  Tmux("send-keys -t run Escape");
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
+  EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=9\n");
+  EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+
+  // The pane has no row below the screen: the line break after the run
+  // scrolled the screen up by one, and the cursor stands below it.
+  EXPECT_EQ(At(7, 23, 29), "Abort requested by user......") << Capture();
+  EXPECT_EQ(At(24, 2, 8), "QUELDRAN");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 25));
+}
+
+TEST_F(TerminalTest, MissingConfigurationFileEndsBelowTheScreen) {
+  // One row more than the screen: the final screen stays where it was.
+  Start(26);
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
+  EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=1\n");
+  EXPECT_EQ(At(7, 24, 42), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"")
+      << Capture();
+  EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 26));
+  EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+}
+
+}  // namespace
+}  // namespace queldran

@@ -6,8 +6,9 @@ namespace queldran {
 
 struct RunState;
 
-// Reads rs.dbfRecord, fills rs.importRecord (every field except ptr_133,
-// see import_record.cc), warnings in position order.
+// Reads rs.dbfRecord and fills every field of rs.importRecord (ptr_133
+// from the otherwise unused characters 299-303, see import_record.cc);
+// the warnings come out in the order of the field positions.
 void DecodeImportRecord(RunState& rs);
 
 }  // namespace queldran

@@ -32,8 +32,16 @@ void ProgressMessage(RunState& rs, uint8_t level, std::string_view text);
 
 // Writes one line to the log, whatever LOGLEVEL is.  Only called while the
 // log is open (it does nothing otherwise).  The direct log lines of the
-// record operations and the end of the run use it.
+// record operations and the end of the run use it.  When the log is
+// standard output and that is the terminal showing the screen, the line is
+// shown in the Progress window instead, so that it does not tear the
+// layout.
 void WriteLogLine(RunState& rs, std::string_view text);
+
+// The log copy of a text that the screen shows already (a message, a fatal
+// error).  Only while the log is open.  When the log is standard output and
+// that is the terminal showing the screen, the copy is not written again.
+void WriteLogCopy(RunState& rs, std::string_view text);
 
 // "Running in >>> Update and Append <<< mode." for the resolved mode.
 Text ModeLine(const RunState& rs);

@@ -1,0 +1,143 @@
+// The field decoders: every value of a dBase record passes through one of
+// these.  A bad value never stops the run: it becomes 0 or its limit, and
+// the limit is reported so the operator can fix the table.
+#include "convert/field_decode.h"
+
+#include "driver/run_state.h"
+#include "report/message_log.h"
+#include "text/text_helpers.h"
+
+namespace queldran {
+
+namespace {
+
+constexpr uint8_t kOverRangeLevel = 2;
+constexpr uint8_t kStrangeFlagLevel = 3;
+constexpr int kFieldTextCapacity = 64;
+
+// p + delta, held at 65535 so that a position near the top reads nothing
+// instead of wrapping round to the start of the record.
+uint16_t Beyond(uint16_t position, int delta) {
+  int p = position + delta;
+  return static_cast<uint16_t>(p > 0xFFFF ? 0xFFFF : p);
+}
+
+// "Warning: user # N" - N is the dBase record number, zero-extended.
+Text WarningStart(const RunState& rs) {
+  Text t = "Warning: user # ";
+  t += IntToText(rs.counters.dbfRecordNo);
+  return t;
+}
+
+void AddQuoted(Text& t, std::string_view value) {
+  t += '"';
+  t += value;
+  t += '"';
+}
+
+}  // namespace
+
+Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
+  // Clipped to the record: a field asked for beyond its end reads as much
+  // of it as there is, and nothing past byte 837.
+  int end = position + (width > 0 ? width : 0);
+  if (end > kDbfRecordLength) end = kDbfRecordLength;
+  if (end > position + kFieldTextCapacity) end = position + kFieldTextCapacity;
+  Pstr<64> text;
+  for (int i = position; i < end; ++i) {
+    text += static_cast<char>(rs.dbfRecord[i]);
+  }
+  return text;
+}
+
+Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
+  return TrimChar('R', ' ', FieldRaw(rs, position, width));
+}
+
+uint8_t FieldFlag(const RunState& rs, uint16_t position) {
+  Pstr<64> c = FieldRaw(rs, position, 1);
+  return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
+}
+
+uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
+                         uint8_t limit) {
+  uint8_t v = static_cast<uint8_t>(TextToInt(FieldRaw(rs, position, width)));
+  if (limit != 0 && v > limit) {
+    // No blank after the colon: this is the text the board's operators
+    // have always seen for date parts.
+    Text t = WarningStart(rs);
+    t += ":over-range value ";
+    AddQuoted(t, IntToText(v));
+    t += " limited to ";
+    AddQuoted(t, IntToText(limit));
+    StatusMessage(rs, kOverRangeLevel, t);
+    v = limit;
+  }
+  return v;
+}
+
+int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
+                    int32_t limit, const Pstr<10>& name) {
+  int32_t v = TextToLong(FieldRaw(rs, position, width));
+  // Only the upper bound is checked: negative values reach the caller as
+  // they are and end up in two's complement in their byte or word.
+  if (limit != 0 && v > limit) {
+    Text t = WarningStart(rs);
+    t += ": over-range value ";
+    AddQuoted(t, IntToText(v));
+    t += " limited to ";
+    AddQuoted(t, IntToText(limit));
+    t += " in field ";
+    t += name;
+    StatusMessage(rs, kOverRangeLevel, t);
+    v = limit;
+  }
+  return v;
+}
+
+PackedDate FieldDate(RunState& rs, uint16_t position) {
+  // YYYYMMDD; the century digits are not read.  Month, day, year is the
+  // order of the bytes and of the warnings.
+  PackedDate d;
+  d.month = FieldSmallNumber(rs, Beyond(position, 4), 2, 12);
+  d.day = FieldSmallNumber(rs, Beyond(position, 6), 2, 31);
+  d.year = FieldSmallNumber(rs, Beyond(position, 2), 2, 99);
+  return d;
+}
+
+PackedDateTime FieldDateTime(RunState& rs, uint16_t position) {
+  // YYYYMMDDhhmm.
+  PackedDateTime d;
+  d.month = FieldSmallNumber(rs, Beyond(position, 4), 2, 12);
+  d.day = FieldSmallNumber(rs, Beyond(position, 6), 2, 31);
+  d.year = FieldSmallNumber(rs, Beyond(position, 2), 2, 99);
+  d.hour = FieldSmallNumber(rs, Beyond(position, 8), 2, 23);
+  d.minute = FieldSmallNumber(rs, Beyond(position, 10), 2, 59);
+  return d;
+}
+
+uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
+                    char letter) {
+  // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
+  // have eight characters; a shorter text leaves its missing flags alone.
+  uint8_t set = 0, clear = 0;
+  for (int i = 0; i < 8; ++i) {
+    set = static_cast<uint8_t>(set << 1);
+    clear = static_cast<uint8_t>(clear << 1);
+    if (i >= text.Length()) continue;
+    char c = static_cast<char>(text[i]);
+    if (c != 'x' && c != 'X' && c != '.' && c != '-') {
+      Text t = WarningStart(rs);
+      t += ", strange A";
+      t += letter;
+      t += " flag value: ";
+      AddQuoted(t, text);
+      StatusMessage(rs, kStrangeFlagLevel, t);
+    }
+    if (c == 'x' || c == 'X') set |= 1;
+    if (c == '.') clear |= 1;
+  }
+  return static_cast<uint8_t>((current & ~clear) | set);
+}
+
+}  // namespace queldran

@@ -1,0 +1,82 @@
+// The three file questions: does a file exist, how large is it, copy it.
+// A failure to open is answered by the result; a failure after a
+// successful open is not expected of a healthy disk and ends the process
+// at once (UncheckedIoFailure), as it always has.
+#include <string>
+
+#include "platform/io_errors.h"
+#include "report/run_end.h"
+#include "text/text_helpers.h"
+
+namespace queldran {
+
+namespace {
+
+constexpr uint32_t kCopyBlock = 2048;
+
+void Check(uint8_t err, const char* where) {
+  if (err != kIoOk) UncheckedIoFailure(err, where);
+}
+
+}  // namespace
+
+bool FileExists(Env& env, std::string_view name) {
+  return env.FindFirst(std::string(name));
+}
+
+int32_t FileSizeOf(Env& env, std::string_view name) {
+  FileHandle file = kNoFile;
+  if (env.OpenFile(std::string(name), OpenMode::kReadWrite, &file) != kIoOk) {
+    return -1;
+  }
+  uint32_t size = 0;
+  Check(env.FileSize(file, &size), "file size");
+  Check(env.CloseFile(file), "file size close");
+  return static_cast<int32_t>(size);
+}
+
+uint8_t FileCopy(Env& env, std::string_view source, std::string_view target) {
+  if (source == target) return kCopySameName;
+  const std::string from(source);
+  const std::string to(target);
+
+  FileHandle in = kNoFile;
+  if (env.OpenFile(from, OpenMode::kReadWrite, &in) != kIoOk) {
+    return kCopySourceFailed;
+  }
+  FileHandle out = kNoFile;
+  if (env.CreateFile(to, &out) != kIoOk) {
+    // Nothing was written; the source is let go again so that the caller's
+    // report does not leave it open behind it.
+    Check(env.CloseFile(in), "copy close");
+    return kCopyTargetFailed;
+  }
+
+  uint8_t buffer[kCopyBlock];
+  bool shortWrite = false;
+  for (;;) {
+    uint32_t got = 0;
+    Check(env.ReadFile(in, buffer, kCopyBlock, &got), "copy read");
+    if (got == 0) break;
+    uint32_t put = 0;
+    Check(env.WriteFile(out, buffer, got, &put), "copy write");
+    if (put < got) {
+      shortWrite = true;
+      break;
+    }
+  }
+
+  // The copies are the backups that the run changes the originals behind:
+  // a backup that a crash or power cut could still lose is no backup.  So
+  // the target's data and then its directory entry are forced onto the
+  // disk.  A sync that fails means the backup may not be there, which is a
+  // failed copy (the caller's "problem occurred when copying" report), not
+  // a reason to end the run without a word.
+  if (!shortWrite && env.SyncFile(out) != kIoOk) shortWrite = true;
+  Check(env.CloseFile(in), "copy close");
+  Check(env.CloseFile(out), "copy close");
+  if (!shortWrite && env.SyncDirectoryOf(to) != kIoOk) shortWrite = true;
+  return shortWrite ? kCopyShortWrite : kCopyOk;
+}
+
+}  // namespace queldran

@@ -1,0 +1,321 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "driver/screen.h"
+#include "platform/test_env.h"
+#include "report/run_end.h"
+#include "support/temp_dir.h"
+
+namespace queldran::testing {
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  ConfigTest() : env(dir.path()), rs(env) { DrawScreen(rs); }
+
+  // Reads `text` as QUELDRAN.CFG; the exit code of the run's end, or -1
+  // when the file was read through.
+  int Read(const std::string& text) {
+    dir.Write("QUELDRAN.CFG", text);
+    return ReadNow();
+  }
+  int ReadNow() {
+    try {
+      ReadConfigFile(rs);
+    } catch (const RunEnd& e) {
+      end = e;
+      return e.exitCode;
+    }
+    return -1;
+  }
+
+  // The lines the run showed in batch (the screen's stream output).
+  std::vector<std::string> Shown() {
+    FlushScreen(rs);
+    std::vector<std::string> lines;
+    const std::string& s = env.Stderr();
+    size_t start = 0;
+    for (size_t at; (at = s.find('\n', start)) != std::string::npos;
+         start = at + 1) {
+      lines.push_back(s.substr(start, at - start));
+    }
+    return lines;
+  }
+
+  // Keys for the debug pauses, out of reach of the abort polls (which
+  // would take them first).
+  void QueueForPauses(const std::string& codes) {
+    for (char c : codes) env.QueueKeyAfterPolls(1000, static_cast<uint8_t>(c));
+  }
+
+  // "u", "a", "ua" or "o": the resolved mode.
+  std::string Mode() const {
+    const RunSettings& s = rs.settings;
+    return std::string(s.modeUpdate ? "u" : "") + (s.modeAppend ? "a" : "") +
+           (s.modeOverwrite ? "o" : "");
+  }
+
+  TempDir dir;
+  TestEnv env;
+  RunState rs;
+  RunEnd end;
+};
+
+struct ModeCase {
+  const char* file;
+  const char* mode;
+};
+
+TEST_F(ConfigTest, ModeLinesAddUpAndResolve) {
+  const ModeCase cases[] = {
+      {"", "u"},
+      {";only a comment\r\n;and another\r\n", "u"},
+      {"mode=append\r\n", "a"},
+      {"MODE=APPEND\r\n", "a"},
+      {"MODE=UPDATE\r\nMODE=APPEND\r\n", "ua"},
+      {"MODE=APPEND\r\nMODE=OVERWRITE\r\n", "o"},
+      {"MODE=OVERWRITE\r\nMODE=UPDATE\r\n", "o"},
+      {"MODE = APPEND\r\n", "u"},
+      {"MODE=APPEND ;x\r\n", "u"},
+      {"MODE=APPEND;x\r\n", "a"},
+      {"MODE=SIDEWAYS\r\n", "u"},
+      {"MODE=APPEND", "a"},  // a last line without a line end
+      {"MODE=APPEND\r", "a"},
+      {"MODE=APPEND\n", "a"},
+      {"MODE=APPEND\x1aMODE=UPDATE\r\n", "a"},  // Ctrl-Z ends the file
+  };
+  for (const ModeCase& c : cases) {
+    rs.settings = RunSettings{};
+    EXPECT_EQ(Read(c.file), -1) << c.file;
+    EXPECT_EQ(Mode(), c.mode) << c.file;
+  }
+}
+
+TEST_F(ConfigTest, StartValuesWhenNothingIsSet) {
+  EXPECT_EQ(Read(""), -1);
+  const RunSettings& s = rs.settings;
+  EXPECT_EQ(s.errorLogName, "ERROR.LOG");
+  EXPECT_EQ(s.dbfName, "USERLOG.DBF");
+  EXPECT_EQ(s.tbbsPath, "");
+  EXPECT_EQ(s.logLevel, 5);
+  EXPECT_FALSE(s.debug);
+  EXPECT_FALSE(s.overwritePointers);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(rs.configFile, kNoFile);
+}
+
+TEST_F(ConfigTest, SettingsAreUpperCasedAndCut) {
+  const std::string value45(45, 'v');
+  EXPECT_EQ(Read("TBBS_PATH=c:\\tbbs\\\r\n"
+                 "dbf_userlog=users.dbf;the dBase file\r\n"
+                 "ERROR_LOG=" + value45 + "\r\n"
+                 "LOGLEVEL= 3\r\n"
+                 "Overwrite_Pointers=true\r\n"
+                 "DEBUG;=x\r\n"
+                 "UNKNOWN_KEY=whatever\r\n"
+                 "   ;a=b\r\n"),
+            -1);
+  const RunSettings& s = rs.settings;
+  EXPECT_EQ(s.tbbsPath, "C:\\TBBS\\");
+  EXPECT_EQ(s.dbfName, "USERS.DBF");
+  EXPECT_EQ(s.errorLogName.Str(), std::string(40, 'V'));
+  EXPECT_EQ(s.logLevel, 3);
+  EXPECT_TRUE(s.overwritePointers);
+  EXPECT_FALSE(s.debug);
+}
+
+TEST_F(ConfigTest, FlagsTakeOnlyTheirValues) {
+  EXPECT_EQ(Read("OVERWRITE_POINTERS=ON\r\nDEBUG=YES\r\nERROR_LOG=\r\n"), -1);
+  EXPECT_FALSE(rs.settings.overwritePointers);
+  EXPECT_FALSE(rs.settings.debug);
+  EXPECT_EQ(rs.settings.errorLogName, "");
+}
+
+TEST_F(ConfigTest, LogLevels) {
+  struct {
+    const char* value;
+    int level;  // 0: "LOGLEVEL not in range"
+  } cases[] = {
+      {"1", 1}, {"5", 5}, {" 3", 3}, {"+2", 2}, {"3 ", 0}, {"", 0},
+      {"0", 0}, {"6", 0}, {"261", 0}, {"-1", 0}, {"x", 0}, {"65537", 1},
+  };
+  for (const auto& c : cases) {
+    rs.settings = RunSettings{};
+    const int exitCode = Read(std::string("MODE=APPEND\r\nLOGLEVEL=") + c.value);
+    if (c.level == 0) {
+      EXPECT_EQ(exitCode, 3) << c.value;
+      EXPECT_EQ(Shown().back(),
+                "<< ERROR >> Config file error at line 2, LOGLEVEL not in range");
+      EXPECT_EQ(rs.configFile, kNoFile);
+      EXPECT_EQ(Mode(), "a");  // earlier lines stay applied
+    } else {
+      EXPECT_EQ(exitCode, -1) << c.value;
+      EXPECT_EQ(rs.settings.logLevel, c.level) << c.value;
+    }
+  }
+}
+
+TEST_F(ConfigTest, MissingEqualSign) {
+  struct {
+    const char* file;
+    int line;  // 0: no error
+  } cases[] = {
+      {"MODE=APPEND\r\n\r\n;comment\r\n   \r\n", 4},
+      {"   ;note\r\n", 1},
+      {"   ;a=b\r\n", 0},
+      {"DEBUG\r\n", 1},
+      {"\r\n\n\rMODE\r\n", 4},
+  };
+  for (const auto& c : cases) {
+    rs.settings = RunSettings{};
+    const int exitCode = Read(c.file);
+    if (c.line == 0) {
+      EXPECT_EQ(exitCode, -1) << c.file;
+      continue;
+    }
+    EXPECT_EQ(exitCode, 3) << c.file;
+    EXPECT_EQ(Shown().back(), "<< ERROR >> Config file error at line " +
+                                  std::to_string(c.line) +
+                                  ", missing equal sign");
+  }
+}
+
+TEST_F(ConfigTest, LongLineIsReadAsItsFirst128Characters) {
+  // The "=" of the skipped part would not rescue the line, and the part
+  // after character 128 is no line of its own.
+  const std::string line200 = "DBF_USERLOG=" + std::string(116, 'x') +
+                              "DEBUG=TRUE" + std::string(62, ' ');
+  EXPECT_EQ(Read(line200 + "\r\n   \r\n"), 3);
+  EXPECT_EQ(Shown().back(),
+            "<< ERROR >> Config file error at line 2, missing equal sign");
+  EXPECT_EQ(rs.settings.dbfName.Str(), std::string(40, 'X'));
+  EXPECT_FALSE(rs.settings.debug);
+}
+
+TEST_F(ConfigTest, DebugEchoesTheLaterLinesWithAPauseEach) {
+  QueueForPauses("\r\r\r");
+  EXPECT_EQ(Read("DEBUG=TRUE\r\n"
+                 "\r\n"
+                 "Mode=Append;comment\r\n"
+                 ";comment line\r\n"
+                 "LOGLEVEL=4\r\n"
+                 "DEBUG=OFF\r\n"),
+            -1);
+  EXPECT_TRUE(rs.settings.debug);
+  EXPECT_EQ(rs.settings.logLevel, 4);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "Mode=Append   <press a key>...",
+                         "LOGLEVEL=4   <press a key>...",
+                         "DEBUG=OFF   <press a key>...",
+                         "** config file syntax seems ok **"}));
+}
+
+TEST_F(ConfigTest, DebugTrailerLeavesAnEmptyLineEachSide) {
+  EXPECT_EQ(Read("DEBUG=ON\r\n"), -1);
+  // From the Progress window's first row: a line break to row 2 (empty),
+  // the trailer on row 3, then row 4 empty and the cursor on row 5.
+  auto row = [&](int r) {
+    std::string s;
+    for (int column = kProgressWindow.left; column <= kProgressWindow.right;
+         ++column) {
+      s += static_cast<char>(
+          rs.console.image.cells[kProgressWindow.top + r - 2][column - 1].ch);
+    }
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(2), "");
+  EXPECT_EQ(row(3), "** config file syntax seems ok **");
+  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(rs.console.cursorRow, 5);
+  EXPECT_EQ(rs.console.cursorColumn, 1);
+}
+
+TEST_F(ConfigTest, AbortAtAPause) {
+  QueueForPauses("\r\x1b");
+  EXPECT_EQ(Read("DEBUG=TRUE\r\nMODE=APPEND\r\nMODE=UPDATE\r\nLOGLEVEL=2\r\n"),
+            9);
+  EXPECT_EQ(Shown().back(), "Abort requested by user......");
+  EXPECT_EQ(Mode(), "a");  // the line at whose pause Esc came is not applied
+  EXPECT_EQ(rs.configFile, kNoFile);
+}
+
+TEST_F(ConfigTest, AbortKeyIsPolledBeforeAndAtEachLine) {
+  struct {
+    int pollsBefore;
+    int exitCode;
+    const char* mode;
+  } cases[] = {
+      {0, 9, ""},    // at the start
+      {1, 9, ""},    // before line 1 is read
+      {2, 9, ""},    // as line 1 is handled
+      {3, 9, "a"},   // before line 2 is read
+      {4, 9, "a"},   // as line 2 is handled
+      {5, -1, "ua"},
+  };
+  for (const auto& c : cases) {
+    TempDir runDir;
+    TestEnv runEnv(runDir.path());
+    RunState state(runEnv);
+    runDir.Write("QUELDRAN.CFG", "MODE=APPEND\r\nMODE=UPDATE\r\n");
+    runEnv.QueueKeyAfterPolls(c.pollsBefore, 27);
+    int exitCode = -1;
+    try {
+      ReadConfigFile(state);
+    } catch (const RunEnd& e) {
+      exitCode = e.exitCode;
+    }
+    EXPECT_EQ(exitCode, c.exitCode) << c.pollsBefore;
+    EXPECT_EQ(std::string(state.settings.modeUpdate ? "u" : "") +
+                  (state.settings.modeAppend ? "a" : ""),
+              c.mode)
+        << c.pollsBefore;
+  }
+}
+
+TEST_F(ConfigTest, MissingFile) {
+  EXPECT_EQ(ReadNow(), 1);
+  EXPECT_EQ(Shown().back(), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"");
+}
+
+TEST_F(ConfigTest, FileThatCannotBeOpened) {
+  env.FailWhen([](const FileCall& c) -> uint8_t {
+    return c.op == FileOp::kOpen ? 5 : 0;
+  });
+  EXPECT_EQ(Read("MODE=APPEND\r\n"), 4);
+  EXPECT_EQ(Shown().back(), "<< ERROR >> File access denied: QUELDRAN.CFG");
+}
+
+TEST_F(ConfigTest, ReadAndCloseFailuresEndTheProcess) {
+  struct {
+    FileOp op;
+    uint8_t error;
+    const char* text;
+  } cases[] = {
+      {FileOp::kRead, 162, "Runtime error 162 at config read."},
+      {FileOp::kClose, 6, "Runtime error 6 at config close."},
+  };
+  for (const auto& c : cases) {
+    env.FailWhen([&c](const FileCall& call) -> uint8_t {
+      return call.op == c.op ? c.error : 0;
+    });
+    EXPECT_EQ(Read("MODE=APPEND\r\n"), c.error);
+    EXPECT_EQ(end.runtimeError, c.text);
+  }
+}
+
+TEST_F(ConfigTest, NothingIsWritten) {
+  EXPECT_EQ(Read("MODE=APPEND\r\nLOGLEVEL=9\r\n"), 3);
+  for (const FileCall& c : env.Calls()) {
+    EXPECT_NE(c.op, FileOp::kWrite);
+    EXPECT_NE(c.op, FileOp::kCreate);
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"QUELDRAN.CFG"}));
+}
+
+}  // namespace
+}  // namespace queldran::testing

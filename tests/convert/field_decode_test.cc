@@ -1,0 +1,233 @@
+#include "convert/field_decode.h"
+
+#include <string>
+#include <vector>
+
+#include "convert_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class FieldDecodeTest : public ConvertTest {
+ protected:
+  void SetUp() override {
+    ConvertTest::SetUp();
+    BlankRecord();
+  }
+};
+
+TEST_F(FieldDecodeTest, RawAndTextKeepWhatTheyShould) {
+  Put(10, "  AB  CD   ");
+  EXPECT_EQ(FieldRaw(rs, 10, 11).Str(), "  AB  CD   ");
+  // Trailing blanks go, leading blanks and inner blanks stay.
+  EXPECT_EQ(FieldText(rs, 10, 11).Str(), "  AB  CD");
+  EXPECT_EQ(FieldText(rs, 500, 30).Str(), "");
+  EXPECT_EQ(FieldRaw(rs, 10, 0).Str(), "");
+  EXPECT_EQ(FieldRaw(rs, 10, -3).Str(), "");
+  // At most 64 characters.
+  EXPECT_EQ(FieldRaw(rs, 100, 100).Length(), 64);
+  // Only trailing blanks count, not NULs.
+  Put(20, Bytes({'A', 0, ' '}));
+  EXPECT_EQ(FieldText(rs, 20, 3).Str(), Bytes({'A', 0}));
+}
+
+TEST_F(FieldDecodeTest, ReadsStayInsideTheRecord) {
+  Put(830, "12345678");
+  EXPECT_EQ(FieldRaw(rs, 830, 20).Str(), "12345678");
+  EXPECT_EQ(FieldRaw(rs, 837, 5).Str(), "8");
+  EXPECT_EQ(FieldRaw(rs, 838, 5).Str(), "");
+  EXPECT_EQ(FieldRaw(rs, 65535, 32767).Str(), "");
+  EXPECT_EQ(FieldFlag(rs, 900), 0);
+  EXPECT_EQ(FieldNumber(rs, 836, 10, 0, "x"), 78);
+  PackedDateTime d = FieldDateTime(rs, 65530);
+  EXPECT_EQ(d.month + d.day + d.year + d.hour + d.minute, 0);
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(FieldDecodeTest, FlagIsYesOnlyForTAndY) {
+  struct Case {
+    char c;
+    uint8_t yes;
+  };
+  for (Case k : {Case{'T', 1}, Case{'t', 1}, Case{'Y', 1}, Case{'y', 1},
+                 Case{'F', 0}, Case{'N', 0}, Case{'1', 0}, Case{' ', 0},
+                 Case{'\0', 0}}) {
+    rs.dbfRecord[5] = static_cast<uint8_t>(k.c);
+    EXPECT_EQ(FieldFlag(rs, 5), k.yes) << "flag character " << int(k.c);
+  }
+}
+
+TEST_F(FieldDecodeTest, NumberTexts) {
+  struct Case {
+    const char* text;  // ten characters wide
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"        42", 42},         {"42        ", 0},
+      {"4.5       ", 0},          {"-7        ", 0},
+      {"        -7", -7},         {"       $1F", 31},
+      {"9999999999", 0},          {"2147483647", 2147483647},
+      {"          ", 0},          {"         -", 0},
+      {"         $", 0},          {"$FFFFFFFF ", 0},
+      {" $FFFFFFFF", -1},         {"     +0012", 12},
+  };
+  for (const Case& k : cases) {
+    BlankRecord();
+    Put(1, k.text);
+    EXPECT_EQ(FieldNumber(rs, 1, 10, 0, "num"), k.value) << '"' << k.text << '"';
+  }
+  // A limit of 0 is no limit at all.
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(FieldDecodeTest, NumberAboveLimitIsCutAndReported) {
+  Put(1, "300");
+  Put(4, "255");
+  Put(7, " -5");
+  EXPECT_EQ(FieldNumber(rs, 1, 3, 255, "priv"), 255);
+  EXPECT_EQ(FieldNumber(rs, 4, 3, 255, "priv"), 255);  // at the limit
+  EXPECT_EQ(FieldNumber(rs, 7, 3, 3, "expert_lvl"), -5);  // below: as is
+  EXPECT_EQ(Warnings(),
+            Strings{"Warning: user # 7: over-range value \"300\" limited to "
+                    "\"255\" in field priv"});
+}
+
+TEST_F(FieldDecodeTest, SmallNumberKeepsLowByteAndReportsWithoutBlank) {
+  Put(1, "13");
+  Put(3, "-1");
+  Put(5, "12");
+  EXPECT_EQ(FieldSmallNumber(rs, 1, 2, 12), 12);
+  EXPECT_EQ(FieldSmallNumber(rs, 3, 2, 12), 12);  // -1 reads as 255
+  EXPECT_EQ(FieldSmallNumber(rs, 5, 2, 12), 12);
+  EXPECT_EQ(FieldSmallNumber(rs, 3, 2, 0), 255);  // no limit
+  EXPECT_EQ(Warnings(),
+            (Strings{"Warning: user # 7:over-range value \"13\" limited to "
+                     "\"12\"",
+                     "Warning: user # 7:over-range value \"255\" limited to "
+                     "\"12\""}));
+}
+
+TEST_F(FieldDecodeTest, RecordNumberInWarningsIsUnsigned) {
+  rs.counters.dbfRecordNo = 40000;
+  Put(1, "70000");
+  FieldNumber(rs, 1, 5, 65535, "logons");
+  EXPECT_EQ(Warnings(),
+            Strings{"Warning: user # 40000: over-range value \"70000\" "
+                    "limited to \"65535\" in field logons"});
+}
+
+TEST_F(FieldDecodeTest, Dates) {
+  struct Case {
+    const char* text;
+    PackedDate want;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"        ", {0, 0, 0}, 0},
+      {"19950320", {3, 20, 95}, 0},
+      {"20011231", {12, 31, 1}, 0},
+      {"19951320", {12, 20, 95}, 1},
+      {"1995-120", {12, 20, 95}, 1},
+      {"1995 3 1", {3, 1, 95}, 0},
+  };
+  for (const Case& k : cases) {
+    BlankRecord();
+    Put(40, k.text);
+    PackedDate d = FieldDate(rs, 40);
+    EXPECT_EQ(d.month, k.want.month) << k.text;
+    EXPECT_EQ(d.day, k.want.day) << k.text;
+    EXPECT_EQ(d.year, k.want.year) << k.text;
+  }
+  EXPECT_EQ(Warnings(),
+            (Strings{"Warning: user # 7:over-range value \"13\" limited to "
+                     "\"12\"",
+                     "Warning: user # 7:over-range value \"255\" limited to "
+                     "\"12\""}));
+}
+
+TEST_F(FieldDecodeTest, DateTimePartsAndTheOrderOfTheirWarnings) {
+  Put(1, "199503201745");
+  PackedDateTime d = FieldDateTime(rs, 1);
+  EXPECT_EQ(Bytes({d.month, d.day, d.year, d.hour, d.minute}),
+            Bytes({3, 20, 95, 17, 45}));
+  // Month, day, year, hour, minute - whatever order they stand in.
+  Put(20, "200013402460");
+  d = FieldDateTime(rs, 20);
+  EXPECT_EQ(Bytes({d.month, d.day, d.year, d.hour, d.minute}),
+            Bytes({12, 31, 0, 23, 59}));
+  EXPECT_EQ(Warnings(),
+            (Strings{"Warning: user # 7:over-range value \"13\" limited to "
+                     "\"12\"",
+                     "Warning: user # 7:over-range value \"40\" limited to "
+                     "\"31\"",
+                     "Warning: user # 7:over-range value \"24\" limited to "
+                     "\"23\"",
+                     "Warning: user # 7:over-range value \"60\" limited to "
+                     "\"59\""}));
+}
+
+TEST_F(FieldDecodeTest, AFlagMerges) {
+  struct Case {
+    const char* text;
+    uint8_t current;
+    uint8_t want;
+  };
+  const Case cases[] = {
+      {"xX.-----", 0x30, 0xD0}, {"--------", 0xA5, 0xA5},
+      {"........", 0xFF, 0x00}, {"xxxxxxxx", 0x00, 0xFF},
+      {".-------", 0xFF, 0x7F}, {"-------X", 0x80, 0x81},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(MergeAFlags(rs, k.text, k.current, '1'), k.want) << k.text;
+  }
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(FieldDecodeTest, StrangeAFlagCharactersLeaveTheFlagAndAreReported) {
+  EXPECT_EQ(MergeAFlags(rs, "x?x?x?x?", 0x00, '2'), 0xAA);
+  EXPECT_EQ(MergeAFlags(rs, "        ", 0x5C, '4'), 0x5C);
+  Strings want(4, "Warning: user # 7, strange A2 flag value: \"x?x?x?x?\"");
+  want.insert(want.end(), 8,
+              "Warning: user # 7, strange A4 flag value: \"        \"");
+  EXPECT_EQ(Warnings(), want);
+}
+
+TEST_F(FieldDecodeTest, ShortFlagTextLeavesTheMissingFlags) {
+  EXPECT_EQ(MergeAFlags(rs, "x.", 0x4F, '1'), 0x8F);
+  EXPECT_TRUE(Warnings().empty());
+}
+
+// Over-range values are level 2, strange flags level 3.
+TEST_F(FieldDecodeTest, WarningLevels) {
+  struct Case {
+    uint8_t logLevel;
+    size_t logged;
+  };
+  Put(1, "300");
+  for (Case k : {Case{1, 0}, Case{2, 1}, Case{3, 2}}) {
+    TempDir own;
+    TestEnv ownEnv(own.path());
+    RunState run(ownEnv);
+    run.dbfRecord = rs.dbfRecord;
+    run.settings.logLevel = k.logLevel;
+    OpenLog(run);
+    FieldNumber(run, 1, 3, 255, "priv");
+    MergeAFlags(run, "?-------", 0, '1');
+    CloseLog(run);
+    std::string log = own.Read("ERROR.LOG");
+    size_t logged = 0;
+    for (size_t at = log.find("Warning"); at != std::string::npos;
+         at = log.find("Warning", at + 1)) {
+      ++logged;
+    }
+    EXPECT_EQ(logged, k.logged) << "LOGLEVEL " << int(k.logLevel);
+    if (k.logged == 1) {
+      EXPECT_NE(log.find("over-range"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -15,11 +15,23 @@ constexpr uint16_t kDbfSizeRemainder = 682;
 constexpr uint16_t kDbfDescriptorChecksum = 51393;
 constexpr uint16_t kUserLimit = 25000;
 
+// Opens DBF_USERLOG as given (no TBBS_PATH in front) into rs.dbfFile.
 void OpenDbf(RunState& rs);
 void CloseDbf(RunState& rs);
+
+// Sets bbsUserCount and dbfUserCount from the two file sizes and refuses
+// more than kUserLimit users in either file.
 void CountUsers(RunState& rs);
+
+// Opens the dBase file and checks its size, header length, record length
+// and descriptor checksum, using the front of rs.dbfRecord as its buffer.
+// The file stays open behind the header.
 void ValidateDbf(RunState& rs);
+
+// Positions at record n (from 0): byte 4033 + 838 * n.
 void SeekDbfRecord(RunState& rs, uint16_t n);
+
+// The next 838 bytes into rs.dbfRecord; fewer end the run.
 void ReadDbfRecord(RunState& rs);
 
 }  // namespace queldran

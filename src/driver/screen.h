@@ -64,6 +64,9 @@ void DrawBox(RunState& rs, int left, int top, int right, int bottom,
 void ClearScreen(RunState& rs);         // clears the active window
 void SetWindow(RunState& rs, const TextWindow& window);  // cursor to 1,1
 void GotoXY(RunState& rs, int column, int row);  // ignored outside
+// Right after a text that filled the row to the window's edge, WhereX is
+// one beyond the width: the wrap comes with the next character, so such a
+// text leaves no empty row behind it.
 int WhereX(const RunState& rs);
 int WhereY(const RunState& rs);
 void SetTextColour(RunState& rs, uint8_t foreground);

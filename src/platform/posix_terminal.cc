@@ -259,6 +259,7 @@ bool PosixTerminal::State::TakeScreen() {
   if (screenTaken) return screenReady;
   screenTaken = true;
   TakeKeyboard();
+  InstallFatalHandlers();  // the cursor is hidden from here on
   static bool loaded = false;
   static bool loadedOk = false;
   if (!loaded) {
@@ -511,7 +512,9 @@ void PosixTerminal::Present(const ScreenImage& image, bool force) {
 
 void PosixTerminal::Restore() {
   State& s = *state_;
-  if (s.restored) return;
+  // Nothing taken, nothing to give back (and the terminal may still be
+  // taken later).
+  if (s.restored || !(s.keyboardTaken || s.screenTaken)) return;
   if (s.screenReady) {
     if (s.deferred) s.Draw();
     s.out.clear();
@@ -529,8 +532,8 @@ void PosixTerminal::Restore() {
   if (s.keyboardTaken) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedModes);
     gModesTaken = 0;
-    RemoveFatalHandlers();
   }
+  RemoveFatalHandlers();
   gResetLength = 0;
   s.restored = true;
 }

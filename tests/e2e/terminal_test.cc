@@ -1,7 +1,6 @@
 // The program on a real terminal: a tmux pane of 80 x 25 runs the built
 // binary, and the pane is read back as the operator would see it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -46,9 +45,8 @@ class TerminalTest : public ::testing::Test {
     if (RunIn(dir_.path(), "command -v tmux >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
     }
-    static int sessions = 0;
-    socket_ = "queldran-" + std::to_string(getpid()) + "-" +
-              std::to_string(++sessions);
+    // A server of the test's own, its socket in the test's directory.
+    socket_ = dir_.File("tmux.sock");
   }
 
   void TearDown() override {
@@ -57,7 +55,7 @@ class TerminalTest : public ::testing::Test {
 
   int Tmux(const std::string& args, std::string* out = nullptr) {
     return RunIn(dir_.path(),
-                 "tmux -u -L " + socket_ + " -f /dev/null " + args, out);
+                 "tmux -u -S '" + socket_ + "' -f /dev/null " + args, out);
   }
 
   // Runs the binary in a fresh pane.  The shell around it records the

@@ -83,7 +83,9 @@ TEST_F(BackupsTest, OverwriteModeMovesTheFilesAndStartsAfresh) {
     StartFreshUserlog(*rs);
     EXPECT_EQ(dir.Read("USERLOG.BBS"), NamedRecord("SYSOP"));
     EXPECT_EQ(rs->userlogFile, kNoFile);
-    if (run == 0) EXPECT_EQ(dir.Read("ULOGBBS.BAK"), oldBbs);
+    if (run == 0) {
+      EXPECT_EQ(dir.Read("ULOGBBS.BAK"), oldBbs);
+    }
   }
   EXPECT_EQ(dir.Read("ULOGBBS.BAK"), NamedRecord("SYSOP"));
   // Syncs: the pointer file, the fresh user file, and every directory

@@ -1,0 +1,129 @@
+// USERLOG.DBF: the user counts, the four layout checks, and the forward
+// reading of its 838-byte records.  The checks trust nothing the file
+// says about itself beyond what they test; every read goes into the one
+// fixed DbfRecord buffer and a short read ends the run, so a damaged or
+// hostile file can only stop the run with its message.
+#include "dbf/dbf_file.h"
+
+#include "dbf/dbf_layout.h"
+#include "driver/run_state.h"
+#include "platform/io_errors.h"
+#include "report/fatal.h"
+#include "report/message_log.h"
+#include "report/run_end.h"
+#include "text/text_helpers.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran {
+
+namespace {
+
+constexpr int32_t kUserlogBytesPerUser = kUserlogRecordLength;
+
+void CheckDbf(RunState& rs, uint8_t ioError) {
+  if (ioError != kIoOk) FatalIoError(rs, ioError, rs.settings.dbfName);
+}
+
+// Reads exactly n bytes into the front of DbfRecord; a file that ends
+// first counts as a read past its end.
+uint8_t ReadIntoRecord(RunState& rs, uint32_t n) {
+  uint32_t got = 0;
+  uint8_t ioError = rs.env.ReadFile(rs.dbfFile, rs.dbfRecord.data(), n, &got);
+  if (ioError == kIoOk && got < n) ioError = kIoReadPastEnd;
+  return ioError;
+}
+
+uint16_t Le16(const DbfRecord& r, int at) {
+  return static_cast<uint16_t>(r[at] | (r[at + 1] << 8));
+}
+
+// The whole quotient is held to the limit, not just its low 16 bits that
+// the counter keeps: a file of 65536 records or more would otherwise wrap
+// round to a small count and pass.  A negative quotient (a dBase file
+// shorter than its header) is far above the limit as an unsigned number.
+bool OverLimit(int32_t count) {
+  return static_cast<uint32_t>(count) > kUserLimit;
+}
+
+}  // namespace
+
+void OpenDbf(RunState& rs) {
+  FileHandle file = kNoFile;
+  CheckDbf(rs, rs.env.OpenFile(rs.settings.dbfName.Str(), OpenMode::kReadWrite,
+                               &file));
+  rs.dbfFile = file;
+}
+
+void CloseDbf(RunState& rs) {
+  FileHandle file = rs.dbfFile;
+  rs.dbfFile = kNoFile;
+  CheckDbf(rs, rs.env.CloseFile(file));
+}
+
+void CountUsers(RunState& rs) {
+  int32_t bbsSize = FileSizeOf(rs.env, HostFileName(rs, "USERLOG.BBS"));
+  int32_t bbsUsers = bbsSize / kUserlogBytesPerUser;
+  rs.counters.bbsUserCount = static_cast<uint16_t>(bbsUsers);
+
+  // The subtraction wraps like the 32-bit arithmetic it stands for instead
+  // of overflowing; FileSizeOf never answers below -1 anyway.
+  int32_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName);
+  int32_t dbfUsers =
+      static_cast<int32_t>(static_cast<uint32_t>(dbfSize) - kDbfHeaderLength) /
+      kDbfRecordLength;
+  rs.counters.dbfUserCount = static_cast<uint16_t>(dbfUsers);
+
+  if (OverLimit(bbsUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
+  if (OverLimit(dbfUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "DBF");
+
+  Text line = "Found ";
+  line += IntToText(rs.counters.bbsUserCount);
+  line += " users in TBBS userlog, and ";
+  line += IntToText(rs.counters.dbfUserCount);
+  line += " users in USERLOG.DBF";
+  ProgressMessage(rs, 5, line);
+}
+
+void ValidateDbf(RunState& rs) {
+  OpenDbf(rs);
+
+  uint32_t size = 0;
+  uint8_t ioError = rs.env.FileSize(rs.dbfFile, &size);
+  if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf size");
+  if (size % kDbfRecordLength != kDbfSizeRemainder) {
+    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(filesize)");
+  }
+  ProgressMessage(rs, 5, "dbf size checks ok");
+
+  ioError = ReadIntoRecord(rs, kDbfDescriptorLength);
+  if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf header");
+  if (Le16(rs.dbfRecord, 8) != kDbfHeaderLength) {
+    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(headersize)");
+  }
+  ProgressMessage(rs, 5, "dbf header size checks ok");
+  if (Le16(rs.dbfRecord, 10) != kDbfRecordLength) {
+    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(recordsize)");
+  }
+  ProgressMessage(rs, 5, "dbf record size checks ok");
+
+  uint16_t sum = 0;
+  for (uint16_t i = 1; i <= kDbfFieldCount; ++i) {
+    CheckDbf(rs, ReadIntoRecord(rs, kDbfDescriptorLength));
+    sum = AddDescriptorChecksum(sum, i, rs.dbfRecord.data());
+  }
+  if (sum != kDbfDescriptorChecksum) {
+    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(checksum)");
+  }
+  ProgressMessage(rs, 5, "dbf header checksum ok");
+}
+
+void SeekDbfRecord(RunState& rs, uint16_t n) {
+  uint32_t offset = kDbfHeaderLength + uint32_t{kDbfRecordLength} * n;
+  CheckDbf(rs, rs.env.SeekFile(rs.dbfFile, offset));
+}
+
+void ReadDbfRecord(RunState& rs) {
+  CheckDbf(rs, ReadIntoRecord(rs, kDbfRecordLength));
+}
+
+}  // namespace queldran

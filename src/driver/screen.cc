@@ -1,0 +1,342 @@
+// The console screen model: cells, the active window with its cursor, and
+// the fixed layout of the run.  Every change is handed to the Env, which
+// shows it on the terminal (rate-limited); in batch the streamed text goes
+// to standard error as plain lines instead.
+#include "driver/screen.h"
+
+#include <algorithm>
+
+#include "driver/keyboard.h"
+#include "driver/run_state.h"
+#include "text/text_helpers.h"
+
+namespace queldran {
+
+namespace {
+
+int Width(const TextWindow& w) { return w.right - w.left + 1; }
+int Height(const TextWindow& w) { return w.bottom - w.top + 1; }
+
+bool Batch(RunState& rs) { return !rs.env.StdoutIsTerminal(); }
+
+ScreenCell& Cell(ConsoleState& c, int column, int row) {
+  return c.image.cells[row - 1][column - 1];
+}
+
+// The image carries the absolute cursor.  Right after a full row the
+// cursor waits one column beyond the window's edge (the wrap comes with the
+// next character), so that a text of exactly the window's width does not
+// leave an empty row behind it; the terminal shows it at the edge.
+void SyncCursor(ConsoleState& c) {
+  c.image.cursorColumn =
+      c.window.left + std::min(c.cursorColumn, Width(c.window)) - 1;
+  c.image.cursorRow = c.window.top + c.cursorRow - 1;
+}
+
+void Changed(RunState& rs) {
+  SyncCursor(rs.console);
+  if (!Batch(rs)) rs.env.PresentScreen(rs.console.image, false);
+}
+
+// Batch: a line break or a change of window ends the line being streamed.
+// Only a line that was started is written, so the leading line break of
+// each message does not print empty lines.
+void EndPendingLine(RunState& rs) {
+  ConsoleState& c = rs.console;
+  if (c.linePending) rs.env.WriteStderrLine(c.pendingLine);
+  c.pendingLine.clear();
+  c.linePending = false;
+}
+
+void ScrollWindowUp(ConsoleState& c) {
+  const TextWindow& w = c.window;
+  for (int row = w.top; row < w.bottom; ++row) {
+    for (int column = w.left; column <= w.right; ++column) {
+      Cell(c, column, row) = Cell(c, column, row + 1);
+    }
+  }
+  for (int column = w.left; column <= w.right; ++column) {
+    Cell(c, column, w.bottom) = ScreenCell{' ', c.textAttr};
+  }
+}
+
+void NextRow(ConsoleState& c) {
+  c.cursorColumn = 1;
+  if (c.cursorRow < Height(c.window)) {
+    ++c.cursorRow;
+  } else {
+    ScrollWindowUp(c);
+  }
+}
+
+// A saved cursor may stand one column beyond the edge (see SyncCursor), so
+// it is put back without the bounds of GotoXY.
+void MoveToSaved(ConsoleState& c, int column, int row) {
+  if (column < 1 || column > Width(c.window) + 1) return;
+  if (row < 1 || row > Height(c.window)) return;
+  c.cursorColumn = column;
+  c.cursorRow = row;
+}
+
+// Each window's cursor is kept in its own slot; a message written while the
+// Errors / Status window is already active (an abort at its pause) must not
+// overwrite the Progress window's cursor.
+void SaveCursor(ConsoleState& c) {
+  const TextWindow& w = c.window;
+  auto same = [&w](const TextWindow& o) {
+    return w.left == o.left && w.top == o.top && w.right == o.right &&
+           w.bottom == o.bottom;
+  };
+  if (same(kStatusWindow)) {
+    c.statusColumn = c.cursorColumn;
+    c.statusRow = c.cursorRow;
+  } else if (same(kProgressWindow)) {
+    c.progressColumn = c.cursorColumn;
+    c.progressRow = c.cursorRow;
+  }
+}
+
+struct FrameStyle {
+  uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+};
+
+FrameStyle StyleOf(uint8_t style) {
+  switch (style) {
+    case 0: return {0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    case 1: return {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+    case 2: return {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+    case 3: return {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA};
+    case 4: return {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3};
+    default: return {style, style, style, style, style, style};
+  }
+}
+
+std::string_view Cut80(std::string_view text) { return text.substr(0, 80); }
+
+std::string_view Char(const uint8_t& b) {
+  return std::string_view(reinterpret_cast<const char*>(&b), 1);
+}
+
+constexpr char kTitle[] = "QUELDRAN, Version 1.10, 20/03/95";
+constexpr char kDescription1[] =
+    "This program will update your TBBS userlog (USERLOG.BBS) from a dBase";
+constexpr char kDescription2[] = "file (USERLOG.DBF).";
+constexpr char kProgressTitle[] = "\xB6 Progress \xC7";
+constexpr char kStatusTitle[] = "\xB6 Errors / Status \xC7";
+constexpr char kPressAKey[] = "  <press a key>...";
+
+}  // namespace
+
+uint8_t MakeAttribute(uint8_t foreground, uint8_t background) {
+  return static_cast<uint8_t>(foreground + 16 * background);
+}
+
+// ---- Direct cell writes ---------------------------------------------------
+
+void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
+                   std::string_view text) {
+  ConsoleState& c = rs.console;
+  if (row < 1 || row > kScreenRows) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int at = column + static_cast<int>(i);
+    if (at < 1) continue;
+    if (at > kScreenColumns) break;
+    Cell(c, at, row) = ScreenCell{static_cast<uint8_t>(text[i]), attribute};
+  }
+  Changed(rs);
+}
+
+void WriteAt(RunState& rs, int column, int row, uint8_t foreground,
+             uint8_t background, std::string_view text) {
+  PutScreenText(rs, column, row, MakeAttribute(foreground, background),
+                Cut80(text));
+}
+
+void WriteCentred(RunState& rs, int row, uint8_t foreground,
+                  uint8_t background, std::string_view text) {
+  text = Cut80(text);
+  const int column = 40 - static_cast<int>(text.size()) / 2;
+  WriteAt(rs, column, row, foreground, background, text);
+}
+
+void DrawBox(RunState& rs, int left, int top, int right, int bottom,
+             uint8_t foreground, uint8_t background, uint8_t style) {
+  const FrameStyle f = StyleOf(style);
+  const uint8_t attr = MakeAttribute(foreground, background);
+  const int runLength = std::clamp(right - left - 1, 0, 255);
+  const Pstr<80> run =
+      Replicate(static_cast<uint8_t>(runLength), static_cast<char>(f.horizontal));
+
+  PutScreenText(rs, left, top, attr, Char(f.topLeft));
+  PutScreenText(rs, left + 1, top, attr, run);
+  PutScreenText(rs, right, top, attr, Char(f.topRight));
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PutScreenText(rs, left, row, attr, Char(f.vertical));
+    PutScreenText(rs, right, row, attr, Char(f.vertical));
+  }
+  PutScreenText(rs, left, bottom, attr, Char(f.bottomLeft));
+  PutScreenText(rs, left + 1, bottom, attr, run);
+  PutScreenText(rs, right, bottom, attr, Char(f.bottomRight));
+}
+
+// ---- The active window and its cursor -------------------------------------
+
+void ClearScreen(RunState& rs) {
+  ConsoleState& c = rs.console;
+  if (Batch(rs)) EndPendingLine(rs);
+  for (int row = c.window.top; row <= c.window.bottom; ++row) {
+    for (int column = c.window.left; column <= c.window.right; ++column) {
+      Cell(c, column, row) = ScreenCell{' ', c.textAttr};
+    }
+  }
+  c.cursorColumn = 1;
+  c.cursorRow = 1;
+  Changed(rs);
+}
+
+void SetWindow(RunState& rs, const TextWindow& window) {
+  if (window.left < 1 || window.top < 1 || window.right > kScreenColumns ||
+      window.bottom > kScreenRows || window.left > window.right ||
+      window.top > window.bottom) {
+    return;
+  }
+  if (Batch(rs)) EndPendingLine(rs);
+  ConsoleState& c = rs.console;
+  c.window = window;
+  c.cursorColumn = 1;
+  c.cursorRow = 1;
+  Changed(rs);
+}
+
+void GotoXY(RunState& rs, int column, int row) {
+  ConsoleState& c = rs.console;
+  if (column < 1 || column > Width(c.window)) return;
+  if (row < 1 || row > Height(c.window)) return;
+  c.cursorColumn = column;
+  c.cursorRow = row;
+  Changed(rs);
+}
+
+int WhereX(const RunState& rs) { return rs.console.cursorColumn; }
+int WhereY(const RunState& rs) { return rs.console.cursorRow; }
+
+// The bit 128 of the foreground is the blink bit; the background has only
+// the eight dark colours.
+void SetTextColour(RunState& rs, uint8_t foreground) {
+  uint8_t& a = rs.console.textAttr;
+  a = static_cast<uint8_t>((a & 0x70) | (foreground & 0x8F));
+}
+
+void SetTextBackground(RunState& rs, uint8_t background) {
+  uint8_t& a = rs.console.textAttr;
+  a = static_cast<uint8_t>((a & 0x8F) | ((background & 0x07) << 4));
+}
+
+void ConsoleWrite(RunState& rs, std::string_view text) {
+  ConsoleState& c = rs.console;
+  for (char ch : text) {
+    if (c.cursorColumn > Width(c.window)) NextRow(c);
+    Cell(c, c.window.left + c.cursorColumn - 1,
+         c.window.top + c.cursorRow - 1) =
+        ScreenCell{static_cast<uint8_t>(ch), c.textAttr};
+    ++c.cursorColumn;
+  }
+  if (Batch(rs) && !text.empty()) {
+    c.pendingLine.append(text);
+    c.linePending = true;
+  }
+  Changed(rs);
+}
+
+void ConsoleLineBreak(RunState& rs) {
+  NextRow(rs.console);
+  if (Batch(rs)) EndPendingLine(rs);
+  Changed(rs);
+}
+
+// ---- Cursor shape -----------------------------------------------------------
+
+// A terminal has no cursor shapes: a shape that the adapter would show
+// makes the cursor visible, one it would not (start line above the end
+// line, or the "no cursor" bit 5) hides it.
+void SetCursorShape(RunState& rs, uint8_t start, uint8_t end) {
+  rs.console.image.cursorVisible = (start & 0x20) == 0 && start <= end;
+  Changed(rs);
+}
+
+void CursorNormal(RunState& rs) {
+  if (rs.console.monochrome) {
+    SetCursorShape(rs, 12, 13);
+  } else {
+    SetCursorShape(rs, 6, 7);
+  }
+}
+
+void CursorHide(RunState& rs) { SetCursorShape(rs, 14, 0); }
+
+// ---- The layout and its messages -----------------------------------------
+
+void DrawScreen(RunState& rs) {
+  SetTextBackground(rs, 0);
+  SetWindow(rs, kWholeScreen);
+  ClearScreen(rs);
+
+  DrawBox(rs, 1, 1, 80, 9, 15, 0, 1);
+  WriteCentred(rs, 3, 14, 0, kTitle);
+  WriteCentred(rs, 6, 14, 0, kDescription1);
+  WriteCentred(rs, 7, 14, 0, kDescription2);
+
+  DrawBox(rs, 5, 11, 76, 20, 10, 0, 1);
+  WriteAt(rs, 7, 11, 10, 0, kProgressTitle);
+
+  DrawBox(rs, 5, 21, 76, 25, 12, 0, 1);
+  WriteAt(rs, 7, 21, 12, 0, kStatusTitle);
+
+  SetWindow(rs, kProgressWindow);
+  MoveToSaved(rs.console, rs.console.progressColumn, rs.console.progressRow);
+  Changed(rs);
+}
+
+void WriteProgress(RunState& rs, std::string_view text) {
+  ConsoleLineBreak(rs);
+  ConsoleWrite(rs, text);
+}
+
+void WriteStatus(RunState& rs, std::string_view text) {
+  ConsoleState& c = rs.console;
+  SaveCursor(c);
+  SetWindow(rs, kStatusWindow);
+  SetTextColour(rs, 15);
+  MoveToSaved(c, c.statusColumn, c.statusRow);
+
+  ConsoleLineBreak(rs);
+  ConsoleWrite(rs, text);
+  if (rs.settings.debug && !rs.Aborting) {
+    ConsoleWrite(rs, kPressAKey);
+    WaitForEnter(rs);
+  }
+
+  c.statusColumn = c.cursorColumn;
+  c.statusRow = c.cursorRow;
+  SetWindow(rs, kProgressWindow);
+  MoveToSaved(c, c.progressColumn, c.progressRow);
+  Changed(rs);
+}
+
+void ShowProgressLine(RunState& rs) {
+  Text line = IntToText(rs.counters.dbfRecordNo);
+  line += " : ";
+  line += PadToWidth(rs.importRecord.USER_NAME, 40, ' ');
+  WriteAt(rs, 29, 19, 15, 0, line);
+}
+
+void FlushScreen(RunState& rs) {
+  if (Batch(rs)) {
+    EndPendingLine(rs);
+  } else {
+    SyncCursor(rs.console);
+    rs.env.PresentScreen(rs.console.image, true);
+  }
+}
+
+}  // namespace queldran

@@ -1,0 +1,98 @@
+#include "support/dbf_fixture.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "dbf/dbf_layout.h"
+
+namespace queldran::testing {
+
+namespace {
+
+const DbfField& FieldNamed(std::string_view name) {
+  const DbfField* f = FindDbfField(name);
+  if (f == nullptr) {
+    throw std::invalid_argument("no dBase field " + std::string(name));
+  }
+  return *f;
+}
+
+constexpr DbfDate kFixtureDate{1995, 12, 1};
+
+}  // namespace
+
+DbfRecordBuilder::DbfRecordBuilder() : bytes_(kDbfRecordLength, ' ') {}
+
+DbfRecordBuilder& DbfRecordBuilder::Set(std::string_view field,
+                                        std::string_view value) {
+  const DbfField& f = FieldNamed(field);
+  if (value.size() > f.length) {
+    throw std::invalid_argument("value \"" + std::string(value) +
+                                "\" is longer than field " + f.name);
+  }
+  std::string text(f.length, ' ');
+  size_t start = f.type == 'N' ? f.length - value.size() : 0;
+  text.replace(start, value.size(), value);
+  bytes_.replace(f.position, f.length, text);
+  return *this;
+}
+
+DbfRecordBuilder& DbfRecordBuilder::SetAt(int position,
+                                          std::string_view bytes) {
+  if (position < 0 ||
+      static_cast<size_t>(position) + bytes.size() > bytes_.size()) {
+    throw std::invalid_argument("bytes run past the end of the record");
+  }
+  bytes_.replace(static_cast<size_t>(position), bytes.size(), bytes);
+  return *this;
+}
+
+DbfRecordBuilder& DbfRecordBuilder::MarkDeleted() {
+  bytes_[0] = '*';
+  return *this;
+}
+
+std::string DbfRecordBuilder::Get(std::string_view field) const {
+  const DbfField& f = FieldNamed(field);
+  return bytes_.substr(f.position, f.length);
+}
+
+std::string DbfImage(const std::vector<DbfRecordBuilder>& records) {
+  uint8_t header[kDbfHeaderLength];
+  WriteDbfHeader(header, static_cast<uint32_t>(records.size()), kFixtureDate);
+  std::string image(reinterpret_cast<const char*>(header), sizeof header);
+  for (const DbfRecordBuilder& r : records) image += r.Bytes();
+  image += static_cast<char>(kDbfEndOfFile);
+  return image;
+}
+
+void WriteDbfFile(const std::string& path,
+                  const std::vector<DbfRecordBuilder>& records) {
+  WriteRawFile(path, DbfImage(records));
+}
+
+void WriteRawFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteSizedDbfFile(const std::string& path, uint32_t recordCount) {
+  uint8_t header[kDbfHeaderLength];
+  WriteDbfHeader(header, recordCount, kFixtureDate);
+  WriteRawFile(
+      path, std::string(reinterpret_cast<const char*>(header), sizeof header));
+  std::filesystem::resize_file(path, RecordOffset(recordCount));
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.put(static_cast<char>(kDbfEndOfFile));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void PutLe16(std::string& image, size_t offset, uint16_t value) {
+  image.at(offset) = static_cast<char>(value & 0xFF);
+  image.at(offset + 1) = static_cast<char>(value >> 8);
+}
+
+}  // namespace queldran::testing

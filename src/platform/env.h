@@ -109,6 +109,12 @@ class Env {
   // The file's current size in bytes.  Sizes above 2^32 - 1 report 162.
   virtual uint8_t FileSize(FileHandle file, uint32_t* size) = 0;
 
+  // Sets the file's size to `size` bytes: what lies beyond is dropped (a
+  // larger size pads with NUL bytes).  The position does not move.  This is
+  // how a record write that stopped part way is taken back, so that no
+  // partial record stays at the end of a file of whole records.
+  virtual uint8_t TruncateFile(FileHandle file, uint32_t size) = 0;
+
   // Forces what was written to the file onto the disk (fsync).
   virtual uint8_t SyncFile(FileHandle file) = 0;
 
@@ -141,7 +147,10 @@ class Env {
 
   // ---- Standard streams -------------------------------------------------
 
-  // True when standard output is a terminal, so the screen is drawn there.
+  // True when standard output is a terminal the screen can be drawn on (its
+  // terminfo entry can address the cursor), so the screen is drawn there.
+  // A "dumb" terminal answers false: the run shows its lines on standard
+  // error instead, as in batch.
   virtual bool StdoutIsTerminal() = 0;
 
   // Writes bytes to standard output unbuffered (the log when ERROR_LOG is

@@ -136,6 +136,18 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
+  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
+    int r;
+    do {
+      r = ftruncate(slot->fd, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return DosErrorFromErrno(errno);
+    return kIoOk;
+  }
+
   uint8_t SyncFile(FileHandle file) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
@@ -220,7 +232,10 @@ class PosixEnv : public Env {
     return r;
   }
 
-  bool StdoutIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+  // A terminal whose terminfo entry cannot place the cursor would show
+  // nothing of the screen; the run then writes its lines to standard
+  // error as it does in batch.
+  bool StdoutIsTerminal() override { return terminal_.CanDrawScreen(); }
 
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
     while (n > 0) {

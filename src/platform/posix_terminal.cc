@@ -185,6 +185,20 @@ int ScanOfNumber(int n) {
   }
 }
 
+// Loads the terminfo entry of standard output's terminal once; an unknown
+// TERM falls back to "ansi".
+bool LoadTerminfo() {
+  static bool loaded = false;
+  static bool loadedOk = false;
+  if (!loaded) {
+    loaded = true;
+    int err = 0;
+    loadedOk = setupterm(nullptr, STDOUT_FILENO, &err) == 0 ||
+               setupterm("ansi", STDOUT_FILENO, &err) == 0;
+  }
+  return loadedOk;
+}
+
 }  // namespace
 
 struct PosixTerminal::State {
@@ -200,6 +214,8 @@ struct PosixTerminal::State {
   // Screen.
   bool screenTaken = false;
   bool screenReady = false;  // terminfo knows how to address the cursor
+  bool drawableKnown = false;  // CanDrawScreen has answered `drawable`
+  bool drawable = false;
   const char* cup = nullptr;
   const char* setaf = nullptr;
   const char* setab = nullptr;
@@ -260,15 +276,7 @@ bool PosixTerminal::State::TakeScreen() {
   screenTaken = true;
   TakeKeyboard();
   InstallFatalHandlers();  // the cursor is hidden from here on
-  static bool loaded = false;
-  static bool loadedOk = false;
-  if (!loaded) {
-    loaded = true;
-    int err = 0;
-    loadedOk = setupterm(nullptr, STDOUT_FILENO, &err) == 0 ||
-               setupterm("ansi", STDOUT_FILENO, &err) == 0;
-  }
-  if (!loadedOk) return false;
+  if (!LoadTerminfo()) return false;
   cup = Capability("cup");
   if (cup == nullptr) return false;
   setaf = Capability("setaf");
@@ -495,6 +503,17 @@ PosixTerminal::~PosixTerminal() {
     }
     sigaction(SIGWINCH, &gOldWinch, nullptr);
   }
+}
+
+bool PosixTerminal::CanDrawScreen() {
+  State& s = *state_;
+  // The answer stays the same for the whole run, also once the terminal
+  // has been given back: the run must not switch between screen and lines.
+  if (s.drawableKnown) return s.drawable;
+  s.drawableKnown = true;
+  s.drawable = s.stdoutTerminal && LoadTerminfo() &&
+               Capability("cup") != nullptr;
+  return s.drawable;
 }
 
 void PosixTerminal::Present(const ScreenImage& image, bool force) {

@@ -24,6 +24,12 @@ class PosixTerminal {
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
+  // True when standard output is a terminal whose terminfo entry can
+  // address the cursor, so that the screen can be drawn on it.  A terminal
+  // that cannot ("dumb", or an unknown TERM with no fallback) would show
+  // nothing at all.
+  bool CanDrawScreen();
+
   // Brings the terminal up to date with `image`: only changed cells are
   // written.  Without `force`, at most about 30 redraws a second; a
   // skipped image is drawn at the next chance (a key check or read).

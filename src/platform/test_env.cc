@@ -63,6 +63,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kWrite: return "write";
     case FileOp::kSeek: return "seek";
     case FileOp::kSize: return "size";
+    case FileOp::kTruncate: return "truncate";
     case FileOp::kSync: return "sync";
     case FileOp::kClose: return "close";
     case FileOp::kRename: return "rename";
@@ -158,9 +159,15 @@ uint8_t TestEnv::FileSize(FileHandle file, uint32_t* size) {
   return real_->FileSize(file, size);
 }
 
+uint8_t TestEnv::TruncateFile(FileHandle file, uint32_t size) {
+  uint8_t err = Fault(FileOp::kTruncate, NameOf(file), nullptr);
+  if (err != kIoOk) return err;
+  return real_->TruncateFile(file, size);
+}
+
 uint8_t TestEnv::SyncFile(FileHandle file) {
   if (uint8_t err = Fault(FileOp::kSync, NameOf(file), nullptr)) return err;
-  return real_->SyncFile(file);
+  return realSyncs_ ? real_->SyncFile(file) : kIoOk;
 }
 
 uint8_t TestEnv::CloseFile(FileHandle file) {
@@ -185,7 +192,7 @@ uint8_t TestEnv::EraseFile(const std::string& name) {
 
 uint8_t TestEnv::SyncDirectoryOf(const std::string& name) {
   if (uint8_t err = Fault(FileOp::kSyncDir, name, nullptr)) return err;
-  return real_->SyncDirectoryOf(name);
+  return realSyncs_ ? real_->SyncDirectoryOf(name) : kIoOk;
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {

@@ -19,8 +19,8 @@ namespace queldran {
 
 // The file operations a fault can be aimed at.
 enum class FileOp : uint8_t {
-  kOpen, kCreate, kRead, kWrite, kSeek, kSize, kSync, kClose, kRename,
-  kErase, kSyncDir, kFindFirst, kStdout,
+  kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
+  kRename, kErase, kSyncDir, kFindFirst, kStdout,
 };
 const char* FileOpName(FileOp op);
 
@@ -47,6 +47,9 @@ class TestEnv : public Env {
   void FailWhen(std::function<uint8_t(const FileCall&)> pick);
   // Every file call made so far.
   const std::vector<FileCall>& Calls() const { return calls_; }
+  // Syncs are still recorded and can be failed, but force nothing onto the
+  // disk: for tests that make thousands of runs and never cut the power.
+  void SkipRealSyncs() { realSyncs_ = false; }
 
   // ---- Clock ----------------------------------------------------------
   void SetClock(const ClockReading& reading) { clock_ = reading; }
@@ -84,6 +87,7 @@ class TestEnv : public Env {
                     uint32_t* put) override;
   uint8_t SeekFile(FileHandle file, uint32_t offset) override;
   uint8_t FileSize(FileHandle file, uint32_t* size) override;
+  uint8_t TruncateFile(FileHandle file, uint32_t size) override;
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;
@@ -129,6 +133,7 @@ class TestEnv : public Env {
   ScreenImage screen_;
   int forcedPresents_ = 0;
   bool restored_ = false;
+  bool realSyncs_ = true;
   std::string stdout_;
   std::string stderr_;
 };

@@ -6,6 +6,7 @@
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
 #include "driver/run_state.h"
+#include "report/fatal.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
 #include "userlog/name_index.h"
@@ -76,8 +77,19 @@ void AppendUser(RunState& rs) {
   PutWord(rs.userlogRecord, kPtr133Offset, 0);
   PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
   PutLong(rs.userlogRecord, kUlPtrOffset, 0);
-  SeekUserlogEnd(rs);
-  WriteUserlogRecord(rs);
+  const uint32_t end = SeekUserlogEnd(rs);
+  // The new record's number is the index's count, so the file must end
+  // right behind the records the index holds.  It does not when the count
+  // of USERLOG.BBS found no file to measure (it then counts 0 users and the
+  // index is empty) or when the file grew behind the run's back: the
+  // record would join the index under another record's number, a later
+  // update through that entry would overwrite the wrong user, and every
+  // name the index missed could be appended a second time.
+  if (end != uint32_t{rs.nameIndex.count} * kUserlogRecordLength) {
+    FatalError(rs, kErrIoText, kExitFileOp,
+               "USERLOG.BBS changed since its names were read");
+  }
+  WriteUserlogRecord(rs, RecordUndo{end, nullptr});
   // The entry joins the index once its record is in the file, under the
   // name the file now holds.
   AddName(rs, StoredName(rs));
@@ -138,6 +150,8 @@ void UpdateUser(RunState& rs) {
   const uint16_t record = static_cast<uint16_t>(oldRecord);
   SeekUserlogRecord(rs, record);
   ReadUserlogRecord(rs);
+  // Kept for the write: a write that fails part way puts these bytes back.
+  const UserlogRecord previous = rs.userlogRecord;
   BuildUserlogRecord(rs);
   if (rs.settings.overwritePointers) {
     PutWord(rs.userlogRecord, kPtr133Offset, in.ptr_133);
@@ -145,7 +159,9 @@ void UpdateUser(RunState& rs) {
     PutLong(rs.userlogRecord, kUlPtrOffset, in.ul_ptr);
   }
   SeekUserlogRecord(rs, record);
-  WriteUserlogRecord(rs);
+  WriteUserlogRecord(
+      rs, RecordUndo{static_cast<uint32_t>(record) * kUserlogRecordLength,
+                     &previous});
   // A renamed record is found under its new name for the rest of the run,
   // and its old name is free again.
   RenameEntry(rs, record, StoredName(rs));

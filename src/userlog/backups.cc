@@ -103,7 +103,7 @@ void StartFreshUserlog(RunState& rs) {
   Text name = HostFileName(rs, "USERLOG.BBS");
   err = rs.env.CreateFile(name.Str(), &rs.userlogFile);
   if (err != kIoOk) FatalIoError(rs, err, "USERLOG.BBS");
-  WriteUserlogRecord(rs);
+  WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
   SyncUserlog(rs);
   CloseUserlog(rs);
   SyncDirectory(rs, name, "USERLOG.BBS");

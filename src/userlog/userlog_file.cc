@@ -69,23 +69,38 @@ void ReadUserlogRecord(RunState& rs) {
   if (got < kRecordBytes) Fail(rs, kIoReadPastEnd, '3');
 }
 
-void SeekUserlogEnd(RunState& rs) {
+uint32_t SeekUserlogEnd(RunState& rs) {
   uint32_t size = 0;
   Check(rs, rs.env.FileSize(rs.userlogFile, &size), '4');
   Seek(rs, size, '4');
+  return size;
 }
 
 void SeekUserlogRecord(RunState& rs, uint16_t record) {
   Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '5');
 }
 
-void WriteUserlogRecord(RunState& rs) {
+void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
   uint32_t put = 0;
-  Check(rs,
-        rs.env.WriteFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
-                         &put),
-        '6');
-  if (put < kRecordBytes) Fail(rs, kIoDiskFull, '6');
+  uint8_t err = rs.env.WriteFile(rs.userlogFile, rs.userlogRecord.data(),
+                                 kRecordBytes, &put);
+  if (err == kIoOk && put == kRecordBytes) return;
+  if (err == kIoOk) err = kIoDiskFull;
+  // A write refused or cut short part way may have stored some of the
+  // record: the host would read a record that is half old, half new (or,
+  // at the end, a tail that puts every later record off the 512-byte
+  // grid).  So the record is put back as it was, best effort, before the
+  // run ends.  The results of the undo are not looked at: the run ends
+  // because of the write, and that is what the report must name; a disk
+  // that also refuses the undo leaves the backups as the way back.
+  if (undo.previous == nullptr) {
+    rs.env.TruncateFile(rs.userlogFile, undo.offset);
+  } else if (rs.env.SeekFile(rs.userlogFile, undo.offset) == kIoOk) {
+    uint32_t restored = 0;
+    rs.env.WriteFile(rs.userlogFile, undo.previous->data(), kRecordBytes,
+                     &restored);
+  }
+  Fail(rs, err, '6');
 }
 
 Pstr<30> ReadRecordName(RunState& rs, uint16_t record) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "convert/records.h"
 #include "text/pstr.h"
 
 namespace queldran {
@@ -18,9 +19,21 @@ Text HostFileName(const RunState& rs, const char* bareName);
 void OpenUserlog(RunState& rs);
 void CloseUserlog(RunState& rs);
 void ReadUserlogRecord(RunState& rs);
-void SeekUserlogEnd(RunState& rs);
+// Answers the offset it positioned at, the file's size: where an append's
+// failed write cuts the file back to.
+uint32_t SeekUserlogEnd(RunState& rs);
 void SeekUserlogRecord(RunState& rs, uint16_t record);
-void WriteUserlogRecord(RunState& rs);
+
+// How a record write that fails part way is taken back, so that no record
+// of the file is ever left half old and half new: a new record (no
+// `previous`) is cut off again, the file ending at `offset` as before; a
+// rewritten one gets its `previous` bytes back at `offset`.
+struct RecordUndo {
+  uint32_t offset = 0;
+  const UserlogRecord* previous = nullptr;
+};
+// Writes UserlogRecord at the current position, which is `undo.offset`.
+void WriteUserlogRecord(RunState& rs, const RecordUndo& undo);
 Pstr<30> ReadRecordName(RunState& rs, uint16_t record);
 void PositionUserlog(RunState& rs, uint16_t record);
 

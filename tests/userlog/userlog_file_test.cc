@@ -24,10 +24,10 @@ TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
   dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A", "B"}));
   OpenUserlog(*rs);
   rs->userlogRecord.fill(0x42);
+  const UserlogRecord before{};  // what a failed write would put back
   SeekUserlogRecord(*rs, 1);
-  WriteUserlogRecord(*rs);
-  SeekUserlogEnd(*rs);
-  WriteUserlogRecord(*rs);
+  WriteUserlogRecord(*rs, RecordUndo{512, &before});
+  WriteUserlogRecord(*rs, RecordUndo{SeekUserlogEnd(*rs), nullptr});
   CloseUserlog(*rs);
   std::string file = dir.Read("USERLOG.BBS");
   ASSERT_EQ(file.size(), 4u * 512);
@@ -75,8 +75,7 @@ TEST_F(UserlogFileTest, EachFailureNamesItsStep) {
       OpenUserlog(*state);
       SeekUserlogRecord(*state, 1);
       ReadUserlogRecord(*state);
-      SeekUserlogEnd(*state);
-      WriteUserlogRecord(*state);
+      WriteUserlogRecord(*state, RecordUndo{SeekUserlogEnd(*state), nullptr});
       CloseUserlog(*state);
     });
     EXPECT_EQ(exitCode, 4) << c.text;

@@ -1,0 +1,423 @@
+// The fault walk: every file call of a whole run, in every mode, is made to
+// fail in turn, one per run, with each kind of failure.  Each run must end
+// the way that call's failure ends a run, give the terminal back, and leave
+// the board's files in a state a run may leave them in.
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/test_env.h"
+#include "small_board.h"
+
+namespace queldran::testing {
+namespace {
+
+struct FaultKind {
+  const char* name;
+  uint8_t ioError;  // 0: a short transfer (see ShortBytes)
+};
+const FaultKind kFaultKinds[] = {
+    {"not found", 2}, {"access denied", 5}, {"short", 0}, {"I/O error", 162}};
+// How much of a transfer a short one moves.  One byte leaves every read,
+// block and log line short; a user record's write is cut further in, past
+// the bytes its old and new contents share, so that a piece of it left
+// behind would show.
+uint32_t ShortBytes(const FileCall& call) {
+  return call.op == FileOp::kWrite && call.name == "USERLOG.BBS" ? 300 : 1;
+}
+
+// How a run is expected to end.
+struct Outcome {
+  int exitCode = 0;
+  std::string message;  // a line on standard error
+  bool logged = false;  // the fatal report is also in the log
+  bool userFileUnchanged = false;  // a normal end that changed nothing
+  bool pointerFileNotSeen = false;
+};
+
+Outcome Normal() { return {0, "**** program finished normally ****"}; }
+Outcome Fatal(const std::string& text, int exitCode = 4) {
+  return {exitCode, "<< ERROR >> " + text, true};
+}
+Outcome Missing(const std::string& name) {
+  return Fatal("Can't find file \"" + name + "\"", 1);
+}
+Outcome CopyFailed(const std::string& name) {
+  return Fatal("A problem occurred when copying " + name);
+}
+Outcome Unchecked(uint8_t ioError, const std::string& where) {
+  return {ioError,
+          "Runtime error " + std::to_string(ioError) + " at " + where + "."};
+}
+
+// The texts of FatalIoError for the errors this walk causes.
+std::string IoText(uint8_t ioError, const std::string& name) {
+  switch (ioError) {
+    case 2: return "File: " + name + " not found";
+    case 5: return "File access denied: " + name;
+    case 100: return "Program Error: Tried to read beyond eof: " + name;
+    case 101: return "The disk seems to be full!!";
+    default:
+      return "unknown I/O error (" + std::to_string(ioError) +
+             ") filename: " + name;
+  }
+}
+
+// Each backup and the file it saves.
+const std::pair<std::string, std::string> kBackups[] = {
+    {"ULOGBBS.BAK", "USERLOG.BBS"}, {"ULOGPTR.BAK", "USERLOG.PTR"}};
+
+// Where calls stand in the clean run's list.
+class Trace {
+ public:
+  explicit Trace(const std::vector<FileCall>& calls) : calls_(calls) {}
+
+  size_t size() const { return calls_.size(); }
+  const FileCall& operator[](size_t i) const { return calls_[i]; }
+
+  // The first call of that kind at or after `from`; size() when none.
+  size_t First(FileOp op, const std::string& name, size_t from = 0) const {
+    for (size_t i = from; i < calls_.size(); ++i) {
+      if (calls_[i].op == op && calls_[i].name == name) return i;
+    }
+    return calls_.size();
+  }
+  bool Is(size_t i, FileOp op, const std::string& name) const {
+    return i < calls_.size() && calls_[i].op == op && calls_[i].name == name;
+  }
+  // FileSizeOf: open, size, close of one name, nothing else.
+  bool InSizeOf(size_t i) const {
+    const std::string& n = calls_[i].name;
+    for (size_t open = i >= 2 ? i - 2 : 0; open <= i; ++open) {
+      if (Is(open, FileOp::kOpen, n) && Is(open + 1, FileOp::kSize, n) &&
+          Is(open + 2, FileOp::kClose, n)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The source of the FileCopy call i belongs to ("" for none): from the
+  // open of the source to the directory sync of the target.
+  std::string CopySource(size_t i) const {
+    for (const auto& [target, source] : kBackups) {
+      const size_t create = First(FileOp::kCreate, target);
+      if (create == size() || create == 0) continue;
+      const size_t end = First(FileOp::kSyncDir, target, create);
+      if (i + 1 >= create && i <= end) return source;
+    }
+    return "";
+  }
+
+ private:
+  const std::vector<FileCall>& calls_;
+};
+
+// The digit of the USERLOG.BBS operation that clean-run call i belongs to
+// (0 for none).  The name index is built before the table is positioned at
+// its first record; the driver's own positioning follows that at once.
+char UserlogStep(const Trace& t, size_t i) {
+  const FileCall& c = t[i];
+  const bool indexing = i < t.First(FileOp::kSeek, "USERLOG.DBF");
+  switch (c.op) {
+    case FileOp::kOpen: return '1';
+    case FileOp::kClose: return '2';
+    case FileOp::kRead: return indexing && c.name == "USERLOG.BBS" ? '8' : '3';
+    case FileOp::kSize: return t.Is(i - 1, FileOp::kOpen, c.name) ? '1' : '4';
+    case FileOp::kSeek:
+      if (indexing) return '7';
+      if (t.Is(i - 1, FileOp::kSize, c.name)) return '4';
+      if (t.Is(i - 1, FileOp::kSeek, "USERLOG.DBF")) return '9';
+      return '5';
+    case FileOp::kWrite:
+    case FileOp::kSync: return '6';
+    default: return 0;
+  }
+}
+
+// What the failure of clean-run call i ends the run with.  An ioError of 0
+// is a short transfer, which the callers that check it report as 100 (a
+// read) or 101 (a write).
+Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
+                 uint8_t ioError) {
+  const FileCall& c = t[i];
+  const std::string& n = c.name;
+  const bool isShort = ioError == 0;
+  const uint8_t err = !isShort ? ioError : c.op == FileOp::kRead ? 100 : 101;
+
+  if (c.op == FileOp::kFindFirst) {
+    // The configuration, the host files and the table must be there.
+    if (i <= t.First(FileOp::kFindFirst, "USERLOG.DBF")) return Missing(n);
+    // An old backup that is not seen is not erased: the copy replaces it,
+    // the rename cannot move a file onto it.
+    if (mode.overwrite && (n == "ULOGBBS.BAK" || n == "ULOGPTR.BAK")) {
+      return Fatal(IoText(5, n));
+    }
+    Outcome o = Normal();  // USERLOG.INX stays
+    // An overwrite run that does not see the pointer file does not move
+    // it: the fresh one takes its place and no backup of it is made.
+    o.pointerFileNotSeen = n == "USERLOG.PTR";
+    return o;
+  }
+  if (n == "QUELDRAN.CFG") {
+    if (c.op == FileOp::kOpen) return Fatal(IoText(err, n));
+    if (c.op == FileOp::kRead) {
+      return isShort ? Normal() : Unchecked(err, "config read");
+    }
+    if (c.op == FileOp::kClose) return Unchecked(err, "config close");
+  }
+  if (n == "ERROR.LOG") {
+    if (c.op == FileOp::kWrite) return Unchecked(err, "log write");
+    if (c.op == FileOp::kOpen && err == 2) return Normal();  // made anew
+    Outcome o = Fatal(IoText(err, n));
+    o.logged = false;  // the log is not open (yet, or any more)
+    return o;
+  }
+  if (c.op == FileOp::kErase) return Unchecked(err, "erase");
+  if (const std::string source = t.CopySource(i); !source.empty()) {
+    switch (c.op) {
+      case FileOp::kRead:
+        return isShort ? Normal() : Unchecked(err, "copy read");
+      case FileOp::kWrite:
+        return isShort ? CopyFailed(source) : Unchecked(err, "copy write");
+      case FileOp::kClose: return Unchecked(err, "copy close");
+      default: return CopyFailed(source);  // open, create, the syncs
+    }
+  }
+  if (t.InSizeOf(i)) {
+    if (c.op == FileOp::kSize) return Unchecked(err, "file size");
+    if (c.op == FileOp::kClose) return Unchecked(err, "file size close");
+    // A file that cannot be opened has size -1.
+    if (n == "USERLOG.DBF") return Fatal("Too many users in USERLOG.DBF", 5);
+    if (!mode.appends) {
+      Outcome o = Normal();  // no user counted: nothing found to update
+      o.userFileUnchanged = true;
+      return o;
+    }
+    return Fatal("USERLOG.BBS changed since its names were read");
+  }
+  if (n == "USERLOG.DBF") {
+    if (c.op == FileOp::kSize) return Unchecked(err, "dbf size");
+    if (c.op == FileOp::kRead && i == t.First(FileOp::kRead, n)) {
+      return Unchecked(err, "dbf header");
+    }
+    return Fatal(IoText(err, n));
+  }
+  if (mode.overwrite) {
+    if (c.op == FileOp::kRename) {  // named by the file it moves
+      return Fatal(
+          IoText(err, n == "USERLOG.BBS" ? "ULOGBBS.BAK" : "ULOGPTR.BAK"));
+    }
+    if (c.op == FileOp::kSyncDir) return Fatal(IoText(err, n));
+    if (n == "USERLOG.PTR") {
+      if (c.op == FileOp::kCreate) return Fatal(IoText(err, n));
+      if (c.op == FileOp::kClose) return Unchecked(err, "USERLOG.PTR close");
+      return Unchecked(err, "USERLOG.PTR write");  // the write and its sync
+    }
+    // The old file is not there: its size is -1, which changes nothing.
+    if (c.op == FileOp::kOpen && n == "USERLOG.BBS" &&
+        i < t.First(FileOp::kCreate, "USERLOG.BBS")) {
+      return Normal();
+    }
+    if (n == "ULOGBBS.BAK" && c.op == FileOp::kOpen) {
+      return Fatal(IoText(err, n));
+    }
+    if (n == "USERLOG.BBS" && c.op == FileOp::kCreate) {
+      return Fatal(IoText(err, n));
+    }
+  }
+  if (n == "USERLOG.BBS" || n == "ULOGBBS.BAK") {
+    if (const char step = UserlogStep(t, i); step != 0) {
+      return Fatal(IoText(err, std::string("USERLOG.BBS ") + step));
+    }
+  }
+  ADD_FAILURE() << "no rule for call " << i + 1 << ": " << FileOpName(c.op)
+                << " " << n;
+  return {};
+}
+
+bool Transfers(FileOp op) {
+  return op == FileOp::kRead || op == FileOp::kWrite;
+}
+
+bool Holds(const BoardFiles& files, const std::string& name,
+           const std::string& bytes) {
+  const std::string* now = Find(files, name);
+  return now != nullptr && *now == bytes;
+}
+
+// One run of the walk: what it started from, the clean run, and the run
+// in which clean-run call i failed.
+struct FaultRun {
+  const ModeCase& mode;
+  const Trace& trace;
+  const BoardFiles& before;
+  const BoardFiles& clean;
+  size_t i;
+  const Outcome& want;
+  int exitCode;
+  const BoardFiles& files;
+};
+
+void ExpectLoggedReport(const FaultRun& r) {
+  const std::string* log = Find(r.files, "ERROR.LOG");
+  if (log == nullptr) return;
+  const FileCall& call = r.trace[r.i];
+  // Only a log that did not open is made anew; every other run adds to it.
+  if (!(call.name == "ERROR.LOG" && call.op == FileOp::kOpen)) {
+    EXPECT_TRUE(IsPrefix(kOldLog, *log)) << "the log lost its old lines";
+  }
+  const bool logOpen =
+      r.i >= r.trace.First(FileOp::kFindFirst, "USERLOG.BBS") &&
+      r.i < r.trace.First(FileOp::kClose, "ERROR.LOG");
+  if (r.want.logged && logOpen) {
+    EXPECT_TRUE(EndsWith(*log, "program aborted with error:\r\n" +
+                                   r.want.message + "\r\n\r\n"))
+        << *log;
+  }
+}
+
+// No file but the run's own is there, and those it only reads are as
+// they were.
+void ExpectOtherFilesUntouched(const FaultRun& r) {
+  for (const auto& [name, bytes] : r.files) {
+    if (name == "USERLOG.BBS" || name == "USERLOG.PTR" ||
+        name == "ULOGBBS.BAK" || name == "ULOGPTR.BAK" ||
+        name == "ERROR.LOG") {
+      continue;
+    }
+    EXPECT_TRUE(Holds(r.before, name, bytes)) << name << " touched";
+  }
+}
+
+// A backup is gone, or the old file whole; the stale one stays only when
+// the run ends before it is erased, and part of the old file only when
+// the run ends while copying it.
+void ExpectBackupsSound(const FaultRun& r) {
+  for (const auto& [backup, source] : kBackups) {
+    const std::string* now = Find(r.files, backup);
+    if (now == nullptr || *now == r.before.at(source)) continue;
+    if (r.i <= r.trace.First(FileOp::kErase, backup) &&
+        *now == r.before.at(backup)) {
+      continue;
+    }
+    EXPECT_TRUE(r.trace.CopySource(r.i) == source &&
+                IsPrefix(*now, r.before.at(source)))
+        << backup << " is no copy of " << source;
+  }
+}
+
+// The user file holds whole records, each old or new; in overwrite mode it
+// is the old file until that is moved, then a fresh file with the complete
+// run's first records.  It changes only once both backups are whole.
+void ExpectUserFileSound(const FaultRun& r) {
+  const std::string& oldUsers = r.before.at("USERLOG.BBS");
+  const std::string& newUsers = r.clean.at("USERLOG.BBS");
+  const std::string* users = Find(r.files, "USERLOG.BBS");
+  if (users == nullptr) {
+    EXPECT_TRUE(r.mode.overwrite) << "USERLOG.BBS is gone";
+  } else if (r.mode.overwrite && *users != oldUsers) {
+    EXPECT_TRUE(RecordsOldOrNew(*users, "", newUsers));
+  } else {
+    EXPECT_TRUE(RecordsOldOrNew(*users, oldUsers, newUsers));
+  }
+  if (users == nullptr || *users != oldUsers) {
+    EXPECT_TRUE(Holds(r.files, "ULOGBBS.BAK", oldUsers));
+    // An overwrite run moves the pointer file after the user file: the old
+    // one may still be in its place.
+    EXPECT_TRUE(Holds(r.files, "ULOGPTR.BAK", kOldPointers) ||
+                (r.mode.overwrite &&
+                 Holds(r.files, "USERLOG.PTR", kOldPointers)) ||
+                r.want.pointerFileNotSeen);
+  }
+  if (r.exitCode == 0) {
+    EXPECT_TRUE(users != nullptr &&
+                *users == (r.want.userFileUnchanged ? oldUsers : newUsers))
+        << "a normal end with another user file";
+  }
+}
+
+// The pointer file is untouched, or in overwrite mode the fresh one (part
+// of it where its unchecked write failed).
+void ExpectPointerFileSound(const FaultRun& r) {
+  const std::string* pointers = Find(r.files, "USERLOG.PTR");
+  const std::string& fresh = r.clean.at("USERLOG.PTR");
+  if (!r.mode.overwrite) {
+    EXPECT_TRUE(Holds(r.files, "USERLOG.PTR", kOldPointers));
+  } else if (pointers != nullptr && *pointers != kOldPointers) {
+    EXPECT_TRUE(IsPrefix(*pointers, fresh));
+    if (r.exitCode == 0) {
+      EXPECT_TRUE(*pointers == fresh);
+    }
+  }
+}
+
+class FaultWalkTest : public ::testing::TestWithParam<ModeCase> {
+ protected:
+  struct Result {
+    int exitCode;
+    BoardFiles files;
+    std::string stderrText;
+    bool restored;
+    std::vector<FileCall> calls;
+  };
+  // A run on a fresh board in which call number `call` (from 1; 0: none)
+  // fails with `ioError`, or moves only `shortBytes` bytes for an ioError
+  // of 0.
+  Result Run(uint64_t call, uint8_t ioError, uint32_t shortBytes) {
+    TempDir d;
+    WriteSmallBoard(d, GetParam());
+    TestEnv env(d.path());
+    env.SkipRealSyncs();  // no power is cut here
+    if (call != 0) env.FailCall(call, ioError, shortBytes);
+    const int exitCode = RunQueldran(env);
+    return {exitCode, Snapshot(d), env.Stderr(), env.TerminalRestored(),
+            env.Calls()};
+  }
+};
+
+TEST_P(FaultWalkTest, EveryFailedCallEndsTheRunAsItMayAndKeepsTheFilesSound) {
+  const ModeCase& mode = GetParam();
+  BoardFiles before;
+  {
+    TempDir board;
+    WriteSmallBoard(board, mode);
+    before = Snapshot(board);
+  }
+  const Result clean = Run(0, 0, 0);
+  ASSERT_EQ(clean.exitCode, 0) << clean.stderrText;
+  const Trace trace(clean.calls);
+
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const FileCall& call = trace[i];
+    for (const FaultKind& kind : kFaultKinds) {
+      if (kind.ioError == 0 && !Transfers(call.op)) continue;
+      SCOPED_TRACE(std::string(mode.name) + ": call " + std::to_string(i + 1) +
+                   " (" + FileOpName(call.op) + " " + call.name +
+                   ") fails: " + kind.name);
+      const Outcome want = Expected(trace, i, mode, kind.ioError);
+      const Result r = Run(i + 1, kind.ioError, ShortBytes(call));
+
+      EXPECT_EQ(r.exitCode, want.exitCode) << r.stderrText;
+      EXPECT_NE(r.stderrText.find(want.message + "\n"), std::string::npos)
+          << "want: " << want.message << "\n" << r.stderrText;
+      EXPECT_TRUE(r.restored);
+      const FaultRun run{mode, trace, before, clean.files,
+                         i,    want,  r.exitCode, r.files};
+      ExpectLoggedReport(run);
+      ExpectOtherFilesUntouched(run);
+      ExpectBackupsSound(run);
+      ExpectUserFileSound(run);
+      ExpectPointerFileSound(run);
+      if (HasFailure()) return;  // the first faulty run tells enough
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FaultWalkTest, ::testing::ValuesIn(kModes),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace queldran::testing

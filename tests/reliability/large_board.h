@@ -1,0 +1,45 @@
+// Large boards for the tests that run the built queldran as a child
+// process and interrupt it: many users, and a table that updates half of
+// them and adds as many new ones.
+#ifndef QUELDRAN_TESTS_RELIABILITY_LARGE_BOARD_H_
+#define QUELDRAN_TESTS_RELIABILITY_LARGE_BOARD_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "reliability_board.h"
+
+namespace queldran::testing {
+
+// USERLOG.BBS with `users` users (the sysop first), USERLOG.PTR, a table
+// of `users` records (record 0 a placeholder) and QUELDRAN.CFG for `mode`.
+void WriteLargeBoard(const TempDir& dir, int users, const ModeCase& mode);
+
+// The board's files copied into another directory.
+void CopyBoard(const TempDir& from, const TempDir& to);
+
+// Starts the built queldran in `dir`: standard input from /dev/null,
+// standard output and error thrown away.
+pid_t StartQueldran(const std::string& dir);
+
+// Waits for the child and answers its wait status.
+int WaitForChild(pid_t pid);
+
+// True once the child has ended; its wait status goes to *status.
+bool ChildEnded(pid_t pid, int* status);
+
+// The size of a file, -1 when it is not there.
+long FileBytes(const std::string& path);
+
+// What every interrupted run leaves: the backups, once they have their
+// full size, equal the old files; USERLOG.BBS is whole records, each old
+// or new (in overwrite mode the old file until it is moved, then a fresh
+// one); it differs from the old file only once both backups are whole;
+// the files the run only reads are as they were.
+void ExpectBoardSound(const ModeCase& mode, const BoardFiles& before,
+                      const BoardFiles& complete, const BoardFiles& now);
+
+}  // namespace queldran::testing
+
+#endif  // QUELDRAN_TESTS_RELIABILITY_LARGE_BOARD_H_

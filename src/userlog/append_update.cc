@@ -37,14 +37,25 @@ Pstr<30> StoredName(const RunState& rs) {
   return name;
 }
 
-void LogDone(RunState& rs, const char* separator, const char* outcome) {
+// One message joined from its pieces, as every report of this file is.
+template <typename... Pieces>
+Text Join(const Pieces&... pieces) {
+  Text t;
+  ((t += std::string_view(pieces)), ...);
+  return t;
+}
+
+// A refusal or notice of the record operations: level 0, always logged.
+template <typename... Pieces>
+void Report(RunState& rs, const Pieces&... pieces) {
+  StatusMessage(rs, 0, Join(pieces...));
+}
+
+void LogDone(RunState& rs, const char* outcome) {
   if (rs.settings.logLevel <= 3) return;
-  Text line = "dbf record #";
-  line += RecordNo(rs);
-  line += separator;
-  line += Quoted("USER_NAME", rs.importRecord.USER_NAME);
-  line += outcome;
-  WriteLogLine(rs, line);
+  WriteLogLine(rs, Join("dbf record #", RecordNo(rs), " - ",
+                        Quoted("USER_NAME", rs.importRecord.USER_NAME),
+                        outcome));
 }
 
 }  // namespace
@@ -52,24 +63,16 @@ void LogDone(RunState& rs, const char* separator, const char* outcome) {
 void AppendUser(RunState& rs) {
   ImportRecord& in = rs.importRecord;
   if (FindName(rs, in.USER_NAME) != -1) {
-    Text t = "not appending dbf record #";
-    t += RecordNo(rs);
-    t += " - ";
-    t += Quoted("USER_NAME", in.USER_NAME);
-    t += " is a duplicate";
-    StatusMessage(rs, 0, t);
+    Report(rs, "not appending dbf record #", RecordNo(rs), " - ",
+           Quoted("USER_NAME", in.USER_NAME), " is a duplicate");
     return;
   }
   // A USERLOG.BBS of more than 25000 users is refused by the next run, so
   // the run stops adding users at that size and says so for each record it
   // leaves out.
   if (rs.nameIndex.count >= kNameIndexCapacity) {
-    Text t = "not appending dbf record #";
-    t += RecordNo(rs);
-    t += " - ";
-    t += Quoted("USER_NAME", in.USER_NAME);
-    t += " USERLOG.BBS is full";
-    StatusMessage(rs, 0, t);
+    Report(rs, "not appending dbf record #", RecordNo(rs), " - ",
+           Quoted("USER_NAME", in.USER_NAME), " USERLOG.BBS is full");
     return;
   }
   rs.userlogRecord.fill(0);
@@ -94,57 +97,39 @@ void AppendUser(RunState& rs) {
   // name the file now holds.
   AddName(rs, StoredName(rs));
   rs.counters.appendedCount++;
-  LogDone(rs, " - ", " added ok");
+  LogDone(rs, " added ok");
 }
 
 void UpdateUser(RunState& rs) {
   ImportRecord& in = rs.importRecord;
   const Text n = RecordNo(rs);
   if (in.OLD_NAME.Empty()) {
-    Text t = "dbf record #";
-    t += n;
-    t += ", OLD_NAME is blank, so can't update";
-    StatusMessage(rs, 0, t);
+    Report(rs, "dbf record #", n, ", OLD_NAME is blank, so can't update");
     return;
   }
   if (in.USER_NAME.Empty()) {
-    Text t = "dbf record #";
-    t += n;
-    t += ", USER_NAME is blank, keeping old name";
-    StatusMessage(rs, 0, t);
+    Report(rs, "dbf record #", n, ", USER_NAME is blank, keeping old name");
     in.USER_NAME = in.OLD_NAME;
   }
   int16_t oldRecord = FindName(rs, in.OLD_NAME);
   int16_t newRecord = FindName(rs, in.USER_NAME);
   if (oldRecord == -1) {
-    Text t = "dbf record #";
-    t += n;
-    t += ", ";
-    t += Quoted("OLD_NAME", in.OLD_NAME);
-    t += " not found in USERLOG.BBS, so can't update record.";
-    StatusMessage(rs, 0, t);
+    Report(rs, "dbf record #", n, ", ", Quoted("OLD_NAME", in.OLD_NAME),
+           " not found in USERLOG.BBS, so can't update record.");
     return;
   }
   if (oldRecord == 0) {
-    Text t = "dbf record #";
-    t += n;
-    t += ", ";
-    t += Quoted("OLD_NAME", in.OLD_NAME);
-    t += "  is sysops... wierd error!!! Not updating record.";
-    StatusMessage(rs, 0, t);
+    Report(rs, "dbf record #", n, ", ", Quoted("OLD_NAME", in.OLD_NAME),
+           "  is sysops... wierd error!!! Not updating record.");
     return;
   }
   // A new name that already belongs to another record is refused; one that
   // finds this very record (the same name in another case) is no conflict.
   if (!(in.OLD_NAME == in.USER_NAME) && newRecord >= 0 &&
       newRecord != oldRecord) {
-    Text t = "dbf record #";
-    t += n;
-    t += ", ";
-    t += Quoted("USER_NAME", in.USER_NAME);
-    t += " already in use... see TBBS userlog record #";
-    t += IntToText(newRecord);
-    StatusMessage(rs, 0, t);
+    Report(rs, "dbf record #", n, ", ", Quoted("USER_NAME", in.USER_NAME),
+           " already in use... see TBBS userlog record #",
+           IntToText(newRecord));
     in.USER_NAME = in.OLD_NAME;
   }
   const uint16_t record = static_cast<uint16_t>(oldRecord);
@@ -166,7 +151,7 @@ void UpdateUser(RunState& rs) {
   // and its old name is free again.
   RenameEntry(rs, record, StoredName(rs));
   rs.counters.updatedCount++;
-  LogDone(rs, " - ", " updated ok");
+  LogDone(rs, " updated ok");
 }
 
 }  // namespace queldran

@@ -1,11 +1,13 @@
 #include "support/dbf_fixture.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "dbf/dbf_layout.h"
+#include "dbf/dbf_table.h"
 
 namespace queldran::testing {
 
@@ -23,19 +25,20 @@ constexpr DbfDate kFixtureDate{1995, 12, 1};
 
 }  // namespace
 
-DbfRecordBuilder::DbfRecordBuilder() : bytes_(kDbfRecordLength, ' ') {}
+DbfRecordBuilder::DbfRecordBuilder() {
+  DbfRecord blank = BlankDbfRecord();
+  bytes_.assign(reinterpret_cast<const char*>(blank.data()), blank.size());
+}
 
 DbfRecordBuilder& DbfRecordBuilder::Set(std::string_view field,
                                         std::string_view value) {
   const DbfField& f = FieldNamed(field);
-  if (value.size() > f.length) {
+  std::string stored;
+  if (!DbfStoredForm(f, value, &stored)) {
     throw std::invalid_argument("value \"" + std::string(value) +
                                 "\" is longer than field " + f.name);
   }
-  std::string text(f.length, ' ');
-  size_t start = f.type == 'N' ? f.length - value.size() : 0;
-  text.replace(start, value.size(), value);
-  bytes_.replace(f.position, f.length, text);
+  bytes_.replace(f.position, f.length, stored);
   return *this;
 }
 
@@ -60,12 +63,11 @@ std::string DbfRecordBuilder::Get(std::string_view field) const {
 }
 
 std::string DbfImage(const std::vector<DbfRecordBuilder>& records) {
-  uint8_t header[kDbfHeaderLength];
-  WriteDbfHeader(header, static_cast<uint32_t>(records.size()), kFixtureDate);
-  std::string image(reinterpret_cast<const char*>(header), sizeof header);
-  for (const DbfRecordBuilder& r : records) image += r.Bytes();
-  image += static_cast<char>(kDbfEndOfFile);
-  return image;
+  std::vector<DbfRecord> table(records.size());
+  for (size_t k = 0; k < records.size(); ++k) {
+    std::memcpy(table[k].data(), records[k].Bytes().data(), kDbfRecordLength);
+  }
+  return DbfTableImage(table, kFixtureDate);
 }
 
 void WriteDbfFile(const std::string& path,

@@ -1,0 +1,85 @@
+// Whole USERLOG.DBF tables as data: field values in the form dBase stores
+// them, and table files (header, records, end byte) read and written
+// through the Env.  The importer reads its table record by record
+// (dbf_file.h); this is for the programs that make and read tables, and for
+// the tests, so that every table the project writes comes from one place.
+#ifndef QUELDRAN_DBF_DBF_TABLE_H_
+#define QUELDRAN_DBF_DBF_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/records.h"
+#include "dbf/dbf_layout.h"
+#include "platform/env.h"
+
+namespace queldran {
+
+// A record of blanks: not deleted, every field empty.
+DbfRecord BlankDbfRecord();
+
+// The `field.length` bytes that stand for `value` in the field: number
+// fields (N) right-aligned, all others left-aligned, blanks around.  False
+// when the value is longer than the field; the bytes are not checked
+// otherwise, since the import itself takes any bytes.
+bool DbfStoredForm(const DbfField& field, std::string_view value,
+                   std::string* stored);
+
+// DbfStoredForm into the field's place in `record`; false (and the record
+// unchanged) when the value does not fit.
+bool PutDbfField(DbfRecord& record, const DbfField& field,
+                 std::string_view value);
+
+// The field's bytes exactly as stored.
+std::string_view DbfFieldBytes(const DbfRecord& record, const DbfField& field);
+
+// The value a person reads in the field: its bytes without the blanks that
+// pad them (leading ones for N, trailing ones for the other types), so
+// that DbfStoredForm of it gives the stored bytes back.
+std::string DbfFieldValue(const DbfRecord& record, const DbfField& field);
+
+struct DbfTable {
+  DbfDate lastUpdate;
+  std::vector<DbfRecord> records;
+  // The descriptors carry the checksum the importer demands; a table that
+  // another program saved may have the right fields without it.
+  bool checksumOk = true;
+};
+
+// The bytes of a whole table file: the header for these records, the
+// records, the end byte.
+std::string DbfTableImage(const std::vector<DbfRecord>& records,
+                          const DbfDate& lastUpdate);
+
+// Reads a table file's bytes.  A file with the importer's layout (the
+// header length, the record length and the 125 fields by name, type and
+// length) gives true; anything else false, with the reason in *problem.
+// Records are counted from the size as the importer counts them; a file
+// may lack its end byte, but no more than that.
+bool ParseDbfTable(std::string_view bytes, DbfTable* table,
+                   std::string* problem);
+
+// A whole file through the Env: 0 or the I/O error number.  The reader
+// opens for reading only, so it never changes the file.
+uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes);
+
+// Creates (or truncates) the file and writes `bytes`, forced onto the disk.
+// When a write fails part way, the half-written file is erased again.
+uint8_t WriteFileBytes(Env& env, const std::string& name,
+                       std::string_view bytes);
+
+// ReadFileBytes and ParseDbfTable: 0 or the I/O error number; with 0, an
+// empty *problem means the table was read.
+uint8_t ReadDbfTable(Env& env, const std::string& name, DbfTable* table,
+                     std::string* problem);
+
+// DbfTableImage written with WriteFileBytes.
+uint8_t WriteDbfTable(Env& env, const std::string& name,
+                      const std::vector<DbfRecord>& records,
+                      const DbfDate& lastUpdate);
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_DBF_DBF_TABLE_H_

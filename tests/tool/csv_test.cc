@@ -1,0 +1,140 @@
+// to-csv and from-csv: a table through a spreadsheet's format and back in
+// the exact layout, and CSV that cannot be a table refused with the row
+// and column to look at, writing nothing.
+#include "dbf/dbf_layout.h"
+#include "dbf/dbf_table.h"
+#include "support/dbf_fixture.h"
+#include "tool_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+class CsvTest : public ToolTest {
+ protected:
+  std::vector<DbfRecord> Table(const std::string& name) {
+    DbfTable table;
+    std::string problem;
+    EXPECT_EQ(ReadDbfTable(env, name, &table, &problem), 0);
+    EXPECT_EQ(problem, "");
+    return table.records;
+  }
+  std::string Field(const DbfRecord& r, const char* name) {
+    return std::string(DbfFieldBytes(r, *FindDbfField(name)));
+  }
+};
+
+TEST_F(CsvTest, TableComesBackExactly) {
+  // Random bytes in every text (NULs, control bytes, quotes, commas,
+  // code page 437 letters), and the oddities a dBase user can leave.
+  Board(UserMaker(5).Board(60));
+  ASSERT_EQ(Tool({"export", "USERLOG.BBS", "T.DBF"}).code, 0);
+  std::string image = dir.Read("T.DBF");
+  DbfRecordBuilder odd;
+  odd.Set("USER_NAME", "  LEADING BLANKS").Set("TEXT_61", "a,\"b\"");
+  odd.Set("LOGONS", "42").Set("PTR_133", "$1F").MarkDeleted();
+  odd.Set("FLAG_121", "?").Set("CHAR_478", ",");
+  image.insert(image.size() - 1, odd.Bytes());
+  PutLe16(image, 4, 61);
+  dir.Write("T.DBF", image);
+
+  ToolResult to = Tool({"to-csv", "T.DBF", "T.CSV"});
+  ASSERT_EQ(to.code, 0) << to.err;
+  ToolResult from = Tool({"from-csv", "T.CSV", "BACK.DBF"});
+  ASSERT_EQ(from.code, 0) << from.err;
+  EXPECT_EQ(dir.Read("BACK.DBF"), dir.Read("T.DBF"));
+}
+
+TEST_F(CsvTest, HandMadeCsvBecomesRecordsFromOne) {
+  // As a spreadsheet saves it: a byte order mark, CR LF, only some
+  // columns, lower-case headers, and 09:30 shown as the number 930.
+  dir.Write("IN.CSV",
+            "\xEF\xBB\xBFuser_name,PRIV,STAMP0_D,STAMP0_T,A1_FLAGS\r\n"
+            "J\xC3\x9CRG M\xC3\x9CLLER, 20 ,19950320,930,x.......\r\n"
+            "\r\n"
+            "\"SMITH, ANN\",7,,1405,\r\n");
+  ToolResult r = Tool({"from-csv", "IN.CSV", "USERLOG.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<DbfRecord> t = Table("USERLOG.DBF");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(DbfFieldValue(t[0], *FindDbfField("USER_NAME")),
+            "(record 0 is never imported)");
+  EXPECT_EQ(Field(t[1], "USER_NAME"), "J\x9ARG M\x9ALLER" + std::string(19, ' '));
+  EXPECT_EQ(Field(t[1], "PRIV"), " 20");
+  EXPECT_EQ(Field(t[1], "STAMP0_T"), "0930");
+  EXPECT_EQ(Field(t[1], "OLD_NAME"), std::string(30, ' '));
+  EXPECT_EQ(Field(t[2], "USER_NAME"), "SMITH, ANN" + std::string(20, ' '));
+  EXPECT_EQ(Field(t[2], "STAMP0_T"), "1405");
+  EXPECT_EQ(r.out, "USERLOG.DBF: 3 table records, of which queldran would "
+                   "process 2 (record 0 is never imported)\n");
+
+  // The importer takes it: both users appended.
+  Board({UserMaker(1).Make("SYSOP")}, "MODE=APPEND\r\n");
+  ASSERT_EQ(Import(), 0);
+  std::string bbs = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(bbs.size(), 3u * 512);
+  EXPECT_EQ(bbs.substr(512, 13), std::string("J\x9ARG M\x9ALLER\0", 13));
+  EXPECT_EQ(bbs[512 + 58], 20);                       // priv
+  EXPECT_EQ(bbs.substr(512 + 74, 5), "\x03\x14\x5F\x09\x1E");  // 03/20/95 09:30
+  EXPECT_EQ(static_cast<uint8_t>(bbs[512 + 59]), 0x80);       // A1 flag 1
+}
+
+TEST_F(CsvTest, LengthIsCountedInCodePage437) {
+  // 30 letters of two UTF-8 bytes each fill the 30 characters exactly.
+  std::string name;
+  for (int i = 0; i < 30; ++i) name += "\xC3\x9C";
+  dir.Write("IN.CSV", "USER_NAME\n" + name + "\n");
+  ToolResult r = Tool({"from-csv", "IN.CSV", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Field(Table("OUT.DBF")[1], "USER_NAME"), std::string(30, '\x9A'));
+}
+
+struct BadCsv {
+  const char* csv;
+  const char* error;  // after "queldran-tool from-csv: IN.CSV: "
+};
+
+const BadCsv kBadCsvs[] = {
+    {"USER_NAME,PRIV\nJOHN,20\nMARY,1234\n",
+     "CSV row 3, column PRIV: \"1234\" has 4 characters, the field holds 3"},
+    {"USER_NAME,LOGONS\nJOHN,42.0\n",
+     "CSV row 2, column LOGONS: \"42.0\" is not a whole number (queldran "
+     "would read it as 0)"},
+    {"USER_NAME,LOGONS\nJOHN,\"1,234\"\n",
+     "CSV row 2, column LOGONS: \"1,234\" is not a whole number (queldran "
+     "would read it as 0)"},
+    {"USER_NAME\nJOHN SMITH OF THE VERY LONG NAME\n",
+     "CSV row 2, column USER_NAME: \"JOHN SMITH OF THE VERY LONG NAME\" has 32 "
+     "characters, the field holds 30"},
+    {"USER_NAME\nEURO \xE2\x82\xAC\n",
+     "CSV row 2, column USER_NAME: \"\xE2\x82\xAC\" has no code page 437 "
+     "character"},
+    {"USER_NAME,TEXT_61\nA,B\xFF" "C\n",
+     "CSV row 2, column TEXT_61: is not valid UTF-8"},
+    {"USER_NAME,SHOE_SIZE\n",
+     "CSV row 1, column 2: \"SHOE_SIZE\" is not a field of the table"},
+    {"PRIV,USER_NAME,priv\n", "CSV row 1, column 3: PRIV is there twice"},
+    {"RECORD,USER_NAME\n1,A\n0 (never imported),B\n",
+     "CSV row 3: record 0 (never imported) must be the first row"},
+    {"USER_NAME\nA,B\n", "CSV row 2: 2 cells, the header has 1"},
+    {"USER_NAME\n\"A\n", "CSV row 2: a quoted cell is not closed"},
+    {"USER_NAME\n\"A\"B\n", "CSV row 2: text follows a closing quote"},
+    {"DELETED,USER_NAME\nyes,A\n",
+     "CSV row 2, column DELETED: \"yes\" is more than the one character of "
+     "the mark"},
+    {"", "the CSV is empty: it needs a header row of field names"},
+};
+
+TEST_F(CsvTest, BadCsvIsOneClearLineAndWritesNothing) {
+  for (const BadCsv& c : kBadCsvs) {
+    dir.Write("IN.CSV", c.csv);
+    ToolResult r = Tool({"from-csv", "IN.CSV", "OUT.DBF"});
+    EXPECT_EQ(r.code, 1) << c.csv;
+    EXPECT_EQ(r.err, std::string("queldran-tool from-csv: IN.CSV: ") + c.error +
+                         "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(dir.Exists("OUT.DBF")) << c.csv;
+  }
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -1,0 +1,177 @@
+// Tables the tool writes, read by dBase readers that owe nothing to this
+// project: python3-dbfread and pgdbf (scripts/install-test-deps.sh installs
+// both), and LibreOffice where the machine has it.  Each must see the same
+// field names, types and values that the tool wrote.
+#include <cctype>
+#include <cstdlib>
+
+#include "dbf/dbf_layout.h"
+#include "dbf/dbf_table.h"
+#include "platform/cp437.h"
+#include "tool_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+bool Works(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string PythonWithDbfread() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    if (Works(std::string(python) + " -c 'import dbfread'")) return python;
+  }
+  return "";
+}
+
+std::string JsonString(const std::string& cp437) {
+  std::string t = "\"";
+  for (char c : Cp437ToUtf8(cp437)) {
+    if (c == '"' || c == '\\') t += '\\';
+    t += c;
+  }
+  return t + "\"";
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = s.find(sep, start)) != std::string::npos;
+       start = at + 1) {
+    parts.push_back(s.substr(start, at - start));
+  }
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+class InteropTest : public ToolTest {
+ protected:
+  // A board of readable users, exported to T.DBF.
+  void SetUp() override {
+    users = UserMaker(31, /*readable=*/true).Board(25);
+    Board(users);
+    ToolResult r = Tool({"export", "USERLOG.BBS", "T.DBF"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string problem;
+    ASSERT_EQ(ReadDbfTable(env, "T.DBF", &table, &problem), 0);
+    ASSERT_EQ(problem, "");
+  }
+  std::vector<UserlogRecord> users;
+  DbfTable table;
+};
+
+TEST_F(InteropTest, DbfreadSeesTheFieldsAndValues) {
+  std::string python = PythonWithDbfread();
+  if (python.empty()) {
+    GTEST_SKIP() << "python3 dbfread is missing (scripts/install-test-deps.sh "
+                    "installs it)";
+  }
+  dir.Write("read.py",
+            "import dbfread, json\n"
+            "t = dbfread.DBF('T.DBF', encoding='cp437',"
+            " char_decode_errors='strict')\n"
+            "print(json.dumps([[f.name, f.type, f.length] for f in t.fields],"
+            " separators=(',', ':')))\n"
+            "for r in t:\n"
+            "    row = [r[f.name] for f in t.fields]\n"
+            "    row = [v.strftime('%Y%m%d') if hasattr(v, 'strftime') else v"
+            " for v in row]\n"
+            "    print(json.dumps(row, ensure_ascii=False,"
+            " separators=(',', ':')))\n");
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(), python + " read.py 2>&1", &output), 0) << output;
+
+  std::string expected = "[";
+  for (const DbfField& f : DbfFields()) {
+    if (expected.size() > 1) expected += ",";
+    expected += std::string("[\"") + f.name + "\",\"" + f.type + "\"," +
+                std::to_string(f.length) + "]";
+  }
+  expected += "]\n";
+  for (const DbfRecord& r : table.records) {
+    std::string row = "[";
+    for (const DbfField& f : DbfFields()) {
+      if (row.size() > 1) row += ",";
+      std::string v = DbfFieldValue(r, f);
+      if (f.type == 'C') row += JsonString(v);
+      if (f.type == 'N') row += v.empty() ? "null" : std::to_string(std::stoll(v));
+      if (f.type == 'L') row += v == "T" ? "true" : "false";
+      if (f.type == 'D') row += v.empty() ? "null" : "\"" + v + "\"";
+    }
+    expected += row + "]\n";
+  }
+  EXPECT_EQ(output, expected);
+}
+
+TEST_F(InteropTest, PgdbfSeesTheFieldsAndValues) {
+  if (!Works("command -v pgdbf")) {
+    GTEST_SKIP() << "pgdbf is missing (scripts/install-test-deps.sh installs "
+                    "it)";
+  }
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(), "pgdbf -s cp437 T.DBF", &output), 0) << output;
+
+  std::string columns;
+  for (const DbfField& f : DbfFields()) {
+    if (!columns.empty()) columns += ", ";
+    std::string name = f.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(c));
+    std::string length = std::to_string(f.length);
+    columns += name + " " +
+               (f.type == 'C'   ? "VARCHAR(" + length + ")"
+                : f.type == 'N' ? "NUMERIC(" + length + ")"
+                : f.type == 'L' ? std::string("BOOLEAN")
+                                : std::string("DATE"));
+  }
+  EXPECT_NE(output.find("CREATE TABLE t (" + columns + ");"),
+            std::string::npos)
+      << output.substr(0, 3000);
+
+  size_t copy = output.find("\\COPY t FROM STDIN\n");
+  ASSERT_NE(copy, std::string::npos) << output.substr(0, 3000);
+  std::vector<std::string> rows =
+      Split(output.substr(output.find('\n', copy) + 1), '\n');
+  ASSERT_GT(rows.size(), table.records.size());
+  EXPECT_EQ(rows[table.records.size()], "\\.");
+  for (size_t k = 0; k < table.records.size(); ++k) {
+    std::vector<std::string> cells = Split(rows[k], '\t');
+    ASSERT_EQ(cells.size(), DbfFields().size()) << rows[k];
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const DbfField& f = DbfFields()[i];
+      std::string v = DbfFieldValue(table.records[k], f);
+      std::string want = Cp437ToUtf8(v);
+      if (f.type == 'N' && v.empty()) want = "\\N";
+      if (f.type == 'L') want = v == "T" ? "t" : "f";
+      if (f.type == 'D') {
+        want = v.empty() ? "\\N"
+                         : v.substr(0, 4) + "-" + v.substr(4, 2) + "-" +
+                               v.substr(6, 2);
+      }
+      EXPECT_EQ(cells[i], want) << "record " << k << " " << f.name;
+    }
+  }
+}
+
+// LibreOffice is far too big to install for a test; where a machine has
+// it, a table saved through it must still import and give the board back.
+TEST_F(InteropTest, TableSavedByLibreOfficeImports) {
+  if (!Works("command -v soffice")) {
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed: not checked";
+  }
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(),
+                  "mkdir -p lo && HOME=\"$PWD/lo\" soffice --headless "
+                  "--infilter=dBase:IBM_437 --convert-to dbf:dBase:IBM_437 "
+                  "--outdir lo T.DBF",
+                  &output),
+            0)
+      << output;
+  ASSERT_TRUE(dir.Exists("lo/T.dbf") || dir.Exists("lo/T.DBF")) << output;
+  dir.Write("USERLOG.DBF", dir.Exists("lo/T.dbf") ? dir.Read("lo/T.dbf")
+                                                   : dir.Read("lo/T.DBF"));
+  EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
+  EXPECT_EQ(dir.Read("USERLOG.BBS"), UserFileOf(users));
+}
+
+}  // namespace
+}  // namespace queldran::testing

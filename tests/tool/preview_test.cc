@@ -1,0 +1,176 @@
+// preview: the whole import as queldran would run it here, told in full,
+// and not one byte of the board changed, the log included.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "commands.h"
+#include "platform/io_errors.h"
+#include "support/dbf_fixture.h"
+#include "tool_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under `root` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(e.path(), root).string();
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (e.is_regular_file()) bytes << in.rdbuf();
+    files[name] = e.is_regular_file() ? bytes.str() : "<dir>";
+  }
+  return files;
+}
+
+DbfRecordBuilder Row(const std::string& oldName, const std::string& userName) {
+  DbfRecordBuilder r;
+  r.Set("OLD_NAME", oldName).Set("USER_NAME", userName);
+  for (const char* f : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
+    r.Set(f, "--------");
+  }
+  return r;
+}
+
+class PreviewTest : public ToolTest {
+ protected:
+  // A board whose host files live in HOST/, whose table and log lie
+  // elsewhere, with the leftovers of an earlier run.
+  void SetUp() override {
+    UserMaker maker(3);
+    dir.Write("HOST/USERLOG.BBS",
+              UserFileOf({maker.Make("SYSOP"), maker.Make("ALICE"),
+                          maker.Make("BOB")}));
+    dir.Write("HOST/USERLOG.PTR", std::string(128, '\x07'));
+    dir.Write("HOST/USERLOG.INX", "index");
+    dir.Write("HOST/ULOGBBS.BAK", "old backup");
+    DbfRecordBuilder overRange = Row("BOB", "BOB");
+    overRange.Set("LOGONS", "70000");
+    dir.Write("DATA/USERS.DBF",
+              DbfImage({DbfRecordBuilder(), Row("ALICE", "ALICIA"),
+                        Row("", "CAROL"), Row("NOBODY", "DAVE"), overRange}));
+    dir.Write("LOGS/RUN.LOG", "an earlier run\r\n");
+    dir.Write("QUELDRAN.CFG",
+              "MODE=UPDATE\r\nTBBS_PATH=host/\r\nDBF_USERLOG=data\\users.dbf\r\n"
+              "ERROR_LOG=logs/run.log\r\nLOGLEVEL=5");  // no line end at the end
+  }
+
+  ToolResult PreviewIn(Env& board) {
+    std::ostringstream out, err;
+    tool::Io io{board, out, err, "preview"};
+    scratch.emplace();
+    ToolResult r;
+    r.code = tool::Preview(io, scratch->path());
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+
+  std::optional<TempDir> scratch;
+};
+
+TEST_F(PreviewTest, TellsTheWholeRunAndChangesNothing) {
+  auto before = Snapshot(dir.path());
+  ToolResult r = PreviewIn(env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_TRUE(scratch->List().empty()) << "the copies are gone";
+
+  std::vector<std::string> lines = Lines(r.out);
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* line : {
+           "preview: the copy of DATA\\USERS.DBF is named USERS.DBF in "
+           "queldran's messages",
+           "preview: the copy of LOGS/RUN.LOG is named RUN.LOG in queldran's "
+           "messages",
+           "preview: DATA\\USERS.DBF holds 5 table records; queldran would "
+           "process 4 of them (record 0 is never imported)",
+           "--- what queldran would show:",
+           "Running in >>> Update <<< mode.",
+           "Found 3 users in TBBS userlog, and 5 users in USERLOG.DBF",
+           "dbf record #2, OLD_NAME is blank, so can't update",
+           "dbf record #3, OLD_NAME:\"NOBODY\" not found in USERLOG.BBS, so "
+           "can't update record.",
+           "Warning: user # 4: over-range value \"70000\" limited to \"65535\" "
+           "in field logons",
+           "--- what queldran would add to LOGS/RUN.LOG:",
+           "dbf record #1 - USER_NAME:\"ALICIA\" updated ok",
+           "dbf record #4 - USER_NAME:\"BOB\" updated ok",
+           "Totals: 0 records APPENDED, 2 records UPDATED.",
+           "--- queldran would end with exit code 0 (finished normally)",
+       }) {
+    EXPECT_TRUE(has(line)) << line << "\n" << r.out;
+  }
+  // The log's old line is not told again as new.
+  EXPECT_FALSE(has("an earlier run"));
+}
+
+TEST_F(PreviewTest, ARunThatWouldFailIsToldToo) {
+  fs::remove(dir.File("DATA/USERS.DBF"));
+  ToolResult r = PreviewIn(env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Can't find file \"USERS.DBF\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("--- queldran would end with exit code 1 (a file it "
+                       "needs is missing)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(dir.Exists("DATA/USERS.DBF"));
+}
+
+TEST_F(PreviewTest, LogOnStandardOutput) {
+  std::string config = dir.Read("QUELDRAN.CFG") + "\r\nERROR_LOG=\r\n";
+  dir.Write("QUELDRAN.CFG", config);
+  ToolResult r = PreviewIn(env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t section =
+      r.out.find("--- what queldran would write to standard output (its log):");
+  ASSERT_NE(section, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Totals: 0 records APPENDED, 2 records UPDATED.",
+                       section),
+            std::string::npos);
+}
+
+TEST_F(PreviewTest, FileThatCannotBeCopiedStopsThePreview) {
+  auto before = Snapshot(dir.path());
+  env.FailWhen([](const FileCall& call) -> uint8_t {
+    return call.op == FileOp::kRead && call.name == "HOST/USERLOG.PTR"
+               ? kIoHardwareFailure
+               : 0;
+  });
+  ToolResult r = PreviewIn(env);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "queldran-tool preview: cannot copy HOST/USERLOG.PTR: I/O error "
+            "162\n");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_TRUE(scratch->List().empty());
+}
+
+// The program as a sysop runs it, from the board's directory.
+TEST_F(PreviewTest, ThroughTheBuiltProgram) {
+  auto before = Snapshot(dir.path());
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(),
+                  std::string("'") + QUELDRAN_TOOL_BINARY +
+                      "' preview </dev/null",
+                  &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Totals: 0 records APPENDED, 2 records UPDATED."),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace queldran::testing

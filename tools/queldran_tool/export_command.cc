@@ -1,0 +1,66 @@
+// export: a user file as a table that an update run turns back into the
+// same user file.
+#include <ostream>
+
+#include "commands.h"
+#include "dbf/dbf_table.h"
+#include "platform/cp437.h"
+#include "round_trip.h"
+#include "user_export.h"
+
+namespace queldran::tool {
+
+namespace {
+
+std::string NameOf(const UserlogRecord& user) {
+  std::string name;
+  for (int i = 0; i < 30 && user[i] != 0; ++i) {
+    name += static_cast<char>(user[i]);
+  }
+  return name;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string t;
+  for (const std::string& n : names) t += (t.empty() ? "" : ", ") + n;
+  return t;
+}
+
+}  // namespace
+
+int ExportCommand(Io& io, const Args& args) {
+  const std::string& in = args.files[0];
+  const std::string& out = args.files[1];
+  std::vector<UserlogRecord> users;
+  if (!ReadUserFile(io, in, &users)) return kToolFailed;
+  if (!OutputAllowed(io, out, args.force)) return kToolFailed;
+
+  std::vector<DbfRecord> table;
+  UpdateSimulator update(io.env);
+  size_t changed = 0;
+  for (size_t k = 0; k < users.size(); ++k) {
+    table.push_back(ExportUserRecord(users[k]));
+    // Record 0 is never imported, so it always stays as it is.
+    if (k == 0) continue;
+    UserlogRecord back =
+        update.Update(static_cast<uint16_t>(k), table.back(), users[k]);
+    std::vector<std::string> lost = DifferingValues(users[k], back);
+    if (lost.empty()) continue;
+    ++changed;
+    io.err << "queldran-tool export: warning: user record " << k << " ("
+           << Cp437ToUtf8(NameOf(users[k])) << "): an update from the table would change "
+           << Joined(lost) << "\n";
+  }
+  if (table.empty()) table.push_back(PlaceholderRecord());
+
+  if (!WriteOutput(io, out, DbfTableImage(table, Today(io.env)))) {
+    return kToolFailed;
+  }
+  io.out << out << ": " << table.size() << " table records from "
+         << users.size() << " user records";
+  if (changed > 0) io.out << "; " << changed << " would not come back exactly";
+  io.out << "\n";
+  return kToolOk;
+}
+
+}  // namespace queldran::tool

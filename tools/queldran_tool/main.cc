@@ -1,0 +1,16 @@
+// queldran-tool SUBCOMMAND ...: see tool.cc for the subcommands, or run it
+// with --help.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/posix_env.h"
+#include "tool.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto env = queldran::NewPosixEnv(".");
+  int code = queldran::tool::RunTool(args, *env, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
+}

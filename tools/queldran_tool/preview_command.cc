@@ -1,0 +1,257 @@
+// preview: the whole import, exactly as queldran would run it here, on
+// copies in a scratch directory.  The board's own files are only ever
+// opened for reading, so nothing of the board changes, not even the log.
+//
+// The scratch directory holds QUELDRAN.CFG (the board's, with TBBS_PATH,
+// DBF_USERLOG and ERROR_LOG set at its end to the copies: the last line of
+// a key wins), HOST\ with copies of the host files, and the copies of the
+// table and the log.  A file the board lacks gets no copy, so a run that
+// would miss it misses it here too.
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "capturing_env.h"
+#include "commands.h"
+#include "dbf/dbf_file.h"
+#include "dbf/dbf_table.h"
+#include "driver/driver.h"
+#include "driver/run_state.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/io_errors.h"
+#include "platform/posix_env.h"
+#include "platform/text_file.h"
+#include "report/run_end.h"
+#include "scratch_directory.h"
+#include "text/text_helpers.h"
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr const char kHostDirectory[] = "HOST";
+constexpr const char* kHostFiles[] = {"USERLOG.BBS", "USERLOG.PTR",
+                                      "USERLOG.INX", "ULOGBBS.BAK",
+                                      "ULOGPTR.BAK"};
+constexpr size_t kValueLimit = 40;
+
+// The settings as queldran would read them from QUELDRAN.CFG here.  The
+// debug pauses are answered at once; a configuration that queldran would
+// refuse leaves the settings its good lines made, which is all the copies
+// need, since the run in the scratch directory then stops at the same
+// line.
+RunSettings BoardSettings(Env& board) {
+  CapturingEnv quiet(board, CapturingEnv::Keys::kEnterAlways);
+  auto rs = std::make_unique<RunState>(quiet);
+  SetDefaults(*rs);
+  try {
+    ReadConfigFile(*rs);
+  } catch (const RunEnd&) {
+  }
+  return rs->settings;
+}
+
+std::string LastComponent(const std::string& name) {
+  size_t at = name.find_last_of("/\\");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+// The name the copy of the table or the log runs under: the configured
+// name itself when it is a plain name (so that queldran's messages read
+// the same), else its last component, else `fallback`.
+std::string CopyName(const std::string& name, const std::string& fallback,
+                     const std::vector<std::string>& taken) {
+  std::string copy = LastComponent(name);
+  if (HasDriveLetter(copy)) copy.clear();
+  bool clash = copy.empty() || copy.size() > kValueLimit;
+  for (const std::string& t : taken) clash = clash || EqualIgnoringCase(copy, t);
+  return clash ? fallback : copy;
+}
+
+const char* ExitMeaning(int code) {
+  switch (code) {
+    case 0: return "finished normally";
+    case 1: return "a file it needs is missing";
+    case 2: return "the table does not have the layout it takes";
+    case 3: return "an error in the configuration file";
+    case 4: return "a backup copy or a file operation failed";
+    case 5: return "more than 25000 records in a file";
+    case 6: return "a user name twice in USERLOG.BBS";
+    case 9: return "stopped from the keyboard";
+    default: return "an I/O failure it does not check itself";
+  }
+}
+
+// Log text (code page 437, CR LF) as UTF-8 lines.
+std::string LogText(std::string_view cp437) {
+  std::string text;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') {
+      continue;
+    }
+    text += cp437[i];
+  }
+  std::string utf8;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    utf8 += Cp437ToUtf8(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return utf8;
+}
+
+class PreviewRun {
+ public:
+  PreviewRun(Io& io, const ScratchDirectory& scratch)
+      : io_(io), scratch_(scratch), copies_(NewPosixEnv(scratch.path())) {}
+
+  int Run() {
+    if (!LayOutCopies(BoardSettings(io_.env))) return kToolFailed;
+    TellSetting();
+    CapturingEnv run(*copies_, CapturingEnv::Keys::kFromInner);
+    int code = RunQueldran(run);
+    TellRun(run, code);
+    return kToolOk;
+  }
+
+ private:
+  bool LayOutCopies(const RunSettings& s) {
+    std::string error;
+    if (!scratch_.MakeSubdirectory(kHostDirectory, &error)) {
+      Fail(io_, error);
+      return false;
+    }
+    for (const char* bare : kHostFiles) {
+      if (!Copy(s.tbbsPath.Str() + bare,
+                std::string(kHostDirectory) + "/" + bare)) {
+        return false;
+      }
+    }
+    dbf_ = s.dbfName.Str();
+    log_ = s.errorLogName.Str();
+    dbfCopy_ = CopyName(dbf_, "PREVIEW.DBF",
+                        {s.configName.Str(), kHostDirectory});
+    logCopy_ = CopyName(log_, "PREVIEW.LOG",
+                        {s.configName.Str(), kHostDirectory, dbfCopy_});
+    if (!dbf_.empty() && !Copy(dbf_, dbfCopy_)) return false;
+    if (!log_.empty()) {
+      if (!Copy(log_, logCopy_)) return false;
+      if (FileExists(io_.env, log_)) {
+        ReadFileBytes(*copies_, logCopy_, &logBefore_);
+      }
+    }
+    return CopyConfiguration(s, dbf_.empty() ? "" : dbfCopy_,
+                             log_.empty() ? "" : logCopy_);
+  }
+
+  void TellSetting() {
+    io_.out << "preview: queldran runs on copies in a temporary directory; "
+               "no file here changes\n";
+    if (!dbf_.empty() && dbfCopy_ != dbf_) {
+      io_.out << "preview: the copy of " << dbf_ << " is named " << dbfCopy_
+              << " in queldran's messages\n";
+    }
+    if (!log_.empty() && logCopy_ != log_) {
+      io_.out << "preview: the copy of " << log_ << " is named " << logCopy_
+              << " in queldran's messages\n";
+    }
+    if (!dbf_.empty()) TellRecordCount();
+  }
+
+  void TellRun(const CapturingEnv& run, int code) {
+    io_.out << "--- what queldran would show:\n";
+    for (const std::string& line : run.StderrLines()) {
+      io_.out << Cp437ToUtf8(line) << "\n";
+    }
+    if (log_.empty()) {
+      io_.out << "--- what queldran would write to standard output (its log):\n"
+              << LogText(run.Stdout());
+    } else {
+      std::string logAfter;
+      ReadFileBytes(*copies_, logCopy_, &logAfter);
+      io_.out << "--- what queldran would add to " << log_ << ":\n";
+      if (logAfter.size() > logBefore_.size()) {
+        io_.out << LogText(std::string_view(logAfter).substr(logBefore_.size()));
+      }
+    }
+    io_.out << "--- queldran would end with exit code " << code << " ("
+            << ExitMeaning(code) << ")\n";
+  }
+
+  // Copies a board file that exists; one that does not is left out.
+  bool Copy(const std::string& from, const std::string& to) {
+    if (!FileExists(io_.env, from)) return true;
+    std::string bytes;
+    uint8_t err = ReadFileBytes(io_.env, from, &bytes);
+    if (err == kIoOk) err = WriteFileBytes(*copies_, to, bytes);
+    if (err == kIoOk) return true;
+    Fail(io_, "cannot copy " + from + ": " + IoErrorText(err));
+    return false;
+  }
+
+  bool CopyConfiguration(const RunSettings& s, const std::string& dbfCopy,
+                         const std::string& logCopy) {
+    const std::string name = s.configName.Str();
+    if (!FileExists(io_.env, name)) return true;
+    std::string text;
+    uint8_t err = ReadFileBytes(io_.env, name, &text);
+    if (err != kIoOk) {
+      Fail(io_, "cannot copy " + name + ": " + IoErrorText(err));
+      return false;
+    }
+    // The lines after a Ctrl-Z would not be read, and a last line without
+    // its line end would swallow the first one added.
+    text = text.substr(0, text.find(static_cast<char>(kCtrlZ)));
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n') {
+      text += "\r\n";
+    }
+    text += std::string("TBBS_PATH=") + kHostDirectory + "\\\r\n";
+    if (!dbfCopy.empty()) text += "DBF_USERLOG=" + dbfCopy + "\r\n";
+    if (!logCopy.empty()) text += "ERROR_LOG=" + logCopy + "\r\n";
+    err = WriteFileBytes(*copies_, name, text);
+    if (err == kIoOk) return true;
+    Fail(io_, "cannot write the copy of " + name + ": " + IoErrorText(err));
+    return false;
+  }
+
+  void TellRecordCount() {
+    std::string bytes;
+    if (ReadFileBytes(*copies_, dbfCopy_, &bytes) != kIoOk ||
+        bytes.size() < kDbfHeaderLength) {
+      return;
+    }
+    size_t records = (bytes.size() - kDbfHeaderLength) / kDbfRecordLength;
+    io_.out << "preview: " << dbf_ << " holds " << records
+            << " table records; queldran would process "
+            << (records > 0 ? records - 1 : 0)
+            << " of them (record 0 is never imported)\n";
+  }
+
+  Io& io_;
+  const ScratchDirectory& scratch_;
+  std::unique_ptr<Env> copies_;
+  std::string dbf_, log_;          // as the configuration names them
+  std::string dbfCopy_, logCopy_;  // their copies in the scratch directory
+  std::string logBefore_;          // the log as it was
+};
+
+}  // namespace
+
+int Preview(Io& io, const std::string& scratchParent) {
+  std::string error;
+  std::unique_ptr<ScratchDirectory> scratch =
+      ScratchDirectory::Make(scratchParent, &error);
+  if (scratch == nullptr) return Fail(io, error);
+  return PreviewRun(io, *scratch).Run();
+}
+
+int PreviewCommand(Io& io, const Args&) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+  return Preview(io, ec ? std::string("/tmp") : parent.string());
+}
+
+}  // namespace queldran::tool

@@ -1,0 +1,254 @@
+#include "table_csv.h"
+
+#include <cstdint>
+
+#include "csv.h"
+#include "dbf/dbf_file.h"
+#include "dbf/dbf_layout.h"
+#include "dbf/dbf_table.h"
+#include "platform/cp437.h"
+#include "row_format.h"
+#include "user_export.h"
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr size_t kStampTimeDigits = 4;
+
+struct Column {
+  enum Kind { kRecord, kDeleted, kField } kind;
+  const DbfField* field = nullptr;
+};
+
+std::string Upper(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return t;
+}
+
+std::string At(const CsvRow& row, const std::string& column) {
+  return "CSV row " + std::to_string(row.number) + ", column " + column;
+}
+
+// The UTF-8 sequence that starts at `at`, for an error message.
+std::string SequenceAt(std::string_view utf8, size_t at) {
+  auto lead = static_cast<unsigned char>(utf8[at]);
+  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::string(utf8.substr(at, n));
+}
+
+bool ValidUtf8Sequence(std::string_view s) {
+  auto lead = static_cast<unsigned char>(s[0]);
+  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || s.size() != n || lead > 0xF4) return false;
+  for (size_t i = 1; i < n; ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
+  size_t bad = 0;
+  if (Utf8ToCp437(utf8, cp437, &bad)) return true;
+  std::string seq = SequenceAt(utf8, bad);
+  *why = ValidUtf8Sequence(seq)
+             ? "\"" + seq + "\" has no code page 437 character"
+             : "is not valid UTF-8";
+  return false;
+}
+
+bool IsStampTime(const DbfField& f) {
+  std::string_view name = f.name;
+  return name.starts_with("STAMP") && name.ends_with("_T");
+}
+
+// "930" for 09:30, as a spreadsheet shows a number it read from "0930".
+std::string StampTime(std::string value) {
+  if (value.empty() || value.size() >= kStampTimeDigits) return value;
+  for (char c : value) {
+    if (c < '0' || c > '9') return value;
+  }
+  return std::string(kStampTimeDigits - value.size(), '0') + value;
+}
+
+// What queldran reads as a number: digits, or "$" and hex digits, after an
+// optional sign.  Anything else it takes as 0 without a word, which is how
+// a spreadsheet's "42.0" or "1,234" would silently become 0.
+bool IsWholeNumber(std::string_view v) {
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) v.remove_prefix(1);
+  bool hex = !v.empty() && v[0] == '$';
+  if (hex) v.remove_prefix(1);
+  if (v.empty() || (hex && v.size() > 8)) return false;
+  uint64_t value = 0;
+  for (char c : v) {
+    bool digit = c >= '0' && c <= '9';
+    bool hexDigit = (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (!digit && !(hex && hexDigit)) return false;
+    if (!hex && (value = value * 10 + static_cast<uint64_t>(c - '0')) >
+                    2147483647u) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TrimBlanks(std::string v) {
+  size_t first = v.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return v.substr(first, v.find_last_not_of(' ') - first + 1);
+}
+
+bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
+               std::string* error) {
+  std::vector<std::string> seen;
+  for (size_t k = 0; k < header.cells.size(); ++k) {
+    std::string name = Upper(header.cells[k]);
+    Column c{Column::kField};
+    if (name == kTableKeys.record) {
+      c.kind = Column::kRecord;
+    } else if (name == "DELETED") {
+      c.kind = Column::kDeleted;
+    } else {
+      c.field = FindDbfField(name);
+      if (c.field == nullptr) {
+        *error = At(header, std::to_string(k + 1)) + ": \"" +
+                 header.cells[k] + "\" is not a field of the table";
+        return false;
+      }
+    }
+    for (const std::string& s : seen) {
+      if (s == name) {
+        *error = At(header, std::to_string(k + 1)) + ": " + name +
+                 " is there twice";
+        return false;
+      }
+    }
+    seen.push_back(name);
+    columns->push_back(c);
+  }
+  return true;
+}
+
+bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
+             const std::vector<std::string>& names, DbfRecord* record,
+             bool* isRecord0, std::string* error) {
+  *record = BlankDbfRecord();
+  *isRecord0 = false;
+  if (row.cells.size() > columns.size()) {
+    *error = "CSV row " + std::to_string(row.number) + ": " +
+             std::to_string(row.cells.size()) + " cells, the header has " +
+             std::to_string(columns.size());
+    return false;
+  }
+  for (size_t k = 0; k < row.cells.size(); ++k) {
+    const std::string& cell = row.cells[k];
+    const Column& c = columns[k];
+    if (c.kind == Column::kRecord) {
+      DumpRow zero{0, kTableRecord0Note, {}};
+      *isRecord0 = cell == RecordCell(zero);
+      continue;
+    }
+    std::string value, why;
+    if (!ToCp437(cell, &value, &why)) {
+      *error = At(row, names[k]) + ": " + why;
+      return false;
+    }
+    if (c.kind == Column::kDeleted) {
+      if (value.size() > 1) {
+        *error = At(row, names[k]) + ": \"" + cell +
+                 "\" is more than the one character of the mark";
+        return false;
+      }
+      (*record)[0] = value.empty() ? ' ' : static_cast<uint8_t>(value[0]);
+      continue;
+    }
+    if (IsStampTime(*c.field)) value = StampTime(value);
+    if (c.field->type == 'N') {
+      value = TrimBlanks(value);
+      if (!value.empty() && !IsWholeNumber(value)) {
+        *error = At(row, names[k]) + ": \"" + cell +
+                 "\" is not a whole number (queldran would read it as 0)";
+        return false;
+      }
+    }
+    if (!PutDbfField(*record, *c.field, value)) {
+      *error = At(row, names[k]) + ": \"" + cell + "\" has " +
+               std::to_string(value.size()) + " characters, the field holds " +
+               std::to_string(c.field->length);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DumpRow TableRow(const DbfRecord& record, uint32_t number) {
+  return {number, number == 0 ? kTableRecord0Note : "",
+          TableRecordValues(record)};
+}
+
+DumpRow UserRow(const UserlogRecord& record, uint32_t number) {
+  return {number, number == 0 ? kUserRecord0Note : "",
+          UserRecordValues(record)};
+}
+
+std::string TableCsv(const std::vector<DbfRecord>& records) {
+  std::string csv = CsvHeader(kTableKeys, TableRow(BlankDbfRecord(), 0));
+  for (size_t k = 0; k < records.size(); ++k) {
+    csv += CsvRowLine(TableRow(records[k], static_cast<uint32_t>(k)));
+  }
+  return csv;
+}
+
+bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
+                  std::string* error) {
+  records->clear();
+  if (csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
+  std::vector<CsvRow> rows;
+  std::string why;
+  if (!ParseCsv(csv, &rows, &why)) {
+    *error = "CSV " + why;
+    return false;
+  }
+  if (rows.empty()) {
+    *error = "the CSV is empty: it needs a header row of field names";
+    return false;
+  }
+  std::vector<Column> columns;
+  if (!MapHeader(rows[0], &columns, error)) return false;
+  std::vector<std::string> names;
+  for (const std::string& cell : rows[0].cells) names.push_back(Upper(cell));
+
+  bool haveRecord0 = false;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const CsvRow& row = rows[r];
+    if (row.cells.size() == 1 && row.cells[0].empty()) continue;  // blank
+    DbfRecord record;
+    bool isRecord0 = false;
+    if (!ReadRow(row, columns, names, &record, &isRecord0, error)) {
+      return false;
+    }
+    if (isRecord0 && !records->empty()) {
+      *error = "CSV row " + std::to_string(row.number) +
+               ": record 0 (never imported) must be the first row";
+      return false;
+    }
+    haveRecord0 = haveRecord0 || isRecord0;
+    records->push_back(record);
+  }
+  if (!haveRecord0) records->insert(records->begin(), PlaceholderRecord());
+  if (records->size() > kUserLimit) {
+    *error = "the CSV makes " + std::to_string(records->size()) +
+             " table records; queldran takes at most " +
+             std::to_string(kUserLimit);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace queldran::tool

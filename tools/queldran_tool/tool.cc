@@ -1,0 +1,106 @@
+#include "tool.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "commands.h"
+
+namespace queldran::tool {
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* synopsis;  // after "queldran-tool NAME "
+  size_t files;          // how many file arguments it takes
+  Options options;
+  int (*run)(Io&, const Args&);
+  const char* help;
+};
+
+const Command kCommands[] = {
+    {"template", "[--force] OUT.DBF", 1, {true, false}, TemplateCommand,
+     "Writes an empty table of the layout queldran takes: the dBase III\n"
+     "header with its 125 fields, and record 0, which queldran never\n"
+     "imports, holding the name \"(record 0 is never imported)\".  Add the\n"
+     "users from record 1 on.\n"},
+    {"export", "[--force] USERLOG.BBS OUT.DBF", 2, {true, false},
+     ExportCommand,
+     "Turns a user file into a table: table record k from user record k,\n"
+     "record 0 (the sysop's, never imported) included, OLD_NAME and\n"
+     "USER_NAME both the user's name.  Run queldran in update mode on the\n"
+     "table as it is and USERLOG.BBS stays byte for byte as it was; a user\n"
+     "for whom that cannot hold is named on standard error with the values\n"
+     "the table cannot carry.\n"},
+    {"dump", "[--json] USERLOG.BBS|TABLE.DBF", 1, {false, true}, DumpCommand,
+     "Writes one line per record to standard output, every field decoded,\n"
+     "texts in UTF-8: CSV with a header, or JSON lines with --json.  A\n"
+     "table is told from a user file by its header.  Record 0 is marked:\n"
+     "the sysop's in a user file, never imported in a table.\n"},
+    {"to-csv", "[--force] TABLE.DBF OUT.CSV", 2, {true, false}, ToCsvCommand,
+     "Writes the table as UTF-8 CSV for a spreadsheet: RECORD, DELETED and\n"
+     "the 125 fields; record 0 is the row \"0 (never imported)\".\n"},
+    {"from-csv", "[--force] IN.CSV OUT.DBF", 2, {true, false},
+     FromCsvCommand,
+     "Writes the table that a UTF-8 CSV describes, in the layout queldran\n"
+     "takes.  The header names the columns (any of the fields, in any\n"
+     "order; RECORD and DELETED as to-csv writes them).  The row marked\n"
+     "\"0 (never imported)\" becomes record 0; without one, record 0 is the\n"
+     "placeholder and the rows are records 1 on.  A value longer than its\n"
+     "field or a character outside code page 437 is an error naming its\n"
+     "row and column, and nothing is written.\n"},
+    {"preview", "", 0, {false, false}, PreviewCommand,
+     "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
+     "whole import on copies of the files it names (host files, table,\n"
+     "log) in a temporary directory, and prints what queldran would show\n"
+     "and log and how it would end.  No file is changed.\n"},
+};
+
+void Usage(std::ostream& out) {
+  out << "usage: queldran-tool SUBCOMMAND [--help] ...\n";
+  for (const Command& c : kCommands) {
+    out << "  queldran-tool " << c.name
+        << (*c.synopsis != '\0' ? " " : "") << c.synopsis << "\n";
+  }
+  out << "No subcommand writes over an existing file without --force.\n";
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
+            std::ostream& err) {
+  if (args.empty()) {
+    err << "queldran-tool: give a subcommand: template, export, dump, "
+           "to-csv, from-csv or preview (see queldran-tool --help)\n";
+    return kToolBadUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    Usage(out);
+    return kToolOk;
+  }
+  for (const Command& c : kCommands) {
+    if (args[0] != c.name) continue;
+    Io io{env, out, err, c.name};
+    Args parsed;
+    if (!ParseArgs(io, args, 1, c.options, &parsed)) return kToolBadUsage;
+    if (parsed.help) {
+      out << "usage: queldran-tool " << c.name
+          << (*c.synopsis != '\0' ? " " : "") << c.synopsis << "\n\n"
+          << c.help;
+      return kToolOk;
+    }
+    if (parsed.files.size() != c.files) {
+      std::string takes = *c.synopsis != '\0' ? c.synopsis : "no files";
+      return BadUsage(io, "takes " + takes + ", not " +
+                              std::to_string(parsed.files.size()) +
+                              " file argument" +
+                              (parsed.files.size() == 1 ? "" : "s"));
+    }
+    return c.run(io, parsed);
+  }
+  err << "queldran-tool: unknown subcommand \"" << args[0]
+      << "\" (see queldran-tool --help)\n";
+  return kToolBadUsage;
+}
+
+}  // namespace queldran::tool

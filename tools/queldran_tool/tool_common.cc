@@ -1,0 +1,143 @@
+#include "tool_common.h"
+
+#include <ostream>
+
+#include "dbf/dbf_file.h"
+#include "platform/io_errors.h"
+#include "text/text_helpers.h"
+
+namespace queldran::tool {
+
+int Fail(Io& io, const std::string& message) {
+  io.err << "queldran-tool " << io.command << ": " << message << "\n";
+  return kToolFailed;
+}
+
+int BadUsage(Io& io, const std::string& message) {
+  io.err << "queldran-tool " << io.command << ": " << message
+         << " (see queldran-tool " << io.command << " --help)\n";
+  return kToolBadUsage;
+}
+
+bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
+               const Options& options, Args* out) {
+  bool optionsEnd = false;
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
+      out->files.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
+      out->help = true;
+    } else if (a == "--force" && options.force) {
+      out->force = true;
+    } else if (a == "--json" && options.json) {
+      out->json = true;
+    } else {
+      BadUsage(io, "unknown option " + a);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string IoErrorText(uint8_t ioError) {
+  switch (ioError) {
+    case kIoFileNotFound: return "file not found";
+    case kIoPathNotFound: return "directory not found";
+    case kIoTooManyOpen: return "too many files open";
+    case kIoAccessDenied: return "access denied";
+    case kIoInvalidDrive: return "a drive letter names nothing here";
+    case kIoDiskFull: return "the disk is full";
+    default: return "I/O error " + std::to_string(ioError);
+  }
+}
+
+std::string FileError(const std::string& name, uint8_t ioError) {
+  return name + ": " + IoErrorText(ioError);
+}
+
+bool OutputAllowed(Io& io, const std::string& name, bool force) {
+  if (force || !FileExists(io.env, name)) return true;
+  Fail(io, name + " exists (give --force to write over it)");
+  return false;
+}
+
+DbfDate Today(Env& env) {
+  ClockReading now = env.Now();
+  DbfDate d;
+  d.year = now.year;
+  d.month = now.month;
+  d.day = now.day;
+  return d;
+}
+
+bool ReadUserFile(Io& io, const std::string& name,
+                  std::vector<UserlogRecord>* users) {
+  std::string bytes;
+  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  return UserRecords(io, name, bytes, users);
+}
+
+bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
+                 std::vector<UserlogRecord>* users) {
+  size_t count = bytes.size() / kUserlogRecordLength;
+  if (count > kUserLimit) {
+    Fail(io, name + " holds " + std::to_string(count) +
+                 " users; queldran takes at most " +
+                 std::to_string(kUserLimit));
+    return false;
+  }
+  if (size_t rest = bytes.size() % kUserlogRecordLength; rest != 0) {
+    io.err << "queldran-tool " << io.command << ": warning: " << name
+           << " ends in a partial record of " << rest
+           << " bytes, which queldran does not count and which is left out\n";
+  }
+  users->assign(count, UserlogRecord{});
+  for (size_t k = 0; k < count; ++k) {
+    bytes.copy(reinterpret_cast<char*>((*users)[k].data()),
+               kUserlogRecordLength, k * kUserlogRecordLength);
+  }
+  return true;
+}
+
+bool ReadTable(Io& io, const std::string& name, DbfTable* table) {
+  std::string bytes;
+  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  return ParseTable(io, name, bytes, table);
+}
+
+bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
+                DbfTable* table) {
+  std::string problem;
+  if (!ParseDbfTable(bytes, table, &problem)) {
+    Fail(io, name + " is not a table of the layout queldran takes: " +
+                 problem);
+    return false;
+  }
+  if (!table->checksumOk) {
+    io.err << "queldran-tool " << io.command << ": warning: " << name
+           << " has the fields but not the descriptor checksum that queldran"
+              " checks; queldran refuses it as it is (to-csv, then from-csv,"
+              " writes it anew)\n";
+  }
+  return true;
+}
+
+bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {
+  uint8_t err = WriteFileBytes(io.env, name, bytes);
+  if (err == kIoOk) return true;
+  Fail(io, FileError(name, err));
+  return false;
+}
+
+}  // namespace queldran::tool

@@ -1,0 +1,88 @@
+// What every subcommand shares: its arguments, its one-line errors, the
+// output-file rule (never over an existing file without --force), and
+// reading the two kinds of board file.
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_COMMON_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_COMMON_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/records.h"
+#include "dbf/dbf_table.h"
+#include "platform/env.h"
+
+namespace queldran::tool {
+
+// Exit codes of the tool.
+constexpr int kToolOk = 0;
+constexpr int kToolFailed = 1;    // a file could not be read or written
+constexpr int kToolBadUsage = 2;  // the command line is wrong
+
+struct Io {
+  Env& env;
+  std::ostream& out;
+  std::ostream& err;
+  const char* command;  // "export", ...
+};
+
+// The message as the one line on standard error; answers kToolFailed.
+int Fail(Io& io, const std::string& message);
+
+// The same for a wrong command line; answers kToolBadUsage.
+int BadUsage(Io& io, const std::string& message);
+
+struct Args {
+  std::vector<std::string> files;
+  bool force = false;
+  bool json = false;
+  bool help = false;
+};
+
+struct Options {
+  bool force = false;  // the command takes --force
+  bool json = false;   // the command takes --json
+};
+
+// Parses args[first..]; false (and the line written) on an option the
+// command does not take.
+bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
+               const Options& options, Args* out);
+
+// "file not found", "access denied", ... for a DOS I/O error number.
+std::string IoErrorText(uint8_t ioError);
+
+// "NAME: file not found"
+std::string FileError(const std::string& name, uint8_t ioError);
+
+// False (and the line written) when `name` exists and --force was not
+// given.
+bool OutputAllowed(Io& io, const std::string& name, bool force);
+
+// Today's date for the header of a table written now.
+DbfDate Today(Env& env);
+
+// The whole records of a user file; a trailing partial record is left out
+// with a warning, a file above the importer's limit is refused.
+bool ReadUserFile(Io& io, const std::string& name,
+                  std::vector<UserlogRecord>* users);
+// The same for the bytes of a file already read.
+bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
+                 std::vector<UserlogRecord>* users);
+
+// A table file with the importer's layout.  A table whose descriptors lack
+// the importer's checksum is read with a warning, since rewriting it
+// (to-csv, then from-csv) is the way to repair it.
+bool ReadTable(Io& io, const std::string& name, DbfTable* table);
+// The same for the bytes of a file already read.
+bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
+                DbfTable* table);
+
+// Writes the bytes, or the line that says why not.
+bool WriteOutput(Io& io, const std::string& name, const std::string& bytes);
+
+}  // namespace queldran::tool
+
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_COMMON_H_

@@ -1,0 +1,31 @@
+// The way back from USERLOG.BBS to the table: for each user record, the
+// table record that an update run turns into that same user record again.
+// Each field is the inverse of what the record builder makes of it.
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_EXPORT_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_EXPORT_H_
+
+#include <string_view>
+
+#include "convert/records.h"
+
+namespace queldran::tool {
+
+// The USER_NAME of the record 0 that the tool writes where a table has no
+// record of its own there: the importer skips record 0, and the name says
+// so to whoever opens the table.
+inline constexpr std::string_view kPlaceholderName =
+    "(record 0 is never imported)";
+
+DbfRecord PlaceholderRecord();
+
+// The table record for `user`.  OLD_NAME and USER_NAME hold the user's
+// name; OLD_NAME stays blank when the update could not find the user under
+// the name the table can hold (lower-case letters, trailing blanks, more
+// than 30 characters), so that such a record is never mistaken for another
+// user.  A value too wide for its field is written as the nearest one that
+// fits.
+DbfRecord ExportUserRecord(const UserlogRecord& user);
+
+}  // namespace queldran::tool
+
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_EXPORT_H_

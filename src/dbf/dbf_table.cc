@@ -2,7 +2,8 @@
 // every table written here passes the importer's checks; reading accepts
 // what the importer accepts, and also a table whose descriptors another
 // program rewrote (the checksum is then reported, not refused), so that
-// such a table can still be read and written out afresh.
+// such a table can still be read and written out afresh.  Tables of other
+// layouts are read field by field as their own headers describe them.
 #include "dbf/dbf_table.h"
 
 #include <cstring>
@@ -43,6 +44,13 @@ std::string FieldMismatch(std::string_view descriptor, const DbfField& f,
          ", not " + f.name + " " + std::string(1, f.type) + " " +
          std::to_string(f.length);
 }
+
+uint32_t Le32(std::string_view bytes, size_t at) {
+  return Le16(bytes, at) | static_cast<uint32_t>(Le16(bytes, at + 2)) << 16;
+}
+
+constexpr uint8_t kDbfVersionWithMemo = 0x83;
+constexpr size_t kMainHeaderLength = 32;
 
 bool ChecksumOk(std::string_view bytes) {
   uint16_t sum = 0;
@@ -150,6 +158,79 @@ bool ParseDbfTable(std::string_view bytes, DbfTable* table,
                 kDbfRecordLength);
   }
   return true;
+}
+
+bool LooksLikeDbfTable(std::string_view bytes) {
+  if (bytes.size() <= kMainHeaderLength) return false;
+  auto version = static_cast<uint8_t>(bytes[0]);
+  if (version != kDbfVersion && version != kDbfVersionWithMemo) return false;
+  size_t headerLength = Le16(bytes, 8);
+  if (headerLength > bytes.size()) return false;
+  for (size_t at = kMainHeaderLength; at < headerLength;
+       at += kDbfDescriptorLength) {
+    if (static_cast<uint8_t>(bytes[at]) == kDbfHeaderEnd) {
+      return at > kMainHeaderLength;
+    }
+  }
+  return false;
+}
+
+bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
+                          std::string* problem) {
+  *table = ForeignDbfTable{};
+  problem->clear();
+  if (!LooksLikeDbfTable(bytes)) {
+    *problem = "it does not start with a dBase III header";
+    return false;
+  }
+  // LooksLikeDbfTable found the terminator within the header.
+  size_t headerLength = Le16(bytes, 8);
+  uint32_t position = 1;  // behind the deletion flag
+  for (size_t at = kMainHeaderLength;
+       static_cast<uint8_t>(bytes[at]) != kDbfHeaderEnd;
+       at += kDbfDescriptorLength) {
+    std::string_view d = bytes.substr(at, kDbfDescriptorLength);
+    ForeignDbfField f;
+    f.name = std::string(DescriptorName(d));
+    f.type = d[11];
+    f.length = static_cast<uint8_t>(d[16]);
+    f.decimals = static_cast<uint8_t>(d[17]);
+    f.position = position;
+    position += f.length;
+    table->fields.push_back(f);
+  }
+  table->recordLength = Le16(bytes, 10);
+  if (position != table->recordLength) {
+    *problem = "its fields make records of " + std::to_string(position) +
+               " bytes, its header says " +
+               std::to_string(table->recordLength);
+    return false;
+  }
+  uint32_t counted = Le32(bytes, 4);
+  size_t held = (bytes.size() - headerLength) / table->recordLength;
+  if (held < counted) {
+    *problem = "its header counts " + std::to_string(counted) +
+               " records, the file holds " + std::to_string(held);
+    return false;
+  }
+  table->uncountedRecords = held - counted;
+  table->records.reserve(counted);
+  for (size_t k = 0; k < counted; ++k) {
+    table->records.emplace_back(
+        bytes.substr(headerLength + k * table->recordLength,
+                     table->recordLength));
+  }
+  return true;
+}
+
+std::string ForeignFieldValue(std::string_view record,
+                              const ForeignDbfField& field) {
+  std::string_view v = record.substr(field.position, field.length);
+  if (field.type == 'N' || field.type == 'F') {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  }
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return std::string(v);
 }
 
 uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes) {

@@ -61,6 +61,47 @@ std::string DbfTableImage(const std::vector<DbfRecord>& records,
 bool ParseDbfTable(std::string_view bytes, DbfTable* table,
                    std::string* problem);
 
+// A table of any layout, as another program wrote it: the fields its
+// descriptors announce, in their order, and its records as stored.  This is
+// how a table with the importer's fields but not its exact layout (fields
+// widened, reordered or with other reserved bytes) is read, so that it can
+// be written out again in that layout.
+struct ForeignDbfField {
+  std::string name;    // as stored, up to its first NUL
+  char type = 'C';     // the descriptor's type letter, not checked
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint32_t position = 0;  // first byte in the record (the fields in order)
+};
+
+struct ForeignDbfTable {
+  std::vector<ForeignDbfField> fields;
+  uint32_t recordLength = 0;
+  // Each recordLength bytes, the deletion flag first.
+  std::vector<std::string> records;
+  // Whole records the file holds behind those its header counts; a dBase
+  // reader ignores them, the importer (which counts by size) would not.
+  size_t uncountedRecords = 0;
+};
+
+// True when the bytes start with a dBase III header (version byte 0x03 or
+// 0x83, a header length within the file, descriptors ended by 0x0D), of
+// whatever fields.  A user file starts with a name, so never looks so.
+bool LooksLikeDbfTable(std::string_view bytes);
+
+// Reads a dBase III table of any fields: the header's record count, as
+// dBase readers take it.  False, with the reason in *problem, when the
+// header does not describe the bytes (a field sum that is not the record
+// length, fewer records than counted).
+bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
+                          std::string* problem);
+
+// The value a person reads in the field: for numbers (N, F) its bytes
+// without blanks at either end, for the other types without blanks at the
+// end, as DbfFieldValue reads the importer's fields.
+std::string ForeignFieldValue(std::string_view record,
+                              const ForeignDbfField& field);
+
 // A whole file through the Env: 0 or the I/O error number.  The reader
 // opens for reading only, so it never changes the file.
 uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes);

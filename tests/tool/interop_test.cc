@@ -1,9 +1,11 @@
 // Tables the tool writes, read by dBase readers that owe nothing to this
 // project: python3-dbfread and pgdbf (scripts/install-test-deps.sh installs
-// both), and LibreOffice where the machine has it.  Each must see the same
-// field names, types and values that the tool wrote.
+// both) must see the same field names, types and values that the tool
+// wrote, and a table that LibreOffice (where the machine has it) saved
+// again must, once repaired, import to the same board.
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
@@ -152,24 +154,73 @@ TEST_F(InteropTest, PgdbfSeesTheFieldsAndValues) {
   }
 }
 
-// LibreOffice is far too big to install for a test; where a machine has
-// it, a table saved through it must still import and give the board back.
-TEST_F(InteropTest, TableSavedByLibreOfficeImports) {
-  if (!Works("command -v soffice")) {
-    GTEST_SKIP() << "LibreOffice (soffice) is not installed: not checked";
+// Why LibreOffice cannot save dBase tables on this machine, or "" when it
+// can: Calc saves them through the dBase driver of LibreOffice Base, which
+// comes in a package of its own (Debian's libreoffice-base-drivers).
+std::string LibreOfficeMissing() {
+  std::string soffice;
+  if (RunIn(".", "readlink -f \"$(command -v soffice)\"", &soffice) != 0 ||
+      soffice.empty()) {
+    return "LibreOffice (soffice) is not installed: not checked";
   }
+  soffice.erase(soffice.find_last_not_of('\n') + 1);
+  std::string driver =
+      soffice.substr(0, soffice.find_last_of('/') + 1) + "libdbaselo.so";
+  if (!std::filesystem::exists(driver)) {
+    return "LibreOffice's dBase driver (" + driver +
+           ", package libreoffice-base-drivers) is not installed: not "
+           "checked";
+  }
+  return "";
+}
+
+// LibreOffice is far too big to install for a test; where a machine has
+// it, a table saved through it must, once repaired, import and give the
+// board back.  LibreOffice keeps the values but rewrites the header (the
+// reserved descriptor bytes cleared, 10-digit number fields widened to 11
+// for their minus signs), which queldran refuses as it is.
+TEST_F(InteropTest, TableSavedByLibreOfficeImportsOnceRepaired) {
+  std::string missing = LibreOfficeMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  // The character set by LibreOffice's own name for code page 437.  A name
+  // it does not know (IBM_437, say) makes it read and write the locale's
+  // set instead: each byte above 0x7F becomes a 3-byte UTF-8 character,
+  // and the save stops at the first record where a text no longer fits
+  // its field, with exit code 0 all the same.
   std::string output;
   ASSERT_EQ(RunIn(dir.path(),
                   "mkdir -p lo && HOME=\"$PWD/lo\" soffice --headless "
-                  "--infilter=dBase:IBM_437 --convert-to dbf:dBase:IBM_437 "
-                  "--outdir lo T.DBF",
+                  "--infilter=dBase:IBMPC_437 "
+                  "--convert-to dbf:dBase:IBMPC_437 --outdir lo T.DBF",
                   &output),
             0)
       << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
   ASSERT_TRUE(dir.Exists("lo/T.dbf") || dir.Exists("lo/T.DBF")) << output;
-  dir.Write("USERLOG.DBF", dir.Exists("lo/T.dbf") ? dir.Read("lo/T.dbf")
-                                                   : dir.Read("lo/T.DBF"));
-  EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
+  dir.Write("LO.DBF", dir.Exists("lo/T.dbf") ? dir.Read("lo/T.dbf")
+                                             : dir.Read("lo/T.DBF"));
+  ForeignDbfTable saved;
+  std::string problem;
+  ASSERT_TRUE(ParseForeignDbfTable(dir.Read("LO.DBF"), &saved, &problem))
+      << problem;
+  ASSERT_EQ(saved.records.size(), users.size());
+
+  ASSERT_EQ(RunIn(dir.path(),
+                  std::string("'") + QUELDRAN_TOOL_BINARY +
+                      "' repair LO.DBF USERLOG.DBF",
+                  &output),
+            0)
+      << output;
+  // The table as export wrote it, but for the date of the header.
+  std::string repaired = dir.Read("USERLOG.DBF");
+  std::string exported = dir.Read("T.DBF");
+  ASSERT_EQ(repaired.size(), exported.size());
+  EXPECT_EQ(repaired.replace(1, 3, exported.substr(1, 3)), exported);
+  ASSERT_EQ(RunIn(dir.path(),
+                  std::string("'") + QUELDRAN_BINARY + "' </dev/null",
+                  &output),
+            0)
+      << output << dir.Read("ERROR.LOG");
   EXPECT_EQ(dir.Read("USERLOG.BBS"), UserFileOf(users));
 }
 

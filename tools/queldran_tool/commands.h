@@ -15,6 +15,7 @@ int ExportCommand(Io& io, const Args& args);
 int DumpCommand(Io& io, const Args& args);
 int ToCsvCommand(Io& io, const Args& args);
 int FromCsvCommand(Io& io, const Args& args);
+int RepairCommand(Io& io, const Args& args);
 int PreviewCommand(Io& io, const Args& args);
 
 // preview with its scratch directory made under `scratchParent` (the

@@ -22,8 +22,10 @@
 #include "platform/io_errors.h"
 #include "platform/posix_env.h"
 #include "platform/text_file.h"
+#include "report/fatal.h"
 #include "report/run_end.h"
 #include "scratch_directory.h"
+#include "table_repair.h"
 #include "text/text_helpers.h"
 
 namespace queldran::tool {
@@ -179,6 +181,19 @@ class PreviewRun {
     }
     io_.out << "--- queldran would end with exit code " << code << " ("
             << ExitMeaning(code) << ")\n";
+    if (code == kExitDbfLayout) TellRepair();
+  }
+
+  // A table that another program saved with the importer's fields but not
+  // its header is refused for its layout; repair is the way back.
+  void TellRepair() {
+    std::string bytes;
+    if (dbf_.empty() || ReadFileBytes(*copies_, dbfCopy_, &bytes) != kIoOk ||
+        !Repairable(bytes)) {
+      return;
+    }
+    io_.out << "preview: queldran-tool repair " << dbf_
+            << " NEW.DBF writes the table in the layout queldran takes\n";
   }
 
   // Copies a board file that exists; one that does not is left out.

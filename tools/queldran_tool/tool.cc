@@ -49,6 +49,20 @@ const Command kCommands[] = {
      "placeholder and the rows are records 1 on.  A value longer than its\n"
      "field or a character outside code page 437 is an error naming its\n"
      "row and column, and nothing is written.\n"},
+    {"repair", "[--force] IN.DBF OUT.DBF", 2, {true, false}, RepairCommand,
+     "Writes a table that LibreOffice or another dBase program saved back\n"
+     "in the layout queldran takes.  Such programs keep the fields but\n"
+     "rewrite the header, and queldran refuses the table as \"not the\n"
+     "correct version\": \"(checksum)\" when the descriptors' reserved\n"
+     "bytes were cleared, \"(filesize)\" or \"(recordsize)\" when a field\n"
+     "was widened (LibreOffice makes a 10-digit number field 11 wide for a\n"
+     "minus sign).  The fields are found by their names, in any\n"
+     "order and of any width; each value is stored in its field as dBase\n"
+     "stores it, numbers aligned right, the records and their deletion\n"
+     "marks kept.  A missing field, or a value that does not fit its field\n"
+     "or is no whole number where queldran reads one, is an error naming\n"
+     "the record and field, and nothing is written.  Fields queldran does\n"
+     "not read are left out with a warning.\n"},
     {"preview", "", 0, {false, false}, PreviewCommand,
      "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
      "whole import on copies of the files it names (host files, table,\n"
@@ -71,7 +85,7 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err) {
   if (args.empty()) {
     err << "queldran-tool: give a subcommand: template, export, dump, "
-           "to-csv, from-csv or preview (see queldran-tool --help)\n";
+           "to-csv, from-csv, repair or preview (see queldran-tool --help)\n";
     return kToolBadUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

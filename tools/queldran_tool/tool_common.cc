@@ -4,6 +4,7 @@
 
 #include "dbf/dbf_file.h"
 #include "platform/io_errors.h"
+#include "table_repair.h"
 #include "text/text_helpers.h"
 
 namespace queldran::tool {
@@ -121,16 +122,22 @@ bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
   std::string problem;
   if (!ParseDbfTable(bytes, table, &problem)) {
     Fail(io, name + " is not a table of the layout queldran takes: " +
-                 problem);
+                 problem + RepairHint(name, bytes));
     return false;
   }
   if (!table->checksumOk) {
     io.err << "queldran-tool " << io.command << ": warning: " << name
            << " has the fields but not the descriptor checksum that queldran"
-              " checks; queldran refuses it as it is (to-csv, then from-csv,"
-              " writes it anew)\n";
+              " checks; queldran refuses it as it is"
+           << RepairHint(name, bytes) << "\n";
   }
   return true;
+}
+
+std::string RepairHint(const std::string& name, std::string_view bytes) {
+  if (!Repairable(bytes)) return "";
+  return " (queldran-tool repair " + name +
+         " NEW.DBF writes it in the layout queldran takes)";
 }
 
 bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {

@@ -73,12 +73,18 @@ bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
                  std::vector<UserlogRecord>* users);
 
 // A table file with the importer's layout.  A table whose descriptors lack
-// the importer's checksum is read with a warning, since rewriting it
-// (to-csv, then from-csv) is the way to repair it.
+// the importer's checksum is read with a warning; both that warning and
+// the refusal of a table that only has the importer's fields tell the user
+// to run repair, where repair would make it one queldran takes.
 bool ReadTable(Io& io, const std::string& name, DbfTable* table);
 // The same for the bytes of a file already read.
 bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
                 DbfTable* table);
+
+// " (queldran-tool repair NAME NEW.DBF writes it in the layout queldran
+// takes)" for a table file that repair would make one queldran takes,
+// else empty: the tail of a message that says queldran refuses it.
+std::string RepairHint(const std::string& name, std::string_view bytes);
 
 // Writes the bytes, or the line that says why not.
 bool WriteOutput(Io& io, const std::string& name, const std::string& bytes);

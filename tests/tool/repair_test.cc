@@ -1,0 +1,382 @@
+// repair: tables with the importer's fields but another program's header,
+// layout and alignment come back in the importer's exact layout, or are
+// refused with the record and field that cannot; the tool points to repair
+// wherever it finds such a table.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "commands.h"
+#include "dbf/dbf_layout.h"
+#include "dbf/dbf_table.h"
+#include "support/dbf_fixture.h"
+#include "tool_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+// A field as another program declares it.
+struct Column {
+  std::string name;
+  char type;
+  uint8_t length;
+  uint8_t decimals = 0;
+  bool flushLeft = false;  // a number written without its leading blanks
+};
+
+struct Row {
+  char deleted = ' ';
+  std::vector<std::string> values;  // one per column
+};
+
+// A dBase III file of these columns as another program writes it: `junk`
+// in every descriptor byte that dBase reserves or uses as a work area.
+std::string ForeignImage(const std::vector<Column>& columns,
+                         const std::vector<Row>& rows, char junk = '\0') {
+  auto le = [](std::string& s, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> 8 * i);
+  };
+  std::string header(32, '\0');
+  header[0] = 0x03;
+  header[1] = 126;  // 2026-12-22
+  header[2] = 12;
+  header[3] = 22;
+  size_t recordLength = 1;
+  for (const Column& c : columns) {
+    std::string d(32, junk);
+    d.replace(0, 11, std::string(11, '\0'));
+    d.replace(0, c.name.size(), c.name);
+    d[11] = c.type;
+    d[16] = static_cast<char>(c.length);
+    d[17] = static_cast<char>(c.decimals);
+    header += d;
+    recordLength += c.length;
+  }
+  header += '\r';
+  le(header, 4, static_cast<uint32_t>(rows.size()), 4);
+  le(header, 8, static_cast<uint32_t>(header.size()), 2);
+  le(header, 10, static_cast<uint32_t>(recordLength), 2);
+  std::string image = header;
+  for (const Row& row : rows) {
+    image += row.deleted;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      std::string v = row.values.at(i);
+      if (v.size() > c.length) throw std::invalid_argument(c.name + " " + v);
+      bool right = (c.type == 'N' || c.type == 'F') && !c.flushLeft;
+      std::string pad(c.length - v.size(), ' ');
+      image += right ? pad + v : v + pad;
+    }
+  }
+  return image + '\x1A';
+}
+
+// The importer's fields as LibreOffice saves them: the reserved bytes
+// cleared, a 10-digit number field widened to 11 for its minus sign.
+std::vector<Column> LibreOfficeColumns() {
+  std::vector<Column> columns;
+  for (const DbfField& f : DbfFields()) {
+    uint8_t length = f.type == 'N' && f.length == 10 ? 11 : f.length;
+    columns.push_back({f.name, f.type, length});
+  }
+  return columns;
+}
+
+std::vector<Row> RowsOf(const std::vector<DbfRecord>& records) {
+  std::vector<Row> rows;
+  for (const DbfRecord& r : records) {
+    Row row{static_cast<char>(r[0]), {}};
+    for (const DbfField& f : DbfFields()) {
+      row.values.push_back(DbfFieldValue(r, f));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+size_t Index(const std::vector<Column>& columns, const std::string& name) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == name) return i;
+  }
+  throw std::invalid_argument(name);
+}
+
+class RepairTest : public ToolTest {
+ protected:
+  // A board of readable users exported to T.DBF: the table repair must
+  // give back.
+  void SetUp() override {
+    users = UserMaker(41, /*readable=*/true).Board(12);
+    Board(users);
+    ASSERT_EQ(Tool({"export", "USERLOG.BBS", "T.DBF"}).code, 0);
+    std::string problem;
+    ASSERT_EQ(ReadDbfTable(env, "T.DBF", &table, &problem), 0);
+    ASSERT_EQ(problem, "");
+  }
+  std::vector<UserlogRecord> users;
+  DbfTable table;
+};
+
+TEST_F(RepairTest, TableAsLibreOfficeSavesItImportsOnceRepaired) {
+  dir.Write("USERLOG.DBF",
+            ForeignImage(LibreOfficeColumns(), RowsOf(table.records)));
+  EXPECT_EQ(Import(), 2);
+  EXPECT_NE(
+      dir.Read("ERROR.LOG").find("USERLOG.DBF is not the correct version"),
+      std::string::npos);
+  dir.Write("ERROR.LOG", "");
+
+  dir.Write("LO.DBF", dir.Read("USERLOG.DBF"));
+  ToolResult r = Tool({"repair", "--force", "LO.DBF", "USERLOG.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "USERLOG.DBF: 12 table records in the layout queldran takes, of "
+            "which it would process 11 (record 0 is never imported)\n");
+  EXPECT_EQ(dir.Read("USERLOG.DBF"), dir.Read("T.DBF"));
+  EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
+  EXPECT_EQ(dir.Read("USERLOG.BBS"), UserFileOf(users));
+}
+
+// Fields in another order, of other widths, with junk in the reserved
+// bytes, names in lower case, numbers flush left or with zero decimals, a
+// stamp time as a number, a field of the other program's own and a
+// deletion mark: the values are what count.
+TEST_F(RepairTest, AnyOrderWidthsAndAlignmentGiveTheSameTable) {
+  table.records[3][0] = '*';
+  std::vector<Column> columns;
+  std::vector<Row> rows = RowsOf(table.records);
+  for (size_t i = 0; i < DbfFields().size(); ++i) {
+    const DbfField& f = DbfFields()[i];
+    Column c{f.name, f.type, static_cast<uint8_t>(f.length + 4)};
+    if (i % 7 == 0) {
+      for (char& ch : c.name) ch = static_cast<char>(std::tolower(ch));
+    }
+    if (f.type == 'N' && i % 3 == 1) c.flushLeft = true;
+    if (f.type == 'N' && i % 3 == 2) {
+      c.decimals = 2;
+      for (Row& row : rows) {
+        if (!row.values[i].empty()) row.values[i] += ".00";
+      }
+    }
+    if (c.name == "STAMP0_T") {
+      c.type = 'N';
+      for (Row& row : rows) {
+        std::string& v = row.values[i];
+        if (!v.empty()) v = std::to_string(std::stoi(v));
+      }
+    }
+    columns.push_back(c);
+  }
+  columns.push_back({"NOTES", 'C', 20});
+  for (Row& row : rows) row.values.push_back("called twice");
+  std::reverse(columns.begin(), columns.end());
+  for (Row& row : rows) std::reverse(row.values.begin(), row.values.end());
+  dir.Write("IN.DBF", ForeignImage(columns, rows, '\x5A'));
+
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: warning: IN.DBF: field NOTES is not one "
+            "that queldran reads; it is left out\n");
+  EXPECT_EQ(dir.Read("OUT.DBF"),
+            DbfTableImage(table.records, DbfDate{1995, 12, 1}));
+}
+
+struct Refusal {
+  const char* what;
+  std::function<void(std::vector<Column>&, std::vector<Row>&)> change;
+  std::string error;
+};
+
+TEST_F(RepairTest, WhatCannotBeStoredIsRefusedAndNothingWritten) {
+  auto set = [](const char* field, int record, std::string value) {
+    return [=](std::vector<Column>& c, std::vector<Row>& rows) {
+      rows[record].values[Index(c, field)] = value;
+    };
+  };
+  const Refusal cases[] = {
+      {"missing field",
+       [](std::vector<Column>& c, std::vector<Row>& rows) {
+         size_t i = Index(c, "PRIV");
+         c.erase(c.begin() + i);
+         for (Row& row : rows) row.values.erase(row.values.begin() + i);
+       },
+       "LO.DBF has no field PRIV (N 3)"},
+      {"field twice",
+       [](std::vector<Column>& c, std::vector<Row>& rows) {
+         c.push_back(c[Index(c, "ADDR1")]);
+         for (Row& row : rows) row.values.push_back("");
+       },
+       "LO.DBF: field ADDR1 is there twice"},
+      {"memo field",
+       [](std::vector<Column>& c, std::vector<Row>&) {
+         c[Index(c, "TEXT_384")].type = 'M';
+       },
+       "LO.DBF: field TEXT_384 is of dBase type M; repair reads C, N, F, L "
+       "and D fields"},
+      {"eleven digits", set("NUM_304", 5, "-1234567890"),
+       "LO.DBF: record 5, field NUM_304: \"-1234567890\" has 11 characters, "
+       "the field holds 10"},
+      {"a text too long",
+       [](std::vector<Column>& c, std::vector<Row>& rows) {
+         c[Index(c, "ADDR3")].length = 40;
+         rows[2].values[Index(c, "ADDR3")] = std::string(31, 'A');
+       },
+       "LO.DBF: record 2, field ADDR3: \"" + std::string(31, 'A') +
+           "\" has 31 characters, the field holds 30"},
+      {"a fraction", set("LOGONS", 1, "4.5"),
+       "LO.DBF: record 1, field LOGONS: \"4.5\" is not a whole number "
+       "(queldran would read it as 0)"},
+      {"not a number", set("PRIV", 7, "1 2"),
+       "LO.DBF: record 7, field PRIV: \"1 2\" is not a whole number "
+       "(queldran would read it as 0)"},
+  };
+  for (const Refusal& c : cases) {
+    std::vector<Column> columns = LibreOfficeColumns();
+    std::vector<Row> rows = RowsOf(table.records);
+    c.change(columns, rows);
+    dir.Write("LO.DBF", ForeignImage(columns, rows));
+    ToolResult r = Tool({"repair", "LO.DBF", "OUT.DBF"});
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_EQ(r.err, "queldran-tool repair: " + c.error + "\n") << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_FALSE(dir.Exists("OUT.DBF")) << c.what;
+  }
+}
+
+TEST_F(RepairTest, FileThatIsNoTableOrCutShortIsRefused) {
+  std::string lo = ForeignImage(LibreOfficeColumns(), RowsOf(table.records));
+  std::string cut = lo.substr(0, lo.size() - 900);
+  std::string wrongLength = lo;
+  wrongLength[10] = 0x4C;  // 844 for records of 843
+  struct Case {
+    std::string bytes;
+    const char* error;
+  } const cases[] = {
+      {UserFileOf(users),
+       "IN.DBF is not a dBase III table: it does not start with a dBase III "
+       "header"},
+      {cut,
+       "IN.DBF is not a dBase III table: its header counts 12 records, the "
+       "file holds 10"},
+      {wrongLength,
+       "IN.DBF is not a dBase III table: its fields make records of 843 "
+       "bytes, its header says 844"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("IN.DBF", c.bytes);
+    ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "queldran-tool repair: " + std::string(c.error) + "\n");
+    EXPECT_FALSE(dir.Exists("OUT.DBF"));
+  }
+}
+
+TEST_F(RepairTest, OutputIsWrittenOverOnlyWithForce) {
+  dir.Write("LO.DBF",
+            ForeignImage(LibreOfficeColumns(), RowsOf(table.records)));
+  dir.Write("OUT.DBF", "precious");
+  ToolResult r = Tool({"repair", "LO.DBF", "OUT.DBF"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: OUT.DBF exists (give --force to write over "
+            "it)\n");
+  EXPECT_EQ(dir.Read("OUT.DBF"), "precious");
+  EXPECT_EQ(Tool({"repair", "--force", "LO.DBF", "OUT.DBF"}).code, 0);
+  EXPECT_EQ(dir.Read("OUT.DBF"), dir.Read("T.DBF"));
+}
+
+// LibreOffice told a character set it does not know reads code page 437's
+// upper half as invalid UTF-8 and writes U+FFFD for each such byte; the
+// table still has its fields, but those characters are gone.  So are
+// records that a header does not count.
+TEST_F(RepairTest, LostCharactersAndUncountedRecordsAreWarnedAbout) {
+  std::vector<Column> columns = LibreOfficeColumns();
+  std::vector<Row> rows = RowsOf(table.records);
+  rows[2].values[Index(columns, "USER_NAME")] = "J\xEF\xBF\xBDRG SMITH";
+  rows[4].values[Index(columns, "ADDR1")] = "M\xEF\xBF\xBDNCHEN";
+  rows[4].values[Index(columns, "ADDR2")] = "\xEF\xBF\xBD";
+  std::string image = ForeignImage(columns, rows);
+  image[4] = 10;  // of the 12 records
+  dir.Write("LO.DBF", image);
+  ToolResult r = Tool({"repair", "LO.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: warning: LO.DBF: the file holds 2 more "
+            "records than its header counts; like dBase, repair leaves them "
+            "out\n"
+            "queldran-tool repair: warning: LO.DBF: record 2, field USER_NAME "
+            "holds the bytes EF BF BD (and 2 more values), which LibreOffice "
+            "writes for a character it could not read: it was given a "
+            "character set other than 437, and those characters are lost\n");
+  DbfTable out;
+  std::string problem;
+  ASSERT_EQ(ReadDbfTable(env, "OUT.DBF", &out, &problem), 0);
+  ASSERT_EQ(out.records.size(), 10u);
+  EXPECT_EQ(DbfFieldValue(out.records[2], *FindDbfField("USER_NAME")),
+            "J\xEF\xBF\xBDRG SMITH");
+}
+
+// Where the tool reads a table that queldran would refuse only for its
+// header, it says that repair writes it anew.
+TEST_F(RepairTest, ToolPointsToRepairWhereItHelps) {
+  dir.Write("LO.DBF",
+            ForeignImage(LibreOfficeColumns(), RowsOf(table.records)));
+  const char* hint =
+      " (queldran-tool repair LO.DBF NEW.DBF writes it in the layout "
+      "queldran takes)\n";
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"dump", "LO.DBF"},
+        std::vector<std::string>{"to-csv", "LO.DBF", "LO.CSV"}}) {
+    ToolResult r = Tool(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "queldran-tool " + args[0] +
+                         ": LO.DBF is not a table of the layout queldran "
+                         "takes: its records are not 838 bytes long" +
+                         hint);
+  }
+
+  // Only the checksum lost: read, with the hint in the warning.
+  std::string image = dir.Read("T.DBF");
+  image[DescriptorOffset(1) + 18] = 0;
+  dir.Write("LO.DBF", image);
+  ToolResult r = Tool({"dump", "LO.DBF"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err,
+            "queldran-tool dump: warning: LO.DBF has the fields but not the "
+            "descriptor checksum that queldran checks; queldran refuses it as "
+            "it is" + std::string(hint));
+
+  // A table that repair cannot help gets no hint.
+  std::vector<Column> columns = LibreOfficeColumns();
+  columns[Index(columns, "PRIV")].name = "RANK";
+  dir.Write("LO.DBF", ForeignImage(columns, RowsOf(table.records)));
+  r = Tool({"dump", "LO.DBF"});
+  EXPECT_EQ(r.err,
+            "queldran-tool dump: LO.DBF is not a table of the layout queldran "
+            "takes: its records are not 838 bytes long\n");
+}
+
+TEST_F(RepairTest, PreviewOfARefusedTablePointsToRepair) {
+  dir.Write("USERLOG.DBF",
+            ForeignImage(LibreOfficeColumns(), RowsOf(table.records)));
+  std::ostringstream out, err;
+  tool::Io io{env, out, err, "preview"};
+  TempDir scratch;
+  ASSERT_EQ(tool::Preview(io, scratch.path()), 0) << err.str();
+  EXPECT_NE(out.str().find("--- queldran would end with exit code 2 (the table "
+                           "does not have the layout it takes)\n"
+                           "preview: queldran-tool repair USERLOG.DBF NEW.DBF "
+                           "writes the table in the layout queldran takes\n"),
+            std::string::npos)
+      << out.str();
+
+  dir.Write("USERLOG.DBF", dir.Read("T.DBF"));
+  out.str("");
+  ASSERT_EQ(tool::Preview(io, scratch.path()), 0) << err.str();
+  EXPECT_EQ(out.str().find("queldran-tool repair"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -12,7 +12,7 @@ const char* const kFirst[] = {"JOHN",  "MARY",   "\x8F" "SA", "J" "\x99" "RG",
                               "PETER", "ANN",    "JOS\x90",   "LINDA",
                               "OMAR",  "YUKI",   "BJ\x99RN",  "CARLOS"};
 const char* const kLast[] = {"SMITH", "JONES", "M\x9ALLER", "O'BRIEN",
-                             "NGUYEN", "NU\xA5" "EZ", "KOWALSKI", "DE LA CRUZ",
+                             "NGUYEN", ("NU\xA5" "EZ"), "KOWALSKI", "DE LA CRUZ",
                              "ZHANG", "FRAN\x80OIS", "OKAFOR", "LEE"};
 
 // Letters, digits and signs, also code page 437's accented letters.

@@ -1,0 +1,202 @@
+// BuildUserlogRecord over an arbitrary base record, from an ImportRecord
+// that is either decoded from an arbitrary dBase record or filled field by
+// field with arbitrary values (some beyond what decoding lets through).
+//
+// Input: 512 bytes of base record (zeros if the input is shorter), one
+// byte that chooses the kind, then the dBase record or the field values.
+//
+// Whatever the values, the bytes the builder never writes (the pointer
+// fields and the host's own bytes) keep the base's values, the address
+// area ends with a NUL, and the bits no flag rules are clear.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "convert/import_record.h"
+#include "convert/record_builder.h"
+#include "convert/record_layout.h"
+#include "driver/driver.h"
+#include "driver/run_state.h"
+#include "driver/screen.h"
+#include "fresh_run_state.h"
+#include "mem_env.h"
+#include "report/run_end.h"
+
+namespace queldran::fuzz {
+namespace {
+
+void Expect(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz_builder: %s\n", what);
+  std::abort();
+}
+
+template <int Cap>
+void Fill(FuzzedDataProvider& p, Pstr<Cap>& text) {
+  text = p.ConsumeRandomLengthString(Cap);
+}
+
+template <typename T>
+void Fill(FuzzedDataProvider& p, T& number) {
+  number = p.ConsumeIntegral<T>();
+}
+
+void Fill(FuzzedDataProvider& p, PackedDate& d) {
+  Fill(p, d.month);
+  Fill(p, d.day);
+  Fill(p, d.year);
+}
+
+void Fill(FuzzedDataProvider& p, PackedDateTime& d) {
+  Fill(p, d.month);
+  Fill(p, d.day);
+  Fill(p, d.year);
+  Fill(p, d.hour);
+  Fill(p, d.minute);
+}
+
+void FillRaw(FuzzedDataProvider& p, ImportRecord& in) {
+  Fill(p, in.OLD_NAME);
+  Fill(p, in.USER_NAME);
+  Fill(p, in.text_61);
+  for (auto& line : in.addr) Fill(p, line);
+  Fill(p, in.text_91);
+  Fill(p, in.text_384);
+  Fill(p, in.priv);
+  Fill(p, in.a1_flags);
+  Fill(p, in.a2_flags);
+  Fill(p, in.a3_flags);
+  Fill(p, in.a4_flags);
+  Fill(p, in.term_nulls);
+  Fill(p, in.flag_121);
+  Fill(p, in.flag_122);
+  Fill(p, in.flag_123);
+  Fill(p, in.flag_124);
+  Fill(p, in.t_width);
+  Fill(p, in.text_128);
+  Fill(p, in.logons);
+  Fill(p, in.expert_lvl);
+  Fill(p, in.l_msg_read);
+  for (auto& flag : in.flag_145) Fill(p, flag);
+  Fill(p, in.time_limit);
+  for (auto& stamp : in.stamps) Fill(p, stamp);
+  Fill(p, in.text_275);
+  Fill(p, in.ptr_133);
+  Fill(p, in.num_304);
+  Fill(p, in.num_314);
+  Fill(p, in.num_324);
+  Fill(p, in.call_limit);
+  Fill(p, in.call_today);
+  Fill(p, in.mins_limit);
+  Fill(p, in.mins_today);
+  Fill(p, in.bc0_l_hrs);
+  Fill(p, in.bc0_l_mins);
+  Fill(p, in.lot_hrs);
+  Fill(p, in.lot_mins);
+  Fill(p, in.bc0_r_hrs);
+  Fill(p, in.bc0_r_mins);
+  Fill(p, in.num_371);
+  Fill(p, in.pagelen);
+  Fill(p, in.net_credit);
+  Fill(p, in.net_debit);
+  Fill(p, in.flag_458);
+  Fill(p, in.flag_459);
+  Fill(p, in.up_proto);
+  Fill(p, in.down_proto);
+  Fill(p, in.mep_style);
+  Fill(p, in.mep_point);
+  Fill(p, in.mep_fse);
+  Fill(p, in.flag_467);
+  Fill(p, in.date_468);
+  Fill(p, in.flag_476);
+  Fill(p, in.flag_477);
+  Fill(p, in.char_478);
+  Fill(p, in.aged_cubby);
+  Fill(p, in.ul_ptr);
+  for (auto& group : in.bc) {
+    Fill(p, group.hrs);
+    Fill(p, group.mins);
+  }
+  Fill(p, in.date_830);
+}
+
+void CheckRecord(const UserlogRecord& base, const UserlogRecord& r,
+                 bool decoded) {
+  const RecordRange untouched[] = {{kPtr133Offset, kPtr133Offset + 1},
+                                   {248, 255},
+                                   {384, 385},
+                                   {443, 511}};
+  for (const RecordRange& range : untouched) {
+    for (int i = range.first; i <= range.last; ++i) {
+      Expect(r[i] == base[i], "a byte the builder never writes changed");
+    }
+  }
+  Expect(r[kAddressAreaOffset + kAddressAreaSize - 1] == 0,
+         "the address area does not end with a NUL");
+  Expect(std::count(r.begin() + kAddressAreaOffset,
+                    r.begin() + kAddressAreaOffset + kAddressAreaSize,
+                    0) >= kAddressLineCount,
+         "an address line lost its NUL");
+  Expect(r[kText384Offset + kText384Size - 1] == 0,
+         "text_384 has no terminator");
+  Expect(std::find(r.begin(), r.begin() + kNameAreaSize, 0) !=
+             r.begin() + kNameAreaSize,
+         "the name area has no NUL");
+  Expect((r[kBits62Offset] & ~0x4B) == 0, "a stray bit in byte 62");
+  Expect((r[kBits72Offset] & 0x80) == 0, "bit 7 of byte 72 set");
+  Expect((r[kBits238Offset] & ~0xC0) == 0, "a stray bit in byte 238");
+  Expect((r[kBits246Offset] & ~0x03) == 0, "a stray bit in byte 246");
+  Expect(r[kUpProtoOffset] <= kMaxProtocol && r[kDownProtoOffset] <= kMaxProtocol,
+         "a protocol above 11");
+  // Decoding holds mep_style and mep_fse to 0..2, so bits 2-3 stay clear;
+  // raw values may carry into them, as the additions always did.
+  if (decoded) {
+    Expect((r[kBits242Offset] & 0x0C) == 0, "bits 2-3 of byte 242 set");
+  }
+}
+
+}  // namespace
+}  // namespace queldran::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace queldran;
+  using namespace queldran::fuzz;
+  UserlogRecord base{};
+  const size_t baseBytes = std::min(size, base.size());
+  std::copy_n(data, baseBytes, base.begin());
+  data += baseBytes;
+  size -= baseBytes;
+  const bool decoded = size == 0 || data[0] % 2 == 0;
+  if (size > 0) {
+    ++data;
+    --size;
+  }
+
+  MemEnv env;
+  FreshRunState rs(env);
+  try {
+    SetDefaults(*rs);
+    DrawScreen(*rs);
+    rs->counters.dbfRecordNo = 1;
+    if (decoded) {
+      rs->dbfRecord.fill(' ');
+      std::copy_n(data, std::min(size, rs->dbfRecord.size()),
+                  rs->dbfRecord.begin());
+      DecodeImportRecord(*rs);
+    } else {
+      FuzzedDataProvider p(data, size);
+      FillRaw(p, rs->importRecord);
+    }
+    rs->userlogRecord = base;
+    BuildUserlogRecord(*rs);
+  } catch (const RunEnd&) {
+    std::fprintf(stderr, "fuzz_builder: the build ended the run\n");
+    std::abort();
+  }
+  CheckRecord(base, rs->userlogRecord, decoded);
+  return 0;
+}

@@ -1,0 +1,221 @@
+#include "mem_env.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/io_errors.h"
+
+namespace queldran::fuzz {
+
+namespace {
+
+// As many as the real Env allows, so that a leak of handles shows.
+constexpr size_t kMaxOpenFiles = 32;
+constexpr FileHandle kFirstHandle = 5;
+
+[[noreturn]] void Breach(const char* what) {
+  std::fprintf(stderr, "MemEnv: %s\n", what);
+  std::abort();
+}
+
+bool HasDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':';
+}
+
+}  // namespace
+
+std::string MemEnv::Key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
+void MemEnv::PutFile(std::string_view name, std::string_view bytes) {
+  files_[Key(name)].assign(bytes.begin(), bytes.end());
+}
+
+std::string MemEnv::GetFile(std::string_view name) const {
+  auto it = files_.find(Key(name));
+  if (it == files_.end()) return std::string();
+  return std::string(it->second.begin(), it->second.end());
+}
+
+int MemEnv::OpenCount() const {
+  return static_cast<int>(std::count_if(
+      open_.begin(), open_.end(), [](const Open& o) { return !o.key.empty(); }));
+}
+
+MemEnv::Open* MemEnv::Slot(FileHandle file) {
+  const size_t i = static_cast<size_t>(file - kFirstHandle);
+  if (file < kFirstHandle || i >= open_.size() || open_[i].key.empty()) {
+    return nullptr;
+  }
+  return &open_[i];
+}
+
+uint8_t MemEnv::Take(const std::string& key, OpenMode mode, FileHandle* out) {
+  size_t i = 0;
+  while (i < open_.size() && !open_[i].key.empty()) ++i;
+  if (i == kMaxOpenFiles) return kIoTooManyOpen;
+  if (i == open_.size()) open_.emplace_back();
+  open_[i] = Open{key, mode, 0};
+  *out = kFirstHandle + static_cast<FileHandle>(i);
+  return kIoOk;
+}
+
+uint8_t MemEnv::OpenFile(const std::string& name, OpenMode mode,
+                         FileHandle* out) {
+  *out = kNoFile;
+  if (HasDrive(name)) return kIoInvalidDrive;
+  const std::string key = Key(name);
+  if (files_.count(key) == 0) return kIoFileNotFound;
+  return Take(key, mode, out);
+}
+
+uint8_t MemEnv::CreateFile(const std::string& name, FileHandle* out) {
+  *out = kNoFile;
+  if (HasDrive(name)) return kIoInvalidDrive;
+  if (name.empty()) return kIoFileNotFound;
+  const std::string key = Key(name);
+  files_[key].clear();
+  return Take(key, OpenMode::kReadWrite, out);
+}
+
+uint8_t MemEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                         uint32_t* got) {
+  *got = 0;
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  if (o->mode == OpenMode::kWrite) return kIoAccessDenied;
+  const std::vector<uint8_t>& bytes = files_[o->key];
+  if (o->position >= bytes.size()) return kIoOk;
+  const uint32_t left = static_cast<uint32_t>(bytes.size()) - o->position;
+  *got = std::min(n, left);
+  std::copy_n(bytes.begin() + o->position, *got, buffer);
+  o->position += *got;
+  return kIoOk;
+}
+
+uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                          uint32_t* put) {
+  *put = 0;
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  if (o->mode == OpenMode::kRead) return kIoAccessDenied;
+  std::vector<uint8_t>& bytes = files_[o->key];
+  // A kWrite file is written at its end, as the log is.
+  if (o->mode == OpenMode::kWrite) o->position = static_cast<uint32_t>(bytes.size());
+  if (bytes.size() < o->position + size_t{n}) bytes.resize(o->position + size_t{n});
+  std::copy_n(buffer, n, bytes.begin() + o->position);
+  o->position += n;
+  *put = n;
+  return kIoOk;
+}
+
+uint8_t MemEnv::SeekFile(FileHandle file, uint32_t offset) {
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  o->position = offset;
+  return kIoOk;
+}
+
+uint8_t MemEnv::FileSize(FileHandle file, uint32_t* size) {
+  *size = 0;
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  *size = static_cast<uint32_t>(files_[o->key].size());
+  return kIoOk;
+}
+
+uint8_t MemEnv::TruncateFile(FileHandle file, uint32_t size) {
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  if (o->mode == OpenMode::kRead) return kIoAccessDenied;
+  files_[o->key].resize(size);
+  return kIoOk;
+}
+
+uint8_t MemEnv::SyncFile(FileHandle file) {
+  return Slot(file) == nullptr ? kIoBadHandle : kIoOk;
+}
+
+uint8_t MemEnv::CloseFile(FileHandle file) {
+  Open* o = Slot(file);
+  if (o == nullptr) return kIoBadHandle;
+  o->key.clear();
+  return kIoOk;
+}
+
+uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {
+  if (HasDrive(from) || HasDrive(to)) return kIoInvalidDrive;
+  auto it = files_.find(Key(from));
+  if (it == files_.end()) return kIoFileNotFound;
+  if (files_.count(Key(to)) != 0) return kIoAccessDenied;
+  files_[Key(to)] = std::move(it->second);
+  files_.erase(Key(from));
+  return kIoOk;
+}
+
+uint8_t MemEnv::EraseFile(const std::string& name) {
+  if (HasDrive(name)) return kIoInvalidDrive;
+  return files_.erase(Key(name)) == 0 ? kIoFileNotFound : kIoOk;
+}
+
+uint8_t MemEnv::SyncDirectoryOf(const std::string& name) {
+  return HasDrive(name) ? kIoInvalidDrive : kIoOk;
+}
+
+bool MemEnv::FindFirst(const std::string& pattern) {
+  if (HasDrive(pattern)) return false;
+  const std::string key = Key(pattern);
+  return std::any_of(files_.begin(), files_.end(), [&key](const auto& f) {
+    return WildcardMatch(key, f.first);
+  });
+}
+
+ClockReading MemEnv::Now() {
+  ClockReading c;  // Friday 1 December 1995, 10:00:00
+  c.year = 1995;
+  c.month = 12;
+  c.day = 1;
+  c.dayOfWeek = 5;
+  c.hour = 10;
+  return c;
+}
+
+uint8_t MemEnv::WriteStdout(const uint8_t*, size_t) { return kIoOk; }
+
+void MemEnv::WriteStderrLine(const std::string& cp437) {
+  // What a batch run shows the operator: any control byte here would act
+  // on the terminal instead of being seen.
+  const std::string utf8 = Cp437ToUtf8(cp437);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) Breach("a control byte on standard error");
+    // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < utf8.size() &&
+        static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      Breach("a C1 control on standard error");
+    }
+  }
+  for (unsigned char c : Cp437ToAscii(cp437)) {
+    if (c < 0x20 || c >= 0x7F) Breach("a non-ASCII byte in the ASCII form");
+  }
+}
+
+void MemEnv::WriteStderrRaw(const std::string&) {}
+
+void MemEnv::PresentScreen(const ScreenImage& image, bool) {
+  if (image.cursorColumn < 1 || image.cursorColumn > kScreenColumns ||
+      image.cursorRow < 1 || image.cursorRow > kScreenRows) {
+    Breach("the screen's cursor is off the screen");
+  }
+}
+
+}  // namespace queldran::fuzz

@@ -1,0 +1,85 @@
+// MemEnv: an Env whose files live in memory, for the fuzz targets.  A
+// fuzzer runs the program's file code tens of thousands of times a
+// second; real files would spend that time in the kernel.
+//
+// Names compare without regard to the case of a..z, as on DOS, but there
+// are no directories: a name is one flat key.  A name that starts with a
+// drive fails with 15, as on the real Env.  No call fails unless the
+// program itself asks for something impossible (a missing file, a bad
+// handle, too many open files), so a run over MemEnv ends only by the
+// program's own decision.
+//
+// What would reach the terminal is checked on its way: a standard error
+// line must come out without a single control character, and the screen
+// image must keep its cursor on the screen.  A breach aborts, which the
+// fuzzer reports as a crash.
+#ifndef QUELDRAN_FUZZ_MEM_ENV_H_
+#define QUELDRAN_FUZZ_MEM_ENV_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace queldran::fuzz {
+
+class MemEnv : public Env {
+ public:
+  void PutFile(std::string_view name, std::string_view bytes);
+  // The file's bytes; empty when it does not exist.
+  std::string GetFile(std::string_view name) const;
+  // Files still open: a run that ended through FatalError has none.
+  int OpenCount() const;
+  void SetTerminal(bool isTerminal) { terminal_ = isTerminal; }
+  // Every key read gets Enter, so a debug run goes through all its pauses;
+  // otherwise the keyboard has nothing and the first pause aborts.
+  void AnswerEveryPause(bool answer) { answerPauses_ = answer; }
+
+  uint8_t OpenFile(const std::string& name, OpenMode mode,
+                   FileHandle* out) override;
+  uint8_t CreateFile(const std::string& name, FileHandle* out) override;
+  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                   uint32_t* got) override;
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override;
+  uint8_t SeekFile(FileHandle file, uint32_t offset) override;
+  uint8_t FileSize(FileHandle file, uint32_t* size) override;
+  uint8_t TruncateFile(FileHandle file, uint32_t size) override;
+  uint8_t SyncFile(FileHandle file) override;
+  uint8_t CloseFile(FileHandle file) override;
+  uint8_t RenameFile(const std::string& from, const std::string& to) override;
+  uint8_t EraseFile(const std::string& name) override;
+  uint8_t SyncDirectoryOf(const std::string& name) override;
+  bool FindFirst(const std::string& pattern) override;
+  ClockReading Now() override;
+  bool StdoutIsTerminal() override { return terminal_; }
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
+  void WriteStderrLine(const std::string& cp437) override;
+  void WriteStderrRaw(const std::string& text) override;
+  void PresentScreen(const ScreenImage& image, bool force) override;
+  void RestoreTerminal() override {}
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return answerPauses_ ? 13 : kNoMoreKeys; }
+
+ private:
+  struct Open {
+    std::string key;  // the file's key in files_; empty for a free slot
+    OpenMode mode = OpenMode::kRead;
+    uint32_t position = 0;
+  };
+  static std::string Key(std::string_view name);
+  Open* Slot(FileHandle file);
+  uint8_t Take(const std::string& key, OpenMode mode, FileHandle* out);
+
+  std::map<std::string, std::vector<uint8_t>> files_;
+  std::vector<Open> open_;
+  bool terminal_ = false;
+  bool answerPauses_ = false;
+};
+
+}  // namespace queldran::fuzz
+
+#endif  // QUELDRAN_FUZZ_MEM_ENV_H_

@@ -5,14 +5,12 @@
 // tmux pane of 80 x 25, and on standard error in batch.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_board.h"
+#include "tmux_pane.h"
 
 namespace queldran::testing {
 namespace {
@@ -40,18 +38,6 @@ const std::vector<HostileName>& HostileNames() {
       {"C1High", Bytes(0x90, 0x9F) + "-", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ-"},
   };
   return names;
-}
-
-// UTF-8 characters of a text, each as its bytes.
-std::vector<std::string> Glyphs(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 // What would act on a terminal: C0 controls but the line feeds that end
@@ -88,57 +74,29 @@ class HostileNameTest : public E2eTest,
   }
 
   int Tmux(const std::string& args, std::string* out = nullptr) {
-    return RunIn(dir.path(),
-                 "tmux -u -S '" + dir.File("tmux.sock") + "' -f /dev/null " +
-                     args,
-                 out);
+    return pane.Tmux(args, out);
   }
 
-  std::string Capture() {
-    std::string out;
-    Tmux("capture-pane -p -t run", &out);
-    return out;
+  std::string Capture() { return pane.Capture(); }
+
+  static std::vector<std::string> Glyphs(const std::string& text) {
+    return TmuxPane::Glyphs(text);
   }
 
-  // `length` characters of row `row` of the captured `screen` from column
-  // `column`, both from 1.
   static std::string At(const std::string& text, int column, int row,
                         int length) {
-    size_t start = 0;
-    for (int r = 1; r < row && start != std::string::npos; ++r) {
-      start = text.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    std::vector<std::string> glyphs;
-    if (start != std::string::npos) {
-      glyphs = Glyphs(text.substr(start, text.find('\n', start) - start));
-    }
-    std::string s;
-    for (int c = column; c < column + length; ++c) {
-      s += c - 1 < static_cast<int>(glyphs.size()) ? glyphs[c - 1] : " ";
-    }
-    return s;
+    return TmuxPane::At(text, column, row, length);
   }
 
-  std::string PaneTitle() {
-    std::string out;
-    Tmux("display-message -p -t run '#{pane_title}'", &out);
-    return out;
-  }
+  std::string PaneTitle() { return pane.Title(); }
 
-  bool WaitFor(const std::function<bool()>& done) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  // After E2eTest's dir: the server goes before the directory holding its
+  // socket.
+  TmuxPane pane{dir};
 };
 
 TEST_P(HostileNameTest, ShownAsGlyphsOnTheScreen) {
-  if (RunIn(dir.path(), "command -v tmux >/dev/null 2>&1") != 0) {
+  if (!TmuxPane::Available()) {
     GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
   }
   Board(false);

@@ -3,59 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "support/temp_dir.h"
+#include "tmux_pane.h"
 
 namespace queldran {
 namespace {
 
-using queldran::testing::RunIn;
 using queldran::testing::TempDir;
-
-// One row of the pane as its characters (each a UTF-8 sequence).
-using Row = std::vector<std::string>;
-
-Row SplitGlyphs(const std::string& line) {
-  Row row;
-  for (size_t i = 0; i < line.size();) {
-    size_t n = 1;
-    const unsigned char b = static_cast<unsigned char>(line[i]);
-    if (b >= 0xF0) {
-      n = 4;
-    } else if (b >= 0xE0) {
-      n = 3;
-    } else if (b >= 0xC0) {
-      n = 2;
-    }
-    row.push_back(line.substr(i, n));
-    i += n;
-  }
-  return row;
-}
+using queldran::testing::TmuxPane;
+using queldran::testing::WaitFor;
 
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (RunIn(dir_.path(), "command -v tmux >/dev/null 2>&1") != 0) {
+    if (!TmuxPane::Available()) {
       GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
     }
-    // A server of the test's own, its socket in the test's directory.
-    socket_ = dir_.File("tmux.sock");
-  }
-
-  void TearDown() override {
-    if (!socket_.empty()) Tmux("kill-server");
   }
 
   int Tmux(const std::string& args, std::string* out = nullptr) {
-    return RunIn(dir_.path(),
-                 "tmux -u -S '" + socket_ + "' -f /dev/null " + args, out);
+    return pane_.Tmux(args, out);
   }
 
   // Runs the binary in a fresh pane.  The shell around it records the
@@ -74,57 +45,21 @@ class TerminalTest : public ::testing::Test {
               0);
   }
 
-  std::string Capture(bool colours = false) {
-    std::string out;
-    Tmux(std::string("capture-pane -p -t run") + (colours ? " -e" : ""), &out);
-    return out;
-  }
+  std::string Capture(bool colours = false) { return pane_.Capture(colours); }
 
-  // Row `row` (from 1) of the pane.
-  Row PaneRow(int row) {
-    const std::string text = Capture();
-    size_t start = 0;
-    for (int r = 1; r < row && start != std::string::npos; ++r) {
-      start = text.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return SplitGlyphs(text.substr(start, text.find('\n', start) - start));
-  }
-
-  // `length` characters of row `row` from column `column`.
+  // `length` characters of row `row` from column `column`, read afresh:
+  // the tests poll the live pane through it.
   std::string At(int column, int row, int length = 1) {
-    const Row r = PaneRow(row);
-    std::string s;
-    for (int c = column; c < column + length; ++c) {
-      s += c - 1 < static_cast<int>(r.size()) ? r[c - 1] : " ";
-    }
-    return s;
-  }
-
-  bool WaitFor(const std::function<bool()>& done) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return TmuxPane::At(pane_.Capture(), column, row, length);
   }
 
   bool Ended() { return dir_.Exists("ended"); }
 
-  // The pane's cursor as column and row, each from 1.
-  std::pair<int, int> Cursor() {
-    std::string out;
-    Tmux("display-message -p -t run '#{cursor_x} #{cursor_y}'", &out);
-    int x = -1, y = -1;
-    if (std::sscanf(out.c_str(), "%d %d", &x, &y) != 2) return {-1, -1};
-    return {x + 1, y + 1};
-  }
+  std::pair<int, int> Cursor() { return pane_.Cursor(); }
 
   TempDir dir_;
-  std::string socket_;
+  // After dir_: the server goes before the directory holding its socket.
+  TmuxPane pane_{dir_};
 };
 
 TEST_F(TerminalTest, DebugPauseGoesOnWithEnterIgnoresOtherKeysEscAborts) {

@@ -106,11 +106,12 @@ PackedDate FieldDate(RunState& rs, uint16_t position) {
 }
 
 PackedDateTime FieldDateTime(RunState& rs, uint16_t position) {
-  // YYYYMMDDhhmm.
+  // YYYYMMDDhhmm: the date as above, then the time.
+  const PackedDate date = FieldDate(rs, position);
   PackedDateTime d;
-  d.month = FieldSmallNumber(rs, Beyond(position, 4), 2, 12);
-  d.day = FieldSmallNumber(rs, Beyond(position, 6), 2, 31);
-  d.year = FieldSmallNumber(rs, Beyond(position, 2), 2, 99);
+  d.month = date.month;
+  d.day = date.day;
+  d.year = date.year;
   d.hour = FieldSmallNumber(rs, Beyond(position, 8), 2, 23);
   d.minute = FieldSmallNumber(rs, Beyond(position, 10), 2, 59);
   return d;

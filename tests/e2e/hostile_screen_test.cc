@@ -102,17 +102,7 @@ TEST_P(HostileNameTest, ShownAsGlyphsOnTheScreen) {
   Board(false);
   // The program starts once the test has read the pane's title, and the
   // pane stays open behind it to be read.
-  dir.Write("run.sh",
-            "while [ ! -e go ]; do sleep 0.05; done\n"
-            "stty -a > stty.before\n"
-            "LANG=C.UTF-8 '" QUELDRAN_BINARY "'\n"
-            "echo EXIT=$? > exit.txt\n"
-            "stty -a > stty.after\n"
-            ": > ended\n"
-            "exec sleep 600\n");
-  ASSERT_EQ(Tmux("new-session -d -s run -x 80 -y 26 -c '" + dir.path() +
-                 "' 'sh ./run.sh'"),
-            0);
+  ASSERT_EQ(pane.Launch(26, /*waitForGo=*/true), 0);
   const std::string title = PaneTitle();
   dir.Write("go", "");
   const bool ended = WaitFor([&] { return dir.Exists("ended"); });

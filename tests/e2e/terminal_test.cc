@@ -29,21 +29,7 @@ class TerminalTest : public ::testing::Test {
     return pane_.Tmux(args, out);
   }
 
-  // Runs the binary in a fresh pane.  The shell around it records the
-  // terminal modes before and after and the exit code, then keeps the pane
-  // open so that it can be read.
-  void Start(int rows) {
-    dir_.Write("run.sh",
-               "stty -a > stty.before\n"
-               "LANG=C.UTF-8 '" QUELDRAN_BINARY "'\n"
-               "echo EXIT=$? > exit.txt\n"
-               "stty -a > stty.after\n"
-               ": > ended\n"
-               "exec sleep 600\n");
-    ASSERT_EQ(Tmux("new-session -d -s run -x 80 -y " + std::to_string(rows) +
-                   " -c '" + dir_.path() + "' 'sh ./run.sh'"),
-              0);
-  }
+  void Start(int rows) { ASSERT_EQ(pane_.Launch(rows), 0); }
 
   std::string Capture(bool colours = false) { return pane_.Capture(colours); }
 

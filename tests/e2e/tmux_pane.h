@@ -43,6 +43,26 @@ class TmuxPane {
                  "tmux -u -S '" + socket_ + "' -f /dev/null " + args, out);
   }
 
+  // Runs the built program in a fresh pane of 80 columns by `rows`.  The
+  // shell around it records the terminal modes before and after and the
+  // exit code (stty.before, stty.after, exit.txt, then the file "ended"),
+  // and keeps the pane open so that it can be read.  With `waitForGo` the
+  // program starts only once the test has made the file "go".
+  int Launch(int rows, bool waitForGo = false) {
+    dir_.Write("run.sh",
+               std::string(waitForGo ? "while [ ! -e go ]; do sleep 0.05; done\n"
+                                     : "") +
+                   "stty -a > stty.before\n"
+                   "LANG=C.UTF-8 '" QUELDRAN_BINARY "'\n"
+                   "echo EXIT=$? > exit.txt\n"
+                   "stty -a > stty.after\n"
+                   ": > ended\n"
+                   "exec sleep 600\n");
+    return Tmux("new-session -d -s " + target_ + " -x 80 -y " +
+                std::to_string(rows) + " -c '" + dir_.path() +
+                "' 'sh ./run.sh'");
+  }
+
   // The visible screen of the pane; with `colours`, its escape sequences
   // for the attributes as well.
   std::string Capture(bool colours = false) {

@@ -48,18 +48,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 class InteropTest : public ToolTest {
  protected:
-  // A board of readable users, exported to T.DBF.
-  void SetUp() override {
-    users = UserMaker(31, /*readable=*/true).Board(25);
-    Board(users);
-    ToolResult r = Tool({"export", "USERLOG.BBS", "T.DBF"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    std::string problem;
-    ASSERT_EQ(ReadDbfTable(env, "T.DBF", &table, &problem), 0);
-    ASSERT_EQ(problem, "");
-  }
-  std::vector<UserlogRecord> users;
-  DbfTable table;
+  void SetUp() override { ExportReadableBoard(31, 25); }
 };
 
 TEST_F(InteropTest, DbfreadSeesTheFieldsAndValues) {

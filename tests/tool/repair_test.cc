@@ -103,18 +103,8 @@ size_t Index(const std::vector<Column>& columns, const std::string& name) {
 
 class RepairTest : public ToolTest {
  protected:
-  // A board of readable users exported to T.DBF: the table repair must
-  // give back.
-  void SetUp() override {
-    users = UserMaker(41, /*readable=*/true).Board(12);
-    Board(users);
-    ASSERT_EQ(Tool({"export", "USERLOG.BBS", "T.DBF"}).code, 0);
-    std::string problem;
-    ASSERT_EQ(ReadDbfTable(env, "T.DBF", &table, &problem), 0);
-    ASSERT_EQ(problem, "");
-  }
-  std::vector<UserlogRecord> users;
-  DbfTable table;
+  // The exported table is the one repair must give back.
+  void SetUp() override { ExportReadableBoard(41, 12); }
 };
 
 TEST_F(RepairTest, TableAsLibreOfficeSavesItImportsOnceRepaired) {

@@ -191,14 +191,21 @@ const EdgeCase kEdges[] = {
      }},
 };
 
-TEST_F(RoundTripTest, EdgeValuesComeBackExactly) {
-  UserMaker maker(11);
+// The sysop, then one user per case, each changed as its case says.
+template <typename Case, size_t N>
+std::vector<UserlogRecord> UsersChangedBy(uint32_t seed, const Case (&cases)[N]) {
+  UserMaker maker(seed);
   std::vector<UserlogRecord> users = {maker.Make("SYSOP")};
-  for (size_t k = 0; k < std::size(kEdges); ++k) {
+  for (size_t k = 0; k < N; ++k) {
     UserlogRecord u = maker.Make(maker.NameNumber(k + 1));
-    kEdges[k].change(u);
+    cases[k].change(u);
     users.push_back(u);
   }
+  return users;
+}
+
+TEST_F(RoundTripTest, EdgeValuesComeBackExactly) {
+  std::vector<UserlogRecord> users = UsersChangedBy(11, kEdges);
   ToolResult r = ExportAndImport(users);
   EXPECT_EQ(r.err, "");
   for (size_t k = 0; k < std::size(kEdges); ++k) {
@@ -253,13 +260,7 @@ const LossCase kLosses[] = {
 };
 
 TEST_F(RoundTripTest, WhatTheTableCannotCarryIsNamedAndDoesChange) {
-  UserMaker maker(12);
-  std::vector<UserlogRecord> users = {maker.Make("SYSOP")};
-  for (size_t k = 0; k < std::size(kLosses); ++k) {
-    UserlogRecord u = maker.Make(maker.NameNumber(k + 1));
-    kLosses[k].change(u);
-    users.push_back(u);
-  }
+  std::vector<UserlogRecord> users = UsersChangedBy(12, kLosses);
   ToolResult r = ExportAndImport(users);
   std::vector<std::string> warnings = Lines(r.err);
   ASSERT_EQ(warnings.size(), std::size(kLosses)) << r.err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/records.h"
+#include "dbf/dbf_table.h"
 #include "driver/driver.h"
 #include "platform/test_env.h"
 #include "support/temp_dir.h"
@@ -95,6 +96,19 @@ class ToolTest : public ::testing::Test {
     dir.Write("QUELDRAN.CFG", config);
   }
 
+  // A board of `count` readable users (from `seed`) exported to T.DBF, and
+  // that table as read back: what the interoperability and repair tests
+  // send through other programs.
+  void ExportReadableBoard(uint32_t seed, int count) {
+    users = UserMaker(seed, /*readable=*/true).Board(count);
+    Board(users);
+    ToolResult r = Tool({"export", "USERLOG.BBS", "T.DBF"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string problem;
+    ASSERT_EQ(ReadDbfTable(env, "T.DBF", &table, &problem), 0);
+    ASSERT_EQ(problem, "");
+  }
+
   // queldran run in-process in `dir`; its exit code.
   int Import() {
     TestEnv run(dir.path());
@@ -103,6 +117,8 @@ class ToolTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
+  std::vector<UserlogRecord> users;  // set by ExportReadableBoard
+  DbfTable table;
 };
 
 }  // namespace queldran::testing

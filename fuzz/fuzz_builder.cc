@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/screen.h"
 #include "convert/import_record.h"
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "fresh_run_state.h"
 #include "mem_env.h"
 #include "report/run_end.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "config/config_file.h"
+#include "console/screen.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "fresh_run_state.h"
 #include "mem_env.h"
 #include "report/message_log.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/io_errors.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"

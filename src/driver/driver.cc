@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "config/config_file.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
-#include "driver/keyboard.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "report/fatal.h"
 #include "report/message_log.h"
 #include "report/run_end.h"

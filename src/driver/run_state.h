@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "config/config_file.h"
+#include "console/screen.h"
 #include "convert/records.h"
-#include "driver/screen.h"
 #include "platform/env.h"
 #include "userlog/name_index.h"
 

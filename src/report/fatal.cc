@@ -2,8 +2,8 @@
 // put back, and the run ended with the caller's exit code.
 #include "report/fatal.h"
 
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
 #include "report/run_end.h"

@@ -15,9 +15,9 @@
 
 #include <string>
 
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/run_end.h"

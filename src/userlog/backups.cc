@@ -5,8 +5,8 @@
 // cut part way through the run always leaves a whole backup to go back to.
 #include "userlog/backups.h"
 
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/run_end.h"

@@ -1,7 +1,7 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
 #include "driver/run_state.h"
 #include "report/fatal.h"
 #include "text/text_helpers.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
 #include "support/temp_dir.h"

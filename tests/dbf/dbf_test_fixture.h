@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "console/screen.h"
 #include "dbf/dbf_file.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
 #include "report/run_end.h"

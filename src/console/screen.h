@@ -11,8 +11,8 @@
 // The model is shown on the terminal through Env::PresentScreen when
 // standard output is a terminal.  In batch, nothing is drawn: each text
 // streamed into a window goes to standard error as plain lines.
-#ifndef QUELDRAN_DRIVER_SCREEN_H_
-#define QUELDRAN_DRIVER_SCREEN_H_
+#ifndef QUELDRAN_CONSOLE_SCREEN_H_
+#define QUELDRAN_CONSOLE_SCREEN_H_
 
 #include <cstdint>
 #include <string>
@@ -90,4 +90,4 @@ void FlushScreen(RunState& rs);
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_DRIVER_SCREEN_H_
+#endif  // QUELDRAN_CONSOLE_SCREEN_H_

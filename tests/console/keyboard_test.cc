@@ -1,16 +1,16 @@
 // The keyboard abort: Ctrl-C and Esc end the run with exit code 9, other
 // keys are taken one per poll and ignored, and at a debug pause only Enter
 // goes on.
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "console/screen.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
 #include "report/run_end.h"

@@ -1,7 +1,7 @@
 // The console screen model: the fixed layout, the two message windows with
 // their wrap and scroll, the progress line, the debug pause, and the plain
 // lines a batch run writes to standard error.
-#include "driver/screen.h"
+#include "console/screen.h"
 
 #include <gtest/gtest.h>
 

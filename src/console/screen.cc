@@ -2,11 +2,11 @@
 // the fixed layout of the run.  Every change is handed to the Env, which
 // shows it on the terminal (rate-limited); in batch the streamed text goes
 // to standard error as plain lines instead.
-#include "driver/screen.h"
+#include "console/screen.h"
 
 #include <algorithm>
 
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
 #include "driver/run_state.h"
 #include "text/text_helpers.h"
 

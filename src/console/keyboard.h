@@ -1,7 +1,7 @@
 // The keyboard abort: Ctrl-C or Esc ends the run in an orderly way with
 // exit code 9; in debug mode the run pauses until Enter.
-#ifndef QUELDRAN_DRIVER_KEYBOARD_H_
-#define QUELDRAN_DRIVER_KEYBOARD_H_
+#ifndef QUELDRAN_CONSOLE_KEYBOARD_H_
+#define QUELDRAN_CONSOLE_KEYBOARD_H_
 
 #include <cstdint>
 
@@ -26,4 +26,4 @@ int ReadKeyCode(RunState& rs);
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_DRIVER_KEYBOARD_H_
+#endif  // QUELDRAN_CONSOLE_KEYBOARD_H_

@@ -1,10 +1,10 @@
 // The keyboard abort and the debug pause.  Keys come from the Env one code
 // at a time, as the PC BIOS delivers them; no state is kept between calls,
 // so typing ahead is taken one code per poll, oldest first.
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
 
+#include "console/screen.h"
 #include "driver/run_state.h"
-#include "driver/screen.h"
 #include "report/fatal.h"
 
 namespace queldran {

@@ -1,7 +1,7 @@
 // QUELDRAN takes no arguments: QUELDRAN.CFG in the current directory steers
 // the whole run, and the exit code tells how it went.
 #include "driver/driver.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 int main() {
   auto env = queldran::NewPosixEnv(".");

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/io_errors.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace queldran {
 

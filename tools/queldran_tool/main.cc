@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "tool.h"
 
 int main(int argc, char** argv) {

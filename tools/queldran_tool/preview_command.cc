@@ -20,7 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"
 #include "report/run_end.h"

@@ -1,6 +1,6 @@
 // The real Env on a Unix host.
-#ifndef QUELDRAN_PLATFORM_POSIX_ENV_H_
-#define QUELDRAN_PLATFORM_POSIX_ENV_H_
+#ifndef QUELDRAN_PLATFORM_POSIX_POSIX_ENV_H_
+#define QUELDRAN_PLATFORM_POSIX_POSIX_ENV_H_
 
 #include <memory>
 #include <string>
@@ -17,4 +17,4 @@ std::unique_ptr<Env> NewPosixEnv(const std::string& workingDirectory = ".");
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_PLATFORM_POSIX_ENV_H_
+#endif  // QUELDRAN_PLATFORM_POSIX_POSIX_ENV_H_

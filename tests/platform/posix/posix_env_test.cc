@@ -1,4 +1,4 @@
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 #include <gtest/gtest.h>
 

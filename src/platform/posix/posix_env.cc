@@ -1,6 +1,6 @@
 // The real Env: DOS file calls over POSIX, the local clock, the standard
 // streams, and the terminal through PosixTerminal.
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
-#include "platform/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 
 namespace queldran {
 

@@ -2,7 +2,7 @@
 // low-level calls only (setupterm, tigetstr, tiparm, tputs): curses'
 // initscr would switch to the alternate screen, and the final screen of a
 // run must stay readable after the program has ended.
-#include "platform/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -8,8 +8,8 @@
 // on the first Present or key read (only when standard input is a
 // terminal).  Restore gives both back and may be called any number of
 // times.
-#ifndef QUELDRAN_PLATFORM_POSIX_TERMINAL_H_
-#define QUELDRAN_PLATFORM_POSIX_TERMINAL_H_
+#ifndef QUELDRAN_PLATFORM_POSIX_POSIX_TERMINAL_H_
+#define QUELDRAN_PLATFORM_POSIX_POSIX_TERMINAL_H_
 
 #include <memory>
 
@@ -54,4 +54,4 @@ class PosixTerminal {
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_PLATFORM_POSIX_TERMINAL_H_
+#endif  // QUELDRAN_PLATFORM_POSIX_POSIX_TERMINAL_H_

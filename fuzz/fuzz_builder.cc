@@ -23,7 +23,8 @@
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "fresh_run_state.h"
-#include "mem_env.h"
+#include "platform/mem_env.h"
+#include "platform/test_env.h"
 #include "report/run_end.h"
 
 namespace queldran::fuzz {
@@ -176,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
   }
 
-  MemEnv env;
+  MemEnv files;
+  TestEnv env(files);
+  env.AbortOnTerminalBreach();
   FreshRunState rs(env);
   try {
     SetDefaults(*rs);

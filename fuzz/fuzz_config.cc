@@ -13,7 +13,8 @@
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "fresh_run_state.h"
-#include "mem_env.h"
+#include "platform/mem_env.h"
+#include "platform/test_env.h"
 #include "report/message_log.h"
 #include "report/run_end.h"
 
@@ -36,10 +37,12 @@ void CheckSettings(const RunSettings& s) {
 }
 
 void ReadOnce(std::string_view config, bool terminal) {
-  MemEnv env;
+  MemEnv files;
+  TestEnv env(files);
+  env.AbortOnTerminalBreach();
   env.SetTerminal(terminal);
   env.AnswerEveryPause(terminal);
-  env.PutFile("QUELDRAN.CFG", config);
+  files.PutFile("QUELDRAN.CFG", config);
   FreshRunState rs(env);
   try {
     SetDefaults(*rs);
@@ -51,7 +54,7 @@ void ReadOnce(std::string_view config, bool terminal) {
   } catch (const RunEnd&) {
     // The one way a run may end early.
   }
-  Expect(env.OpenCount() == 0, "a file left open");
+  Expect(files.OpenCount() == 0, "a file left open");
 }
 
 }  // namespace

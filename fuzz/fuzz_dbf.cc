@@ -26,7 +26,8 @@
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "fresh_run_state.h"
-#include "mem_env.h"
+#include "platform/mem_env.h"
+#include "platform/test_env.h"
 #include "report/fatal.h"
 #include "report/run_end.h"
 #include "userlog/name_index.h"
@@ -107,7 +108,7 @@ void CheckUserFile(const std::string& bbs, bool pointersKept) {
 }
 
 // The start of the next run: its name index must not meet a duplicate.
-void CheckNextRunStarts(MemEnv& env) {
+void CheckNextRunStarts(Env& env) {
   FreshRunState rs(env);
   try {
     SetDefaults(*rs);
@@ -122,17 +123,20 @@ void CheckNextRunStarts(MemEnv& env) {
 }
 
 void ImportOnce(std::string_view dbf, uint8_t choice) {
-  MemEnv env;
+  MemEnv files;
+  TestEnv env(files);
+  env.AbortOnTerminalBreach();
   const bool terminal = choice & 1;
   const bool overwritePointers = choice & 2;
   env.SetTerminal(terminal);
-  env.PutFile("QUELDRAN.CFG",
-              overwritePointers
-                  ? "MODE=UPDATE\r\nMODE=APPEND\r\nOVERWRITE_POINTERS=TRUE\r\n"
-                  : "MODE=UPDATE\r\nMODE=APPEND\r\n");
-  env.PutFile("USERLOG.BBS", HostUsers());
-  env.PutFile("USERLOG.PTR", std::string(64, '\x44'));
-  env.PutFile("USERLOG.DBF", dbf);
+  files.PutFile(
+      "QUELDRAN.CFG",
+      overwritePointers
+          ? "MODE=UPDATE\r\nMODE=APPEND\r\nOVERWRITE_POINTERS=TRUE\r\n"
+          : "MODE=UPDATE\r\nMODE=APPEND\r\n");
+  files.PutFile("USERLOG.BBS", HostUsers());
+  files.PutFile("USERLOG.PTR", std::string(64, '\x44'));
+  files.PutFile("USERLOG.DBF", dbf);
   bool normalEnd = false;
   {
     FreshRunState rs(env);
@@ -143,8 +147,8 @@ void ImportOnce(std::string_view dbf, uint8_t choice) {
       // The one way a run may end early.
     }
   }
-  Expect(env.OpenCount() == 0, "a file left open");
-  CheckUserFile(env.GetFile("USERLOG.BBS"), !overwritePointers);
+  Expect(files.OpenCount() == 0, "a file left open");
+  CheckUserFile(files.GetFile("USERLOG.BBS"), !overwritePointers);
   if (normalEnd) CheckNextRunStarts(env);
 }
 

@@ -2,9 +2,11 @@
 //
 // Everything the program needs from the host - files with DOS names, the
 // clock, the terminal, the keyboard and the standard streams - goes through
-// an Env.  PosixEnv (posix_env.h) is the real one; TestEnv (test_env.h)
-// wraps it so that tests can fail any call, fix the clock, feed keys and
-// capture what would reach the terminal.
+// an Env.  The real one is the host's backend (PosixEnv, posix/posix_env.h);
+// MemEnv (mem_env.h) keeps files in memory.  EnvWrapper (below) forwards
+// every call to another Env, and TestEnv (test_env.h), a wrapper over
+// either of them, lets tests and fuzz targets fail any file call, fix the
+// clock, feed keys and capture what would reach the terminal.
 //
 // Conventions that hold for every call below:
 //  * File names are DOS names as the configuration gives them: "\" and "/"
@@ -188,6 +190,82 @@ class Env {
   // Waits for one key code (see above).  Returns kNoMoreKeys when standard
   // input is not a terminal and has no byte left.
   virtual int ReadKey() = 0;
+};
+
+// An Env that hands every call to another one, its target.  An Env that
+// changes only some calls of another (fails them, records them, answers
+// them itself) derives from it and overrides just those.  The target must
+// outlive the wrapper.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  // A copy would be a second wrapper of the same target, never one of the
+  // wrapper it was copied from.
+  EnvWrapper(const EnvWrapper&) = delete;
+  EnvWrapper& operator=(const EnvWrapper&) = delete;
+
+  Env& Target() const { return target_; }
+
+  uint8_t OpenFile(const std::string& name, OpenMode mode,
+                   FileHandle* out) override {
+    return target_.OpenFile(name, mode, out);
+  }
+  uint8_t CreateFile(const std::string& name, FileHandle* out) override {
+    return target_.CreateFile(name, out);
+  }
+  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                   uint32_t* got) override {
+    return target_.ReadFile(file, buffer, n, got);
+  }
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override {
+    return target_.WriteFile(file, buffer, n, put);
+  }
+  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+    return target_.SeekFile(file, offset);
+  }
+  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+    return target_.FileSize(file, size);
+  }
+  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+    return target_.TruncateFile(file, size);
+  }
+  uint8_t SyncFile(FileHandle file) override { return target_.SyncFile(file); }
+  uint8_t CloseFile(FileHandle file) override {
+    return target_.CloseFile(file);
+  }
+  uint8_t RenameFile(const std::string& from, const std::string& to) override {
+    return target_.RenameFile(from, to);
+  }
+  uint8_t EraseFile(const std::string& name) override {
+    return target_.EraseFile(name);
+  }
+  uint8_t SyncDirectoryOf(const std::string& name) override {
+    return target_.SyncDirectoryOf(name);
+  }
+  bool FindFirst(const std::string& pattern) override {
+    return target_.FindFirst(pattern);
+  }
+  ClockReading Now() override { return target_.Now(); }
+  bool StdoutIsTerminal() override { return target_.StdoutIsTerminal(); }
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
+    return target_.WriteStdout(bytes, n);
+  }
+  void WriteStderrLine(const std::string& cp437) override {
+    target_.WriteStderrLine(cp437);
+  }
+  void WriteStderrRaw(const std::string& text) override {
+    target_.WriteStderrRaw(text);
+  }
+  void PresentScreen(const ScreenImage& image, bool force) override {
+    target_.PresentScreen(image, force);
+  }
+  void RestoreTerminal() override { target_.RestoreTerminal(); }
+  bool KeyWaiting() override { return target_.KeyWaiting(); }
+  int ReadKey() override { return target_.ReadKey(); }
+
+ private:
+  Env& target_;
 };
 
 }  // namespace queldran

@@ -1,7 +1,10 @@
 #include "platform/test_env.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "platform/posix/posix_env.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 // No short transfer planned for the call.
 constexpr uint32_t kFullTransfer = UINT32_MAX;
+constexpr int kEnterKey = 13;
 
 // Days since 1 January 1970 of a civil date, and back (proleptic
 // Gregorian), so the stepped clock needs no time zone.
@@ -53,6 +57,36 @@ ClockReading AddSeconds(const ClockReading& c, int64_t seconds) {
   return r;
 }
 
+[[noreturn]] void Breach(const char* what) {
+  std::fprintf(stderr, "TestEnv: %s\n", what);
+  std::abort();
+}
+
+// What a batch run shows the operator: any control byte here would act on
+// the terminal instead of being seen.
+void CheckStderrLine(const std::string& cp437) {
+  const std::string utf8 = Cp437ToUtf8(cp437);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) Breach("a control byte on standard error");
+    // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < utf8.size() &&
+        static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      Breach("a C1 control on standard error");
+    }
+  }
+  for (unsigned char c : Cp437ToAscii(cp437)) {
+    if (c < 0x20 || c >= 0x7F) Breach("a non-ASCII byte in the ASCII form");
+  }
+}
+
+void CheckScreen(const ScreenImage& image) {
+  if (image.cursorColumn < 1 || image.cursorColumn > kScreenColumns ||
+      image.cursorRow < 1 || image.cursorRow > kScreenRows) {
+    Breach("the screen's cursor is off the screen");
+  }
+}
+
 }  // namespace
 
 const char* FileOpName(FileOp op) {
@@ -76,7 +110,15 @@ const char* FileOpName(FileOp op) {
 }
 
 TestEnv::TestEnv(const std::string& workingDirectory)
-    : real_(NewPosixEnv(workingDirectory)) {
+    : TestEnv(NewPosixEnv(workingDirectory)) {}
+
+// The base is reached through the wrapper's reference; the pointer that
+// keeps it alive moves in after, which leaves it where it is.
+TestEnv::TestEnv(std::unique_ptr<Env> base) : TestEnv(*base) {
+  ownBase_ = std::move(base);
+}
+
+TestEnv::TestEnv(Env& base) : EnvWrapper(base) {
   clock_.year = 1995;  // Friday 1 December 1995, 10:00:00
   clock_.month = 12;
   clock_.day = 1;
@@ -119,7 +161,7 @@ uint8_t TestEnv::OpenFile(const std::string& name, OpenMode mode,
                           FileHandle* out) {
   *out = kNoFile;
   if (uint8_t err = Fault(FileOp::kOpen, name, nullptr)) return err;
-  uint8_t err = real_->OpenFile(name, mode, out);
+  uint8_t err = Target().OpenFile(name, mode, out);
   if (err == kIoOk) names_.emplace_back(*out, name);
   return err;
 }
@@ -127,7 +169,7 @@ uint8_t TestEnv::OpenFile(const std::string& name, OpenMode mode,
 uint8_t TestEnv::CreateFile(const std::string& name, FileHandle* out) {
   *out = kNoFile;
   if (uint8_t err = Fault(FileOp::kCreate, name, nullptr)) return err;
-  uint8_t err = real_->CreateFile(name, out);
+  uint8_t err = Target().CreateFile(name, out);
   if (err == kIoOk) names_.emplace_back(*out, name);
   return err;
 }
@@ -137,7 +179,7 @@ uint8_t TestEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
   *got = 0;
   uint32_t limit = kFullTransfer;
   if (uint8_t err = Fault(FileOp::kRead, NameOf(file), &limit)) return err;
-  return real_->ReadFile(file, buffer, std::min(n, limit), got);
+  return Target().ReadFile(file, buffer, std::min(n, limit), got);
 }
 
 uint8_t TestEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
@@ -145,35 +187,35 @@ uint8_t TestEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   *put = 0;
   uint32_t limit = kFullTransfer;
   if (uint8_t err = Fault(FileOp::kWrite, NameOf(file), &limit)) return err;
-  return real_->WriteFile(file, buffer, std::min(n, limit), put);
+  return Target().WriteFile(file, buffer, std::min(n, limit), put);
 }
 
 uint8_t TestEnv::SeekFile(FileHandle file, uint32_t offset) {
   if (uint8_t err = Fault(FileOp::kSeek, NameOf(file), nullptr)) return err;
-  return real_->SeekFile(file, offset);
+  return Target().SeekFile(file, offset);
 }
 
 uint8_t TestEnv::FileSize(FileHandle file, uint32_t* size) {
   *size = 0;
   if (uint8_t err = Fault(FileOp::kSize, NameOf(file), nullptr)) return err;
-  return real_->FileSize(file, size);
+  return Target().FileSize(file, size);
 }
 
 uint8_t TestEnv::TruncateFile(FileHandle file, uint32_t size) {
   uint8_t err = Fault(FileOp::kTruncate, NameOf(file), nullptr);
   if (err != kIoOk) return err;
-  return real_->TruncateFile(file, size);
+  return Target().TruncateFile(file, size);
 }
 
 uint8_t TestEnv::SyncFile(FileHandle file) {
   if (uint8_t err = Fault(FileOp::kSync, NameOf(file), nullptr)) return err;
-  return realSyncs_ ? real_->SyncFile(file) : kIoOk;
+  return realSyncs_ ? Target().SyncFile(file) : kIoOk;
 }
 
 uint8_t TestEnv::CloseFile(FileHandle file) {
   uint8_t fault = Fault(FileOp::kClose, NameOf(file), nullptr);
   // The handle is gone whatever the result, so a failed close closes too.
-  uint8_t err = real_->CloseFile(file);
+  uint8_t err = Target().CloseFile(file);
   names_.erase(std::remove_if(names_.begin(), names_.end(),
                               [file](const auto& e) { return e.first == file; }),
                names_.end());
@@ -182,22 +224,22 @@ uint8_t TestEnv::CloseFile(FileHandle file) {
 
 uint8_t TestEnv::RenameFile(const std::string& from, const std::string& to) {
   if (uint8_t err = Fault(FileOp::kRename, from, nullptr)) return err;
-  return real_->RenameFile(from, to);
+  return Target().RenameFile(from, to);
 }
 
 uint8_t TestEnv::EraseFile(const std::string& name) {
   if (uint8_t err = Fault(FileOp::kErase, name, nullptr)) return err;
-  return real_->EraseFile(name);
+  return Target().EraseFile(name);
 }
 
 uint8_t TestEnv::SyncDirectoryOf(const std::string& name) {
   if (uint8_t err = Fault(FileOp::kSyncDir, name, nullptr)) return err;
-  return realSyncs_ ? real_->SyncDirectoryOf(name) : kIoOk;
+  return realSyncs_ ? Target().SyncDirectoryOf(name) : kIoOk;
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {
   if (Fault(FileOp::kFindFirst, pattern, nullptr) != kIoOk) return false;
-  return real_->FindFirst(pattern);
+  return Target().FindFirst(pattern);
 }
 
 ClockReading TestEnv::Now() {
@@ -213,6 +255,7 @@ uint8_t TestEnv::WriteStdout(const uint8_t* bytes, size_t n) {
 }
 
 void TestEnv::WriteStderrLine(const std::string& cp437) {
+  if (checkTerminal_) CheckStderrLine(cp437);
   stderr_ += cp437;
   stderr_ += '\n';
 }
@@ -220,6 +263,7 @@ void TestEnv::WriteStderrLine(const std::string& cp437) {
 void TestEnv::WriteStderrRaw(const std::string& text) { stderr_ += text; }
 
 void TestEnv::PresentScreen(const ScreenImage& image, bool force) {
+  if (checkTerminal_) CheckScreen(image);
   if (!terminal_) return;
   screen_ = image;
   if (force) ++forcedPresents_;
@@ -236,7 +280,7 @@ bool TestEnv::KeyWaiting() {
 }
 
 int TestEnv::ReadKey() {
-  if (keys_.empty()) return kNoMoreKeys;
+  if (keys_.empty()) return answerPauses_ ? kEnterKey : kNoMoreKeys;
   int code = keys_.front().code;
   keys_.pop_front();
   return code;

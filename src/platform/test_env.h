@@ -1,8 +1,9 @@
-// TestEnv: the Env that tests run against.  Files are real, under a working
-// directory of the test's own (a PosixEnv does the work), but any call can
-// be made to fail, the clock is fixed, keys come from a queue, standard
-// output and standard error are captured, and the terminal is a screen
-// image the test can read.
+// TestEnv: the Env that tests and fuzz targets run against.  It wraps a
+// base Env that holds the files - the real one in a working directory of
+// the test's own, or a MemEnv - and any file call can be made to fail, the
+// clock is fixed, keys come from a queue, standard output and standard
+// error are captured, and the terminal is a screen image the test can
+// read.  Only the file calls reach the base.
 #ifndef QUELDRAN_PLATFORM_TEST_ENV_H_
 #define QUELDRAN_PLATFORM_TEST_ENV_H_
 
@@ -31,9 +32,12 @@ struct FileCall {
                      // opened under)
 };
 
-class TestEnv : public Env {
+class TestEnv : public EnvWrapper {
  public:
+  // Over a PosixEnv whose relative names start in `workingDirectory`.
   explicit TestEnv(const std::string& workingDirectory);
+  // Over `base`, which must outlive the TestEnv.
+  explicit TestEnv(Env& base);
   ~TestEnv() override;
 
   // ---- Faults --------------------------------------------------------
@@ -62,6 +66,9 @@ class TestEnv : public Env {
   void QueueKeys(const std::string& codes);
   void QueueKeyAfterPolls(int pollsBefore, uint8_t code);
   int KeyPolls() const { return keyPolls_; }
+  // Once the queue is empty, every key read gets Enter, so a debug run
+  // goes through all its pauses; otherwise the first pause there aborts.
+  void AnswerEveryPause(bool answer) { answerPauses_ = answer; }
 
   // ---- Terminal ------------------------------------------------------
   // When set, the TestEnv behaves as a terminal: PresentScreen keeps the
@@ -70,6 +77,12 @@ class TestEnv : public Env {
   const ScreenImage& LastScreen() const { return screen_; }
   int ForcedPresents() const { return forcedPresents_; }
   bool TerminalRestored() const { return restored_; }
+  // From now on what would reach the terminal is checked on its way: a
+  // standard error line must come out without a single control character
+  // (in its UTF-8 and in its plain ASCII form), and every screen image
+  // must keep its cursor on the screen.  A breach aborts the process,
+  // which a fuzzer reports as a crash.
+  void AbortOnTerminalBreach() { checkTerminal_ = true; }
 
   // ---- Captured streams ----------------------------------------------
   const std::string& Stdout() const { return stdout_; }
@@ -104,14 +117,14 @@ class TestEnv : public Env {
   bool KeyWaiting() override;
   int ReadKey() override;
 
-  Env& Real() { return *real_; }
-
  private:
+  // Owns the base it wraps.
+  explicit TestEnv(std::unique_ptr<Env> base);
   // Records the call and answers the fault to inject (0 for none).
   uint8_t Fault(FileOp op, const std::string& name, uint32_t* shortBytes);
   std::string NameOf(FileHandle file) const;
 
-  std::unique_ptr<Env> real_;
+  std::unique_ptr<Env> ownBase_;  // empty when the base is the caller's
   std::vector<FileCall> calls_;
   struct Planned {
     uint64_t n;
@@ -134,6 +147,8 @@ class TestEnv : public Env {
   int forcedPresents_ = 0;
   bool restored_ = false;
   bool realSyncs_ = true;
+  bool answerPauses_ = false;
+  bool checkTerminal_ = false;
   std::string stdout_;
   std::string stderr_;
 };

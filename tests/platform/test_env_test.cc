@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "platform/mem_env.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
@@ -113,6 +116,138 @@ TEST_F(TestEnvTest, TheScreenIsKeptOnlyOnATerminal) {
   env.WriteStderrLine("\x01 line");
   env.WriteStderrRaw("raw");
   EXPECT_EQ(env.Stderr(), "\x01 line\nraw");
+}
+
+// The same faults over files in memory, which is how the fuzz targets run:
+// a fault they can reach is one a test can inject.
+TEST(TestEnvOverMemEnvTest, FaultsAndShortTransfersHitTheBase) {
+  MemEnv files;
+  files.PutFile("A.DAT", "abcdef");
+  TestEnv env(files);
+  env.FailWhen([](const FileCall& c) -> uint8_t {
+    return c.op == FileOp::kRename ? 5 : 0;
+  });
+  FileHandle f;
+  ASSERT_EQ(env.OpenFile("a.dat", OpenMode::kReadWrite, &f), 0);  // 1
+  env.FailCall(2, 0, 2);
+  const uint8_t bytes[] = {'X', 'Y', 'Z'};
+  uint32_t n = 0;
+  EXPECT_EQ(env.WriteFile(f, bytes, 3, &n), 0);  // 2: short
+  EXPECT_EQ(n, 2u);
+  env.FailCall(3, 101);
+  EXPECT_EQ(env.WriteFile(f, bytes, 3, &n), 101);  // 3: refused
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(files.GetFile("A.DAT"), "XYcdef");
+  EXPECT_EQ(files.OpenCount(), 1);
+  EXPECT_EQ(env.CloseFile(f), 0);  // 4
+  EXPECT_EQ(files.OpenCount(), 0);
+  EXPECT_EQ(env.RenameFile("A.DAT", "B.DAT"), 5);  // 5
+  EXPECT_EQ(files.GetFile("A.DAT"), "XYcdef");
+  ASSERT_EQ(env.Calls().size(), 5u);
+  EXPECT_EQ(env.Calls()[2].name, "a.dat");
+  // Only the files come from the base: the clock is the TestEnv's.
+  EXPECT_EQ(env.Now().year, 1995);
+  EXPECT_EQ(env.Now().month, 12);
+}
+
+TEST(TestEnvOverMemEnvTest, AnEmptyQueueCanAnswerEveryPause) {
+  MemEnv files;
+  TestEnv env(files);
+  env.QueueKeys("a");
+  env.AnswerEveryPause(true);
+  EXPECT_EQ(env.ReadKey(), 'a');
+  EXPECT_EQ(env.ReadKey(), 13);
+  EXPECT_EQ(env.ReadKey(), 13);
+  EXPECT_FALSE(env.KeyWaiting());
+  env.AnswerEveryPause(false);
+  EXPECT_EQ(env.ReadKey(), kNoMoreKeys);
+}
+
+TEST(TestEnvDeathTest, ACursorOffTheScreenAbortsOnlyWhenChecked) {
+  MemEnv files;
+  TestEnv env(files);
+  env.SetTerminal(true);
+  ScreenImage offScreen;
+  offScreen.cursorRow = kScreenRows + 1;
+  env.PresentScreen(offScreen, true);  // unchecked: kept as given
+  EXPECT_EQ(env.LastScreen().cursorRow, kScreenRows + 1);
+  env.AbortOnTerminalBreach();
+  ScreenImage corner;
+  corner.cursorColumn = kScreenColumns;
+  corner.cursorRow = kScreenRows;
+  env.PresentScreen(corner, true);
+  EXPECT_DEATH(env.PresentScreen(offScreen, true), "cursor is off");
+  offScreen.cursorRow = 1;
+  offScreen.cursorColumn = 0;
+  EXPECT_DEATH(env.PresentScreen(offScreen, false), "cursor is off");
+}
+
+// Every byte of code page 437 reaches standard error as a glyph, so the
+// check lets a line of all of them through.
+TEST(TestEnvOverMemEnvTest, EveryCodePageByteIsShownAsAGlyph) {
+  MemEnv files;
+  TestEnv env(files);
+  env.AbortOnTerminalBreach();
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  env.WriteStderrLine(all);
+  EXPECT_EQ(env.Stderr(), all + "\n");
+}
+
+// Every call of a wrapper reaches its target unchanged.
+TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
+  dir.Write("A.DAT", "abc");
+  EnvWrapper wrapper(static_cast<Env&>(env));
+  EXPECT_EQ(&wrapper.Target(), &env);
+  FileHandle f;
+  ASSERT_EQ(wrapper.OpenFile("A.DAT", OpenMode::kReadWrite, &f), 0);
+  uint8_t buf[4];
+  uint32_t n = 0;
+  ASSERT_EQ(wrapper.ReadFile(f, buf, 4, &n), 0);
+  EXPECT_EQ(n, 3u);
+  ASSERT_EQ(wrapper.SeekFile(f, 3), 0);
+  ASSERT_EQ(wrapper.WriteFile(f, buf, 1, &n), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(wrapper.FileSize(f, &size), 0);
+  EXPECT_EQ(size, 4u);
+  ASSERT_EQ(wrapper.TruncateFile(f, 2), 0);
+  ASSERT_EQ(wrapper.SyncFile(f), 0);
+  ASSERT_EQ(wrapper.CloseFile(f), 0);
+  ASSERT_EQ(wrapper.CreateFile("B.DAT", &f), 0);
+  ASSERT_EQ(wrapper.CloseFile(f), 0);
+  ASSERT_EQ(wrapper.RenameFile("A.DAT", "C.DAT"), 0);
+  ASSERT_EQ(wrapper.EraseFile("B.DAT"), 0);
+  ASSERT_EQ(wrapper.SyncDirectoryOf("C.DAT"), 0);
+  EXPECT_TRUE(wrapper.FindFirst("c.dat"));
+  EXPECT_EQ(dir.Read("C.DAT"), "ab");
+  const char* const kOps[] = {"open",  "read",   "seek",   "write",
+                              "size",  "truncate", "sync", "close",
+                              "create", "close", "rename", "erase",
+                              "syncdir", "findfirst"};
+  ASSERT_EQ(env.Calls().size(), std::size(kOps));
+  for (size_t i = 0; i < std::size(kOps); ++i) {
+    EXPECT_STREQ(FileOpName(env.Calls()[i].op), kOps[i]) << i;
+  }
+
+  EXPECT_EQ(wrapper.Now().year, 1995);
+  env.SetTerminal(true);
+  EXPECT_TRUE(wrapper.StdoutIsTerminal());
+  const uint8_t b = 'o';
+  ASSERT_EQ(wrapper.WriteStdout(&b, 1), 0);
+  EXPECT_EQ(env.Stdout(), "o");
+  wrapper.WriteStderrLine("line");
+  wrapper.WriteStderrRaw("raw");
+  EXPECT_EQ(env.Stderr(), "line\nraw");
+  ScreenImage image;
+  image.cells[1][2].ch = 'W';
+  wrapper.PresentScreen(image, true);
+  EXPECT_EQ(env.LastScreen().cells[1][2].ch, 'W');
+  EXPECT_EQ(env.ForcedPresents(), 1);
+  wrapper.RestoreTerminal();
+  EXPECT_TRUE(env.TerminalRestored());
+  env.QueueKeys("k");
+  EXPECT_TRUE(wrapper.KeyWaiting());
+  EXPECT_EQ(wrapper.ReadKey(), 'k');
 }
 
 }  // namespace

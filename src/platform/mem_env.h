@@ -1,6 +1,7 @@
-// MemEnv: an Env whose files live in memory, for the fuzz targets.  A
-// fuzzer runs the program's file code tens of thousands of times a
-// second; real files would spend that time in the kernel.
+// MemEnv: an Env whose files live in memory.  The fuzz targets run the
+// program's file code tens of thousands of times a second; real files
+// would spend that time in the kernel.  Wrapped in a TestEnv, any of its
+// calls can be failed like those of the real Env.
 //
 // Names compare without regard to the case of a..z, as on DOS, but there
 // are no directories: a name is one flat key.  A name that starts with a
@@ -9,12 +10,12 @@
 // handle, too many open files), so a run over MemEnv ends only by the
 // program's own decision.
 //
-// What would reach the terminal is checked on its way: a standard error
-// line must come out without a single control character, and the screen
-// image must keep its cursor on the screen.  A breach aborts, which the
-// fuzzer reports as a crash.
-#ifndef QUELDRAN_FUZZ_MEM_ENV_H_
-#define QUELDRAN_FUZZ_MEM_ENV_H_
+// It holds files only.  Everything else is inert: the clock stands at its
+// default reading, standard output is no terminal and takes every byte,
+// standard error and the screen show nothing, and no key ever comes.  A
+// TestEnv over it gives a clock, keys, a terminal and captured streams.
+#ifndef QUELDRAN_PLATFORM_MEM_ENV_H_
+#define QUELDRAN_PLATFORM_MEM_ENV_H_
 
 #include <cstdint>
 #include <map>
@@ -24,7 +25,7 @@
 
 #include "platform/env.h"
 
-namespace queldran::fuzz {
+namespace queldran {
 
 class MemEnv : public Env {
  public:
@@ -33,10 +34,6 @@ class MemEnv : public Env {
   std::string GetFile(std::string_view name) const;
   // Files still open: a run that ended through FatalError has none.
   int OpenCount() const;
-  void SetTerminal(bool isTerminal) { terminal_ = isTerminal; }
-  // Every key read gets Enter, so a debug run goes through all its pauses;
-  // otherwise the keyboard has nothing and the first pause aborts.
-  void AnswerEveryPause(bool answer) { answerPauses_ = answer; }
 
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override;
@@ -54,15 +51,15 @@ class MemEnv : public Env {
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
   bool FindFirst(const std::string& pattern) override;
-  ClockReading Now() override;
-  bool StdoutIsTerminal() override { return terminal_; }
+  ClockReading Now() override { return ClockReading{}; }
+  bool StdoutIsTerminal() override { return false; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
-  void WriteStderrLine(const std::string& cp437) override;
-  void WriteStderrRaw(const std::string& text) override;
-  void PresentScreen(const ScreenImage& image, bool force) override;
+  void WriteStderrLine(const std::string&) override {}
+  void WriteStderrRaw(const std::string&) override {}
+  void PresentScreen(const ScreenImage&, bool) override {}
   void RestoreTerminal() override {}
   bool KeyWaiting() override { return false; }
-  int ReadKey() override { return answerPauses_ ? 13 : kNoMoreKeys; }
+  int ReadKey() override { return kNoMoreKeys; }
 
  private:
   struct Open {
@@ -76,10 +73,8 @@ class MemEnv : public Env {
 
   std::map<std::string, std::vector<uint8_t>> files_;
   std::vector<Open> open_;
-  bool terminal_ = false;
-  bool answerPauses_ = false;
 };
 
-}  // namespace queldran::fuzz
+}  // namespace queldran
 
-#endif  // QUELDRAN_FUZZ_MEM_ENV_H_
+#endif  // QUELDRAN_PLATFORM_MEM_ENV_H_

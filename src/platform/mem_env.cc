@@ -1,25 +1,17 @@
-#include "mem_env.h"
+#include "platform/mem_env.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
-#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
 
-namespace queldran::fuzz {
+namespace queldran {
 
 namespace {
 
 // As many as the real Env allows, so that a leak of handles shows.
 constexpr size_t kMaxOpenFiles = 32;
 constexpr FileHandle kFirstHandle = 5;
-
-[[noreturn]] void Breach(const char* what) {
-  std::fprintf(stderr, "MemEnv: %s\n", what);
-  std::abort();
-}
 
 bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':';
@@ -179,43 +171,6 @@ bool MemEnv::FindFirst(const std::string& pattern) {
   });
 }
 
-ClockReading MemEnv::Now() {
-  ClockReading c;  // Friday 1 December 1995, 10:00:00
-  c.year = 1995;
-  c.month = 12;
-  c.day = 1;
-  c.dayOfWeek = 5;
-  c.hour = 10;
-  return c;
-}
-
 uint8_t MemEnv::WriteStdout(const uint8_t*, size_t) { return kIoOk; }
 
-void MemEnv::WriteStderrLine(const std::string& cp437) {
-  // What a batch run shows the operator: any control byte here would act
-  // on the terminal instead of being seen.
-  const std::string utf8 = Cp437ToUtf8(cp437);
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20 || c == 0x7F) Breach("a control byte on standard error");
-    // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
-    if (c == 0xC2 && i + 1 < utf8.size() &&
-        static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-      Breach("a C1 control on standard error");
-    }
-  }
-  for (unsigned char c : Cp437ToAscii(cp437)) {
-    if (c < 0x20 || c >= 0x7F) Breach("a non-ASCII byte in the ASCII form");
-  }
-}
-
-void MemEnv::WriteStderrRaw(const std::string&) {}
-
-void MemEnv::PresentScreen(const ScreenImage& image, bool) {
-  if (image.cursorColumn < 1 || image.cursorColumn > kScreenColumns ||
-      image.cursorRow < 1 || image.cursorRow > kScreenRows) {
-    Breach("the screen's cursor is off the screen");
-  }
-}
-
-}  // namespace queldran::fuzz
+}  // namespace queldran

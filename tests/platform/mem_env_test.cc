@@ -1,0 +1,133 @@
+#include "platform/mem_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/io_errors.h"
+
+namespace queldran::testing {
+namespace {
+
+// The content of `name` as the Env reads it, or "error N".
+std::string ReadAll(Env& env, const std::string& name) {
+  FileHandle f;
+  if (uint8_t err = env.OpenFile(name, OpenMode::kReadWrite, &f)) {
+    return "error " + std::to_string(err);
+  }
+  uint8_t buf[64];
+  uint32_t got = 0;
+  EXPECT_EQ(env.ReadFile(f, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(env.CloseFile(f), 0);
+  return std::string(reinterpret_cast<char*>(buf), got);
+}
+
+TEST(MemEnvTest, NamesAreFlatKeysWithoutRegardToCase) {
+  MemEnv env;
+  env.PutFile("tbbs/userlog.bbs", "users");
+  const struct {
+    const char* name;
+    const char* content;
+  } kCases[] = {
+      {"TBBS\\USERLOG.BBS", "users"},
+      {"Tbbs/UserLog.Bbs", "users"},
+      {"tbbs/userlog.bbs", "users"},
+      {"userlog.bbs", "error 2"},
+      {"C:USERLOG.BBS", "error 15"},
+      {"C:\\TBBS\\USERLOG.BBS", "error 15"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ReadAll(env, c.name), c.content) << c.name;
+  }
+  EXPECT_TRUE(env.FindFirst("TBBS\\*.BBS"));
+  EXPECT_FALSE(env.FindFirst("TBBS\\*.DBF"));
+  EXPECT_FALSE(env.FindFirst("C:TBBS\\*.*"));
+}
+
+TEST(MemEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
+  MemEnv env;
+  FileHandle f;
+  ASSERT_EQ(env.CreateFile("A.DAT", &f), 0);
+  const uint8_t bytes[] = {'1', '2', '3', '4', '5', '6'};
+  uint32_t n = 0;
+  ASSERT_EQ(env.WriteFile(f, bytes, 6, &n), 0);
+  EXPECT_EQ(n, 6u);
+  // A seek beyond the end and a write there pad with NUL bytes.
+  ASSERT_EQ(env.SeekFile(f, 8), 0);
+  ASSERT_EQ(env.WriteFile(f, bytes, 1, &n), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(env.FileSize(f, &size), 0);
+  EXPECT_EQ(size, 9u);
+  EXPECT_EQ(env.GetFile("a.dat"), std::string("123456\0\0" "1", 9));
+  ASSERT_EQ(env.TruncateFile(f, 4), 0);
+  ASSERT_EQ(env.SeekFile(f, 2), 0);
+  uint8_t buf[8];
+  ASSERT_EQ(env.ReadFile(f, buf, 8, &n), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "34");
+  ASSERT_EQ(env.ReadFile(f, buf, 8, &n), 0);
+  EXPECT_EQ(n, 0u);  // the end of the file
+  EXPECT_EQ(env.SyncFile(f), 0);
+  EXPECT_EQ(env.OpenCount(), 1);
+  EXPECT_EQ(env.CloseFile(f), 0);
+  EXPECT_EQ(env.OpenCount(), 0);
+  EXPECT_EQ(env.CloseFile(f), kIoBadHandle);
+  EXPECT_EQ(env.ReadFile(f, buf, 8, &n), kIoBadHandle);
+
+  // The log's way: a kWrite file is written at its end, and not read.
+  ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kWrite, &f), 0);
+  ASSERT_EQ(env.WriteFile(f, bytes + 5, 1, &n), 0);
+  EXPECT_EQ(env.ReadFile(f, buf, 8, &n), kIoAccessDenied);
+  EXPECT_EQ(env.CloseFile(f), 0);
+  EXPECT_EQ(env.GetFile("A.DAT"), "12346");
+  ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kRead, &f), 0);
+  EXPECT_EQ(env.WriteFile(f, bytes, 1, &n), kIoAccessDenied);
+  EXPECT_EQ(env.TruncateFile(f, 0), kIoAccessDenied);
+  EXPECT_EQ(env.CloseFile(f), 0);
+}
+
+TEST(MemEnvTest, AtMostThirtyTwoFilesAreOpen) {
+  MemEnv env;
+  env.PutFile("A.DAT", "a");
+  std::vector<FileHandle> open;
+  for (int i = 0; i < 32; ++i) {
+    FileHandle f;
+    ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kRead, &f), 0) << i;
+    open.push_back(f);
+  }
+  FileHandle f = 0;
+  EXPECT_EQ(env.OpenFile("A.DAT", OpenMode::kRead, &f), kIoTooManyOpen);
+  EXPECT_EQ(f, kNoFile);
+  EXPECT_EQ(env.CloseFile(open[7]), 0);
+  EXPECT_EQ(env.OpenFile("A.DAT", OpenMode::kRead, &f), 0);
+  EXPECT_EQ(f, open[7]);  // the freed handle is taken again
+}
+
+TEST(MemEnvTest, RenameNeverReplacesAFileAndEraseForgetsOne) {
+  MemEnv env;
+  env.PutFile("OLD.DAT", "old");
+  env.PutFile("NEW.DAT", "new");
+  EXPECT_EQ(env.RenameFile("OLD.DAT", "new.dat"), kIoAccessDenied);
+  EXPECT_EQ(env.EraseFile("NEW.DAT"), 0);
+  EXPECT_EQ(env.EraseFile("NEW.DAT"), kIoFileNotFound);
+  EXPECT_EQ(env.RenameFile("old.dat", "NEW.DAT"), 0);
+  EXPECT_EQ(env.GetFile("NEW.DAT"), "old");
+  EXPECT_EQ(ReadAll(env, "OLD.DAT"), "error 2");
+  EXPECT_EQ(env.RenameFile("OLD.DAT", "X.DAT"), kIoFileNotFound);
+  EXPECT_EQ(env.SyncDirectoryOf("NEW.DAT"), 0);
+}
+
+TEST(MemEnvTest, EverythingButTheFilesIsInert) {
+  MemEnv env;
+  EXPECT_FALSE(env.StdoutIsTerminal());
+  const uint8_t b = 'x';
+  EXPECT_EQ(env.WriteStdout(&b, 1), 0);
+  EXPECT_FALSE(env.KeyWaiting());
+  EXPECT_EQ(env.ReadKey(), kNoMoreKeys);
+  const ClockReading now = env.Now();
+  EXPECT_EQ(now.year, ClockReading{}.year);
+  EXPECT_EQ(now.second, ClockReading{}.second);
+}
+
+}  // namespace
+}  // namespace queldran::testing

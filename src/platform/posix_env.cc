@@ -188,6 +188,24 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    ResolvedName source, target;
+    uint8_t err = ResolveExisting(from, &source);
+    if (err != kIoOk) return err;
+    err = ResolveDosName(workingDirectory_, to, &target);
+    if (err != kIoOk) return err;
+    if (target.last.empty()) return kIoFileNotFound;
+    struct stat st;
+    if (target.exists && lstat(target.Path().c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      return kIoAccessDenied;
+    }
+    if (rename(source.Path().c_str(), target.Path().c_str()) != 0) {
+      return DosErrorFromErrno(errno);
+    }
+    return kIoOk;
+  }
+
   uint8_t EraseFile(const std::string& name) override {
     ResolvedName resolved;
     uint8_t err = ResolveExisting(name, &resolved);

@@ -108,10 +108,11 @@ TEST_F(TerminalTest, DebugPauseGoesOnWithEnterIgnoresOtherKeysEscAborts) {
   EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=9\n");
   EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
 
-  // The pane has no row below the screen: the line break after the run
-  // scrolled the screen up by one, and the cursor stands below it.
-  EXPECT_EQ(At(7, 23, 29), "Abort requested by user......") << Capture();
-  EXPECT_EQ(At(24, 2, 8), "QUELDRAN");
+  // The pane has no row below the screen: nothing scrolls, the header's
+  // top edge stays on row 1, and the cursor stays where the abort put it.
+  EXPECT_EQ(At(7, 24, 29), "Abort requested by user......") << Capture();
+  EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
+  EXPECT_EQ(At(1, 1, 1), "\xE2\x94\x8C");  // the box's top left corner
   EXPECT_EQ(Cursor(), std::make_pair(1, 25));
 }
 

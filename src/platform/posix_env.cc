@@ -105,8 +105,11 @@ class PosixEnv : public Env {
       ssize_t w = write(slot->fd, buffer + *put, n - *put);
       if (w < 0 && errno == EINTR) continue;
       // A full disk is a short write, as DOS reported it: the caller sees
-      // fewer bytes stored and reports 101 itself.
-      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
+      // fewer bytes stored and reports 101 itself.  A file that may grow no
+      // further (the size limit) is the same lack of room.
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        break;
+      }
       if (w < 0) return DosErrorFromErrno(errno);
       if (w == 0) break;
       *put += static_cast<uint32_t>(w);

@@ -117,7 +117,6 @@ std::string_view Char(const uint8_t& b) {
   return std::string_view(reinterpret_cast<const char*>(&b), 1);
 }
 
-constexpr char kTitle[] = "QUELDRAN, Version 1.10, 20/03/95";
 constexpr char kDescription1[] =
     "This program will update your TBBS userlog (USERLOG.BBS) from a dBase";
 constexpr char kDescription2[] = "file (USERLOG.DBF).";
@@ -282,7 +281,7 @@ void DrawScreen(RunState& rs) {
   ClearScreen(rs);
 
   DrawBox(rs, 1, 1, 80, 9, 15, 0, 1);
-  WriteCentred(rs, 3, 14, 0, kTitle);
+  WriteCentred(rs, 3, 14, 0, kProgramTitle);
   WriteCentred(rs, 6, 14, 0, kDescription1);
   WriteCentred(rs, 7, 14, 0, kDescription2);
 
@@ -302,7 +301,9 @@ void WriteProgress(RunState& rs, std::string_view text) {
   ConsoleWrite(rs, text);
 }
 
-void WriteStatus(RunState& rs, std::string_view text) {
+namespace {
+
+void StatusLine(RunState& rs, std::string_view text, bool mayPause) {
   ConsoleState& c = rs.console;
   SaveCursor(c);
   SetWindow(rs, kStatusWindow);
@@ -311,7 +312,7 @@ void WriteStatus(RunState& rs, std::string_view text) {
 
   ConsoleLineBreak(rs);
   ConsoleWrite(rs, text);
-  if (rs.settings.debug && !rs.Aborting) {
+  if (mayPause && rs.settings.debug && !rs.Aborting) {
     ConsoleWrite(rs, kPressAKey);
     WaitForEnter(rs);
   }
@@ -321,6 +322,16 @@ void WriteStatus(RunState& rs, std::string_view text) {
   SetWindow(rs, kProgressWindow);
   MoveToSaved(c, c.progressColumn, c.progressRow);
   Changed(rs);
+}
+
+}  // namespace
+
+void WriteStatus(RunState& rs, std::string_view text) {
+  StatusLine(rs, text, true);
+}
+
+void WriteStatusNoPause(RunState& rs, std::string_view text) {
+  StatusLine(rs, text, false);
 }
 
 void ShowProgressLine(RunState& rs) {

@@ -81,8 +81,14 @@ void CursorHide(RunState& rs);
 
 // ---- The layout and its messages ---------------------------------------
 void DrawScreen(RunState& rs);
+// The program's name and version as the header box shows them.
+inline constexpr char kProgramTitle[] = "QUELDRAN, Version 1.10, 20/03/95";
+
 void WriteProgress(RunState& rs, std::string_view text);
 void WriteStatus(RunState& rs, std::string_view text);
+// WriteStatus without the debug pause: for a line that another follows at
+// once, the pause coming after the last.
+void WriteStatusNoPause(RunState& rs, std::string_view text);
 void ShowProgressLine(RunState& rs);
 
 // Shows the model on the terminal now (before a pause, at the end).

@@ -67,13 +67,28 @@ void CountUsers(RunState& rs) {
 
   // The subtraction wraps like the 32-bit arithmetic it stands for instead
   // of overflowing; FileSizeOf never answers below -1 anyway.
-  int32_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName);
+  uint8_t openError = kIoOk;
+  int32_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName, &openError);
   int32_t dbfUsers =
       static_cast<int32_t>(static_cast<uint32_t>(dbfSize) - kDbfHeaderLength) /
       kDbfRecordLength;
   rs.counters.dbfUserCount = static_cast<uint16_t>(dbfUsers);
 
-  if (OverLimit(bbsUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
+  // A table that cannot be opened, or is shorter than its header, holds no
+  // count at all: it is not "too many users".
+  if (dbfSize < 0) {
+    Pstr<60> text = rs.settings.dbfName;
+    text += " is not a readable file";
+    FatalError(rs, kErrIoText, kExitFileOp, text, CauseOfIoError(openError));
+  }
+  // An overwrite run keeps only record 0 of the old file: its size never
+  // refuses the run, which is how an oversized board is made small again.
+  if (!rs.settings.modeOverwrite && OverLimit(bbsUsers)) {
+    FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
+  }
+  if (dbfSize < static_cast<int32_t>(kDbfHeaderLength)) {
+    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(filesize)");
+  }
   if (OverLimit(dbfUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "DBF");
 
   Text line = "Found ";

@@ -10,6 +10,7 @@
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
 #include "driver/run_state.h"
+#include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/message_log.h"
 #include "report/run_end.h"
@@ -68,18 +69,22 @@ void RecordLoop(RunState& rs) {
   }
 }
 
+Text TotalsLine(const RunState& rs) {
+  Text totals = "Totals: ";
+  totals += IntToText(rs.counters.appendedCount);
+  totals += " records APPENDED, ";
+  totals += IntToText(rs.counters.updatedCount);
+  totals += " records UPDATED.";
+  return totals;
+}
+
 void EndOfRun(RunState& rs) {
   // What the loop wrote must be on the disk before the run reports success.
   SyncUserlog(rs);
   WriteStatus(rs, "**** program finished normally ****");
   WriteStatus(rs, "");
   WriteLogLine(rs, "");
-  Text totals = "Totals: ";
-  totals += IntToText(rs.counters.appendedCount);
-  totals += " records APPENDED, ";
-  totals += IntToText(rs.counters.updatedCount);
-  totals += " records UPDATED.";
-  WriteLogLine(rs, totals);
+  WriteLogLine(rs, TotalsLine(rs));
   WriteLogLine(rs, "");
   Text finished = "**** program finished normally, at ";
   finished += TimeText(rs.env);
@@ -116,6 +121,54 @@ void RunSteps(RunState& rs) {
   EndOfRun(rs);
 }
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: queldran\n"
+    "\n"
+    "Writes the user records of a dBase III table (USERLOG.DBF) into the\n"
+    "TBBS user file USERLOG.BBS: update, append, update and append, or\n"
+    "overwrite, as the configuration says.  It takes no arguments: it\n"
+    "reads QUELDRAN.CFG in the current directory, backs up USERLOG.BBS and\n"
+    "USERLOG.PTR to ULOGBBS.BAK and ULOGPTR.BAK, and logs to ERROR.LOG.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the run ended normally\n"
+    "  1  a file the run needs is missing\n"
+    "  2  the table does not have the expected layout\n"
+    "  3  error in the configuration file (or an argument was given)\n"
+    "  4  a backup copy or another file operation failed\n"
+    "  5  more than 25000 records in USERLOG.BBS or in the table\n"
+    "  6  the same user name twice in USERLOG.BBS\n"
+    "  9  aborted with Esc or Ctrl-C\n"
+    "  other  an I/O failure the run does not report itself: its I/O error "
+    "number\n"
+    "\n"
+    "Options: --help, -h (this text), --version.\n"
+    "More: man queldran\n";
+
+uint8_t WriteOut(Env& env, const std::string& text) {
+  const uint8_t err = env.WriteStdout(
+      reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return err == kIoOk ? kExitNormal : err;
+}
+
+}  // namespace
+
+uint8_t AnswerArguments(Env& env, const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    return WriteOut(env, kUsage);
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    return WriteOut(env, std::string(kProgramTitle) + "; this build: " +
+                             QUELDRAN_BUILD_VERSION + "\n");
+  }
+  env.WriteStderrRaw(
+      "queldran: no arguments are taken; it reads QUELDRAN.CFG in the "
+      "current directory (queldran --help)\n");
+  return kExitConfig;
+}
+
 uint8_t RunQueldran(Env& env) {
   // The run state holds the name index and the record buffers: too large
   // for the stack.
@@ -134,6 +187,20 @@ uint8_t RunQueldran(Env& env) {
     }
   }
   env.RestoreTerminal();
+  // In batch, standard error is what reaches the sysop (cron mails it):
+  // it ends with what the run did, or with the way back.
+  if (!env.StdoutIsTerminal()) {
+    if (exitCode == kExitNormal) {
+      env.WriteStderrLine(TotalsLine(*rs).Str());
+    } else if (rs->hostFilesChanged) {
+      Text way = "The files as they were before this run are in ";
+      way += HostFileName(*rs, "ULOGBBS.BAK");
+      way += " and ";
+      way += HostFileName(*rs, "ULOGPTR.BAK");
+      way += " (see the README).";
+      env.WriteStderrLine(way.Str());
+    }
+  }
   return exitCode;
 }
 

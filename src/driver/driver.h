@@ -4,6 +4,8 @@
 #define QUELDRAN_DRIVER_DRIVER_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -18,6 +20,12 @@ void SetDefaults(RunState& rs);
 // exit: fatal errors unwind to here.  The terminal is given back on every
 // path.
 uint8_t RunQueldran(Env& env);
+
+// The program was given arguments: "--help" or "-h" prints the usage,
+// "--version" the version, both on standard output with exit code 0;
+// anything else is refused with one line on standard error and exit code
+// 3.  Nothing is read, written or drawn, and no run starts.
+uint8_t AnswerArguments(Env& env, const std::vector<std::string>& args);
 
 // The steps of the run, in order, for a state already made (tests use it).
 void RunSteps(RunState& rs);

@@ -1,9 +1,17 @@
 // QUELDRAN takes no arguments: QUELDRAN.CFG in the current directory steers
-// the whole run, and the exit code tells how it went.
+// the whole run, and the exit code tells how it went.  An argument only
+// ever asks for help or the version, or is refused: none starts a run.
+#include <string>
+#include <vector>
+
 #include "driver/driver.h"
 #include "platform/posix/posix_env.h"
 
-int main() {
+int main(int argc, char** argv) {
   auto env = queldran::NewPosixEnv(".");
+  if (argc > 1) {
+    return queldran::AnswerArguments(
+        *env, std::vector<std::string>(argv + 1, argv + argc));
+  }
   return queldran::RunQueldran(*env);
 }

@@ -45,6 +45,9 @@ struct RunState {
 
   bool LogOpen = false;
   bool Aborting = false;
+  // USERLOG.BBS or USERLOG.PTR has been written to (or replaced): from
+  // here on a run that fails leaves the board other than it found it.
+  bool hostFilesChanged = false;
 };
 
 }  // namespace queldran

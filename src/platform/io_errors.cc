@@ -21,7 +21,7 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EROFS, kIoAccessDenied},    {EISDIR, kIoAccessDenied},
     {EEXIST, kIoAccessDenied},   {EBADF, kIoBadHandle},
     {EXDEV, kIoNotSameDevice},   {ENOSPC, kIoDiskFull},
-    {EDQUOT, kIoDiskFull},
+    {EDQUOT, kIoDiskFull},       {EFBIG, kIoDiskFull},
 };
 
 }  // namespace

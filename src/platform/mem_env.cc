@@ -154,6 +154,16 @@ uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {
   return kIoOk;
 }
 
+uint8_t MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  if (HasDrive(from) || HasDrive(to)) return kIoInvalidDrive;
+  auto it = files_.find(Key(from));
+  if (it == files_.end()) return kIoFileNotFound;
+  auto bytes = std::move(it->second);
+  files_.erase(it);
+  files_[Key(to)] = std::move(bytes);
+  return kIoOk;
+}
+
 uint8_t MemEnv::EraseFile(const std::string& name) {
   if (HasDrive(name)) return kIoInvalidDrive;
   return files_.erase(Key(name)) == 0 ? kIoFileNotFound : kIoOk;

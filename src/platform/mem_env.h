@@ -48,6 +48,7 @@ class MemEnv : public Env {
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
   bool FindFirst(const std::string& pattern) override;

@@ -105,6 +105,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kSyncDir: return "syncdir";
     case FileOp::kFindFirst: return "findfirst";
     case FileOp::kStdout: return "stdout";
+    case FileOp::kReplace: return "replace";
   }
   return "?";
 }
@@ -225,6 +226,11 @@ uint8_t TestEnv::CloseFile(FileHandle file) {
 uint8_t TestEnv::RenameFile(const std::string& from, const std::string& to) {
   if (uint8_t err = Fault(FileOp::kRename, from, nullptr)) return err;
   return Target().RenameFile(from, to);
+}
+
+uint8_t TestEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  if (uint8_t err = Fault(FileOp::kReplace, to, nullptr)) return err;
+  return Target().ReplaceFile(from, to);
 }
 
 uint8_t TestEnv::EraseFile(const std::string& name) {

@@ -21,7 +21,7 @@ namespace queldran {
 // The file operations a fault can be aimed at.
 enum class FileOp : uint8_t {
   kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
-  kRename, kErase, kSyncDir, kFindFirst, kStdout,
+  kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace,
 };
 const char* FileOpName(FileOp op);
 
@@ -104,6 +104,8 @@ class TestEnv : public EnvWrapper {
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;
+  // Recorded under the name it replaces.
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
   bool FindFirst(const std::string& pattern) override;

@@ -134,28 +134,63 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
   }
 }
 
-void ReportFatal(RunState& rs, const Pstr<240>& message) {
+Text CauseOfIoError(uint8_t ioError) {
+  Text t = "Cause: ";
+  switch (ioError) {
+    case kIoFileNotFound: t += "file not found"; break;
+    case kIoPathNotFound: t += "path not found (a directory is missing)"; break;
+    case kIoTooManyOpen: t += "too many open files"; break;
+    case kIoAccessDenied:
+      t += "access denied (read-only file or disk, or no permission)";
+      break;
+    case kIoBadHandle: t += "bad file handle"; break;
+    case kIoInvalidDrive: t += "invalid drive (no drive letters here)"; break;
+    case kIoNotSameDevice: t += "not the same drive"; break;
+    case kIoReadPastEnd: t += "the file ended too soon"; break;
+    case kIoDiskFull: t += "disk full"; break;
+    default:
+      t += "I/O error ";
+      t += IntToText(ioError);
+      t += " (a device or file system failure)";
+      break;
+  }
+  return t;
+}
+
+void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail) {
   // In debug mode WriteStatus pauses, and an abort there enters FatalError
   // again and ends the run inside it: this message then stays on the
-  // screen only, and the log gets the abort instead.
-  WriteStatus(rs, message);
+  // screen only, and the log gets the abort instead.  With a detail line
+  // the pause waits until both lines are shown.
+  if (detail.Empty()) {
+    WriteStatus(rs, message);
+  } else {
+    WriteStatusNoPause(rs, message);
+    WriteStatus(rs, detail);
+  }
   if (!rs.LogOpen) return;
   WriteLogCopy(rs, "program aborted with error:");
   WriteLogCopy(rs, message);
+  if (!detail.Empty()) WriteLogCopy(rs, detail);
   WriteLogCopy(rs, "");
 }
 
 void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
                 const Pstr<60>& text) {
+  FatalError(rs, code, exitCode, text, Text());
+}
+
+void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
+                const Pstr<60>& text, const Text& detail) {
   rs.Aborting = false;
   const Pstr<240> message = ComposeFatalMessage(rs, code, text);
   if (code == kErrAbort) {
     rs.Aborting = true;
-    ReportFatal(rs, message);
+    ReportFatal(rs, message, detail);
   } else {
     Pstr<240> shown = "<< ERROR >> ";
     shown += message;
-    ReportFatal(rs, shown);
+    ReportFatal(rs, shown, detail);
   }
   CloseFiles(rs);
   ResetConsole(rs);

@@ -41,13 +41,26 @@ inline constexpr const char kAbortText[] = "Abort requested by user......";
 [[noreturn]] void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
                              const Pstr<60>& text);
 
+// The same, with one more line right after the message (on the screen,
+// on standard error in batch, and in the log) that tells the sysop why or
+// where; an empty detail adds nothing.
+[[noreturn]] void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
+                             const Pstr<60>& text, const Text& detail);
+
+// The cause of an I/O error in words, for the detail line: "Cause: " and
+// what the error number means to a sysop ("disk full", "access denied
+// ...").
+Text CauseOfIoError(uint8_t ioError);
+
 // `fileName` is cut to 20 characters.  Ends with exit code 4.
 [[noreturn]] void FatalIoError(RunState& rs, uint8_t ioError,
                                const Pstr<20>& fileName);
 
 // The reporting step of FatalError: the message in the Errors / Status
-// window and, once the log is open, three lines in the log.
-void ReportFatal(RunState& rs, const Pstr<240>& message);
+// window and, once the log is open, three lines in the log (four with a
+// detail line, which follows the message).
+void ReportFatal(RunState& rs, const Pstr<240>& message,
+                 const Text& detail = Text());
 
 // The code and text that FatalIoError hands to FatalError (exposed for
 // tests).

@@ -24,9 +24,12 @@ bool FileExists(Env& env, std::string_view name) {
   return env.FindFirst(std::string(name));
 }
 
-int32_t FileSizeOf(Env& env, std::string_view name) {
+int32_t FileSizeOf(Env& env, std::string_view name, uint8_t* openError) {
   FileHandle file = kNoFile;
-  if (env.OpenFile(std::string(name), OpenMode::kReadWrite, &file) != kIoOk) {
+  const uint8_t err = env.OpenFile(std::string(name), OpenMode::kReadWrite,
+                                   &file);
+  if (err != kIoOk) {
+    if (openError != nullptr) *openError = err;
     return -1;
   }
   uint32_t size = 0;
@@ -35,17 +38,20 @@ int32_t FileSizeOf(Env& env, std::string_view name) {
   return static_cast<int32_t>(size);
 }
 
-uint8_t FileCopy(Env& env, std::string_view source, std::string_view target) {
+uint8_t FileCopy(Env& env, std::string_view source, std::string_view target,
+                 uint8_t* ioError) {
+  uint8_t unused = kIoOk;
+  uint8_t& why = ioError != nullptr ? *ioError : unused;
   if (source == target) return kCopySameName;
   const std::string from(source);
   const std::string to(target);
 
   FileHandle in = kNoFile;
-  if (env.OpenFile(from, OpenMode::kReadWrite, &in) != kIoOk) {
+  if ((why = env.OpenFile(from, OpenMode::kReadWrite, &in)) != kIoOk) {
     return kCopySourceFailed;
   }
   FileHandle out = kNoFile;
-  if (env.CreateFile(to, &out) != kIoOk) {
+  if ((why = env.CreateFile(to, &out)) != kIoOk) {
     // Nothing was written; the source is let go again so that the caller's
     // report does not leave it open behind it.
     Check(env.CloseFile(in), "copy close");
@@ -61,6 +67,7 @@ uint8_t FileCopy(Env& env, std::string_view source, std::string_view target) {
     uint32_t put = 0;
     Check(env.WriteFile(out, buffer, got, &put), "copy write");
     if (put < got) {
+      why = kIoDiskFull;
       shortWrite = true;
       break;
     }
@@ -72,10 +79,12 @@ uint8_t FileCopy(Env& env, std::string_view source, std::string_view target) {
   // disk.  A sync that fails means the backup may not be there, which is a
   // failed copy (the caller's "problem occurred when copying" report), not
   // a reason to end the run without a word.
-  if (!shortWrite && env.SyncFile(out) != kIoOk) shortWrite = true;
+  if (!shortWrite && (why = env.SyncFile(out)) != kIoOk) shortWrite = true;
   Check(env.CloseFile(in), "copy close");
   Check(env.CloseFile(out), "copy close");
-  if (!shortWrite && env.SyncDirectoryOf(to) != kIoOk) shortWrite = true;
+  if (!shortWrite && (why = env.SyncDirectoryOf(to)) != kIoOk) {
+    shortWrite = true;
+  }
   return shortWrite ? kCopyShortWrite : kCopyOk;
 }
 

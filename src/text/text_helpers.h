@@ -51,8 +51,10 @@ Text DateText(Env& env);
 // A directory search for the name that admits every kind of entry.
 bool FileExists(Env& env, std::string_view name);
 
-// The size in bytes, or -1 when the file cannot be opened read/write.
-int32_t FileSizeOf(Env& env, std::string_view name);
+// The size in bytes, or -1 when the file cannot be opened read/write; the
+// open's I/O error then goes to *openError when one is given.
+int32_t FileSizeOf(Env& env, std::string_view name,
+                   uint8_t* openError = nullptr);
 
 // Result codes of FileCopy.
 enum CopyResult : uint8_t {
@@ -66,7 +68,10 @@ enum CopyResult : uint8_t {
 // Copies in 2048-byte blocks through one buffer, then forces the target
 // and its directory entry onto the disk; a sync that fails counts as a short
 // write (kCopyShortWrite).
-uint8_t FileCopy(Env& env, std::string_view source, std::string_view target);
+// When the copy fails, *ioError (if given) tells why in the I/O error
+// numbering: the open, create or sync that failed, 101 for a short write.
+uint8_t FileCopy(Env& env, std::string_view source, std::string_view target,
+                 uint8_t* ioError = nullptr);
 
 }  // namespace queldran
 

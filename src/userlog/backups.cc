@@ -25,16 +25,37 @@ void SyncDirectory(RunState& rs, const Text& name, const char* failureName) {
   if (err != kIoOk) FatalIoError(rs, err, failureName);
 }
 
-void RenameOrFail(RunState& rs, const char* from, const char* to) {
-  Text source = HostFileName(rs, from);
-  Text target = HostFileName(rs, to);
-  uint8_t err = rs.env.RenameFile(source.Str(), target.Str());
-  if (err != kIoOk) FatalIoError(rs, err, to);
-  SyncDirectory(rs, target, to);
+// A fresh host file is made whole under a name of its own and only then
+// moved over the old one in one step, so the host's name never stands
+// empty and never holds a part of a file.  A run that ends before the
+// move takes the part-made file away again.
+struct FreshFile {
+  const char* scratch;  // the name it is made under
+  const char* host;     // the name it takes the place of
+};
+constexpr FreshFile kFreshPointers{"ULOGPTR.NEW", "USERLOG.PTR"};
+constexpr FreshFile kFreshUsers{"ULOGBBS.NEW", "USERLOG.BBS"};
+
+template <typename Make>
+void MakeInPlaceOf(RunState& rs, const FreshFile& f, Make make) {
+  const Text scratch = HostFileName(rs, f.scratch);
+  const Text host = HostFileName(rs, f.host);
+  try {
+    make(scratch);
+  } catch (const RunEnd&) {
+    rs.env.EraseFile(scratch.Str());  // best effort: the run is ending
+    throw;
+  }
+  uint8_t err = rs.env.ReplaceFile(scratch.Str(), host.Str());
+  if (err != kIoOk) {
+    rs.env.EraseFile(scratch.Str());
+    FatalIoError(rs, err, f.host);
+  }
+  rs.hostFilesChanged = true;
+  SyncDirectory(rs, host, f.host);
 }
 
-void WriteFreshPointerFile(RunState& rs) {
-  Text name = HostFileName(rs, "USERLOG.PTR");
+void WriteFreshPointerFile(RunState& rs, const Text& name) {
   FileHandle file = kNoFile;
   uint8_t err = rs.env.CreateFile(name.Str(), &file);
   if (err != kIoOk) FatalIoError(rs, err, "USERLOG.PTR");
@@ -43,23 +64,64 @@ void WriteFreshPointerFile(RunState& rs) {
                          &put);
   if (err == kIoOk && put < sizeof kFreshPointerFile) err = kIoDiskFull;
   if (err == kIoOk) err = rs.env.SyncFile(file);
-  if (err != kIoOk) UncheckedIoFailure(err, "USERLOG.PTR write");
+  if (err != kIoOk) {
+    rs.env.CloseFile(file);
+    UncheckedIoFailure(err, "USERLOG.PTR write");
+  }
   err = rs.env.CloseFile(file);
   if (err != kIoOk) UncheckedIoFailure(err, "USERLOG.PTR close");
-  SyncDirectory(rs, name, "USERLOG.PTR");
+}
+
+// The fresh user file: record 0 of the old one, which UserlogRecord holds.
+void WriteFreshUserlog(RunState& rs, const Text& name) {
+  uint8_t err = rs.env.CreateFile(name.Str(), &rs.userlogFile);
+  if (err != kIoOk) FatalIoError(rs, err, "USERLOG.BBS");
+  WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
+  SyncUserlog(rs);
+  CloseUserlog(rs);
+}
+
+}  // namespace
+
+namespace {
+
+// A missing file's report says where it was looked for: a TBBS_PATH
+// without its closing "\" shows as the name run together.
+[[noreturn]] void MissingFile(RunState& rs, const char* key,
+                              const Text& value, const Text& lookedFor,
+                              const Pstr<60>& text) {
+  Text where = key;
+  where += "=";
+  where += value;
+  where += ": looked for \"";
+  where += lookedFor;
+  where += "\"";
+  FatalError(rs, kErrMissingFile, kExitMissingFile, text, where);
 }
 
 }  // namespace
 
 void CheckHostFiles(RunState& rs) {
-  if (!FileExists(rs.env, HostFileName(rs, "USERLOG.BBS"))) {
-    FatalError(rs, kErrMissingFile, kExitMissingFile, "USERLOG.BBS");
+  const Text users = HostFileName(rs, "USERLOG.BBS");
+  if (!FileExists(rs.env, users)) {
+    MissingFile(rs, "TBBS_PATH", rs.settings.tbbsPath, users, "USERLOG.BBS");
   }
-  if (!FileExists(rs.env, HostFileName(rs, "USERLOG.PTR"))) {
-    FatalError(rs, kErrMissingFile, kExitMissingFile, "USERLOG.PTR");
+  const Text pointers = HostFileName(rs, "USERLOG.PTR");
+  if (!FileExists(rs.env, pointers)) {
+    MissingFile(rs, "TBBS_PATH", rs.settings.tbbsPath, pointers,
+                "USERLOG.PTR");
   }
   if (!FileExists(rs.env, rs.settings.dbfName)) {
-    FatalError(rs, kErrMissingFile, kExitMissingFile, rs.settings.dbfName);
+    MissingFile(rs, "DBF_USERLOG", rs.settings.dbfName, rs.settings.dbfName,
+                rs.settings.dbfName);
+  }
+  // Without record 0 there is no sysop: an append would put the first user
+  // in the sysop's place, and an overwrite has nothing to start from.  A
+  // size that cannot be read is left to the steps that read the file.
+  const int32_t size = FileSizeOf(rs.env, users);
+  if (size >= 0 && size < kUserlogRecordLength) {
+    FatalError(rs, kErrIoText, kExitFileOp,
+               "USERLOG.BBS holds no sysop record (record 0)");
   }
 }
 
@@ -76,22 +138,18 @@ void BackupHostFiles(RunState& rs) {
   DeleteIfExists(rs, HostFileName(rs, "ULOGBBS.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "ULOGPTR.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "USERLOG.INX"));
-  if (rs.settings.modeUpdate || rs.settings.modeAppend) {
-    if (FileCopy(rs.env, HostFileName(rs, "USERLOG.BBS"),
-                 HostFileName(rs, "ULOGBBS.BAK")) != kCopyOk) {
-      FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.BBS");
-    }
-    if (FileCopy(rs.env, HostFileName(rs, "USERLOG.PTR"),
-                 HostFileName(rs, "ULOGPTR.BAK")) != kCopyOk) {
-      FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.PTR");
-    }
-    return;
+  // Every mode copies, overwrite too: its host files stay in their places
+  // until the table has passed its checks (StartFreshUserlog), so a run
+  // that ends before never leaves the board without them.
+  uint8_t why = kIoOk;
+  if (FileCopy(rs.env, HostFileName(rs, "USERLOG.BBS"),
+               HostFileName(rs, "ULOGBBS.BAK"), &why) != kCopyOk) {
+    FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.BBS", CauseOfIoError(why));
   }
-  RenameOrFail(rs, "USERLOG.BBS", "ULOGBBS.BAK");
-  if (FileExists(rs.env, HostFileName(rs, "USERLOG.PTR"))) {
-    RenameOrFail(rs, "USERLOG.PTR", "ULOGPTR.BAK");
+  if (FileCopy(rs.env, HostFileName(rs, "USERLOG.PTR"),
+               HostFileName(rs, "ULOGPTR.BAK"), &why) != kCopyOk) {
+    FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.PTR", CauseOfIoError(why));
   }
-  WriteFreshPointerFile(rs);
 }
 
 void StartFreshUserlog(RunState& rs) {
@@ -100,13 +158,13 @@ void StartFreshUserlog(RunState& rs) {
   if (err != kIoOk) FatalIoError(rs, err, "ULOGBBS.BAK");
   ReadUserlogRecord(rs);
   CloseUserlog(rs);
-  Text name = HostFileName(rs, "USERLOG.BBS");
-  err = rs.env.CreateFile(name.Str(), &rs.userlogFile);
-  if (err != kIoOk) FatalIoError(rs, err, "USERLOG.BBS");
-  WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
-  SyncUserlog(rs);
-  CloseUserlog(rs);
-  SyncDirectory(rs, name, "USERLOG.BBS");
+  // The pointer file first, as the board has always had it: a run that
+  // ends between the two leaves the old user file with fresh pointers,
+  // never fresh users behind the old pointers.
+  MakeInPlaceOf(rs, kFreshPointers,
+                [&rs](const Text& name) { WriteFreshPointerFile(rs, name); });
+  MakeInPlaceOf(rs, kFreshUsers,
+                [&rs](const Text& name) { WriteFreshUserlog(rs, name); });
 }
 
 }  // namespace queldran

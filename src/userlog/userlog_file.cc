@@ -81,6 +81,7 @@ void SeekUserlogRecord(RunState& rs, uint16_t record) {
 }
 
 void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
+  rs.hostFilesChanged = true;
   uint32_t put = 0;
   uint8_t err = rs.env.WriteFile(rs.userlogFile, rs.userlogRecord.data(),
                                  kRecordBytes, &put);

@@ -147,18 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
                          return i;
                        },
                        -1, kPassed, 2},
-        ValidationCase{"Bytes3195", [] { return std::string(3195, '\0'); }, 5,
-                       kTooMany, 65535},
-        // 3196 bytes leave the remainder 682, so the size check passes.
+        // Anything shorter than the header is the wrong layout, however
+        // the size divides: no count is made of it.
+        ValidationCase{"Bytes3195", [] { return std::string(3195, '\0'); }, 2,
+                       kFileSize, 65535},
         ValidationCase{"Bytes3196", [] { return std::string(3196, '\0'); }, 2,
-                       kHeaderSize, 0},
+                       kFileSize, 0},
         ValidationCase{"Bytes3196GoodHeader",
-                       [] { return ShortWithHeader(3196); }, 4, kBeyondEof, 0},
+                       [] { return ShortWithHeader(3196); }, 2, kFileSize, 0},
         ValidationCase{"Bytes3197", [] { return ShortWithHeader(3197); }, 2,
                        kFileSize, 0},
         ValidationCase{"Bytes4032", [] { return ShortWithHeader(4032); }, 2,
                        kFileSize, 0},
-        ValidationCase{"Empty", [] { return std::string(); }, 5, kTooMany,
+        ValidationCase{"Empty", [] { return std::string(); }, 2, kFileSize,
                        static_cast<uint16_t>(-4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing user file (moved away in overwrite mode) counts -1 bytes.
         CountCase{"NoBbs", -1, 3, -1,
                   "Found 0 users in TBBS userlog, and 3 users in USERLOG.DBF"},
-        CountCase{"NoDbf", 2 * kBbs, -1, 5, "Too many users in USERLOG.DBF"},
+        CountCase{"NoDbf", 2 * kBbs, -1, 4,
+                  "USERLOG.DBF is not a readable file"},
         // 65536 more records than the limit allows would wrap round to a
         // count that passes if only the low 16 bits were held to it.
         CountCase{"DbfWrapsRound", 2 * kBbs, 65536 + 7, 5,

@@ -52,7 +52,7 @@ TEST_F(FailuresTest, EachFailureHasItsMessageAndExitCode) {
          d.Write("QUELDRAN.CFG", "MODE=OVERWRITE\r\n");
          d.Write("USERLOG.BBS", "");
        },
-       4, "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.BBS 3", false},
+       4, "<< ERROR >> USERLOG.BBS holds no sysop record (record 0)", true},
   };
   for (const Case& c : cases) {
     TempDir board;
@@ -79,18 +79,59 @@ TEST_F(FailuresTest, ConfigurationErrorsTouchNoFile) {
   EXPECT_EQ(dir.List(), before);
 }
 
-TEST_F(FailuresTest, OverwriteFailureBeforeTheFreshFileLeavesTheBackup) {
-  Board();
-  dir.Write("QUELDRAN.CFG", "MODE=OVERWRITE\r\n");
-  std::string old = dir.Read("USERLOG.BBS");
-  std::string image = DbfImage({TableRecord("", "")});
-  image.pop_back();  // no end-of-file byte: (filesize)
-  WriteRawFile(dir.File("USERLOG.DBF"), image);
-  EXPECT_EQ(Run(), 2);
-  EXPECT_FALSE(dir.Exists("USERLOG.BBS"));
-  EXPECT_EQ(dir.Read("ULOGBBS.BAK"), old);
-  EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "ptr");
-  EXPECT_EQ(dir.Read("USERLOG.PTR").size(), 128u);
+// An overwrite run that ends before the fresh user file is made leaves the
+// board's two files as they were, with the backups made beside them.
+TEST_F(FailuresTest, OverwriteFailureBeforeTheFreshFileLeavesTheBoardWhole) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> spoil;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"table without its end byte", [](const TempDir& d) {
+         std::string image = DbfImage({TableRecord("", "")});
+         image.pop_back();
+         WriteRawFile(d.File("USERLOG.DBF"), image);
+       },
+       2, "<< ERROR >> USERLOG.DBF is not the correct version (filesize)"},
+      {"truncated table", [](const TempDir& d) {
+         WriteRawFile(d.File("USERLOG.DBF"), DbfImage({TableRecord("", "")}).substr(0, 3000));
+       },
+       2, "<< ERROR >> USERLOG.DBF is not the correct version (filesize)"},
+      {"foreign table", [](const TempDir& d) {
+         std::string image = DbfImage({TableRecord("", ""), TableRecord("A", "B")});
+         image[40] ^= 1;  // a field name
+         WriteRawFile(d.File("USERLOG.DBF"), image);
+       },
+       2, "<< ERROR >> USERLOG.DBF is not the correct version (checksum)"},
+      {"too many users", [](const TempDir& d) { WriteSizedDbfFile(d.File("USERLOG.DBF"), 25001); },
+       5, "<< ERROR >> Too many users in USERLOG.DBF"},
+      {"table is a directory", [](const TempDir& d) {
+         std::filesystem::remove(d.File("USERLOG.DBF"));
+         std::filesystem::create_directory(d.File("USERLOG.DBF"));
+       },
+       4, "<< ERROR >> USERLOG.DBF is not a readable file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    Board(board);
+    board.Write("QUELDRAN.CFG", "MODE=OVERWRITE\r\n");
+    c.spoil(board);
+    const std::string users = board.Read("USERLOG.BBS");
+    EXPECT_EQ(RunAt(board), c.exitCode) << output;
+    EXPECT_NE(output.find(c.message + std::string("\n")), std::string::npos)
+        << output;
+    EXPECT_EQ(board.Read("USERLOG.BBS"), users);
+    EXPECT_EQ(board.Read("USERLOG.PTR"), "ptr");
+    EXPECT_EQ(board.Read("ULOGBBS.BAK"), users);
+    EXPECT_EQ(board.Read("ULOGPTR.BAK"), "ptr");
+    EXPECT_FALSE(board.Exists("ULOGBBS.NEW"));
+    EXPECT_FALSE(board.Exists("ULOGPTR.NEW"));
+    // Nothing was changed, so there is no way back to point to.
+    EXPECT_EQ(output.find("ULOGBBS.BAK and"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

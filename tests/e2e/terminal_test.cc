@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "e2e_board.h"
 #include "support/temp_dir.h"
 #include "tmux_pane.h"
 
@@ -29,7 +30,9 @@ class TerminalTest : public ::testing::Test {
     return pane_.Tmux(args, out);
   }
 
-  void Start(int rows) { ASSERT_EQ(pane_.Launch(rows), 0); }
+  void Start(int rows, const std::string& args = "") {
+    ASSERT_EQ(pane_.Launch(rows, false, args), 0);
+  }
 
   std::string Capture(bool colours = false) { return pane_.Capture(colours); }
 
@@ -108,10 +111,11 @@ TEST_F(TerminalTest, DebugPauseGoesOnWithEnterIgnoresOtherKeysEscAborts) {
   EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=9\n");
   EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
 
-  // The pane has no row below the screen: the line break after the run
-  // scrolled the screen up by one, and the cursor stands below it.
-  EXPECT_EQ(At(7, 23, 29), "Abort requested by user......") << Capture();
-  EXPECT_EQ(At(24, 2, 8), "QUELDRAN");
+  // The pane has no row below the screen: nothing scrolls, the header's
+  // top edge stays on row 1, and the cursor stays where the abort put it.
+  EXPECT_EQ(At(7, 24, 29), "Abort requested by user......") << Capture();
+  EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
+  EXPECT_EQ(At(1, 1, 1), "\xE2\x94\x8C");  // the box's top left corner
   EXPECT_EQ(Cursor(), std::make_pair(1, 25));
 }
 
@@ -125,6 +129,38 @@ TEST_F(TerminalTest, MissingConfigurationFileEndsBelowTheScreen) {
   EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
   EXPECT_EQ(Cursor(), std::make_pair(1, 26));
   EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+}
+
+TEST_F(TerminalTest, NormalRunOnExactly25RowsScrollsNothing) {
+  using testing::HostRecord;
+  using testing::TableRecord;
+  dir_.Write("QUELDRAN.CFG", "MODE=UPDATE\r\n");
+  dir_.Write("USERLOG.BBS", HostRecord("SYSOP", 1) + HostRecord("A", 2));
+  dir_.Write("USERLOG.PTR", "ptr");
+  testing::WriteDbfFile(dir_.File("USERLOG.DBF"),
+                        {TableRecord("", ""), TableRecord("A", "B")});
+  Start(25);
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
+  EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=0\n");
+  // The header's top edge on row 1, the title on row 3, and the cursor
+  // where the run's end put it: column 1, row 23.
+  EXPECT_EQ(At(1, 1), "┌") << Capture();
+  EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
+  EXPECT_NE(Capture().find("**** program finished normally ****"),
+            std::string::npos);
+  EXPECT_EQ(Cursor(), std::make_pair(1, 23));
+  EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+}
+
+TEST_F(TerminalTest, HelpOnATerminalDrawsNoScreen) {
+  Start(25, "--help");
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
+  EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=0\n");
+  const std::string screen = Capture();
+  EXPECT_NE(screen.find("Usage: queldran"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("┌"), std::string::npos) << screen;
+  EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+  EXPECT_FALSE(dir_.Exists("ERROR.LOG"));
 }
 
 }  // namespace

@@ -48,12 +48,13 @@ class TmuxPane {
   // exit code (stty.before, stty.after, exit.txt, then the file "ended"),
   // and keeps the pane open so that it can be read.  With `waitForGo` the
   // program starts only once the test has made the file "go".
-  int Launch(int rows, bool waitForGo = false) {
+  int Launch(int rows, bool waitForGo = false, const std::string& args = "") {
     dir_.Write("run.sh",
                std::string(waitForGo ? "while [ ! -e go ]; do sleep 0.05; done\n"
                                      : "") +
                    "stty -a > stty.before\n"
-                   "LANG=C.UTF-8 '" QUELDRAN_BINARY "'\n"
+                   "LANG=C.UTF-8 '" QUELDRAN_BINARY "'" +
+                   (args.empty() ? "" : " " + args) + "\n"
                    "echo EXIT=$? > exit.txt\n"
                    "stty -a > stty.after\n"
                    ": > ended\n"

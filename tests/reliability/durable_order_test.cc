@@ -17,28 +17,28 @@ struct Step {
 };
 
 // The syncs that make each mode's backups durable: the copies and their
-// directory entries, or in overwrite mode the renames and the fresh
-// pointer file.
+// directory entries; in overwrite mode also the fresh pointer file, in
+// its place, and the fresh user file before it takes the old one's.
 std::vector<Step> BackupSyncs(const ModeCase& mode) {
+  std::vector<Step> syncs = {
+      {FileOp::kSync, "ULOGBBS.BAK"}, {FileOp::kSyncDir, "ULOGBBS.BAK"},
+      {FileOp::kSync, "ULOGPTR.BAK"}, {FileOp::kSyncDir, "ULOGPTR.BAK"}};
   if (mode.overwrite) {
-    return {{FileOp::kSyncDir, "ULOGBBS.BAK"},
-            {FileOp::kSyncDir, "ULOGPTR.BAK"},
-            {FileOp::kSync, "USERLOG.PTR"},
-            {FileOp::kSyncDir, "USERLOG.PTR"}};
+    syncs.push_back({FileOp::kSync, "ULOGPTR.NEW"});
+    syncs.push_back({FileOp::kSyncDir, "USERLOG.PTR"});
+    syncs.push_back({FileOp::kSync, "ULOGBBS.NEW"});
   }
-  return {{FileOp::kSync, "ULOGBBS.BAK"}, {FileOp::kSyncDir, "ULOGBBS.BAK"},
-          {FileOp::kSync, "ULOGPTR.BAK"}, {FileOp::kSyncDir, "ULOGPTR.BAK"}};
+  return syncs;
 }
 
 // The file whose bytes or directory entry the call changes ("" for none).
-// A rename is recorded under the name it moves away from.
+// A replace is recorded under the name it replaces.
 std::string Changed(const FileCall& c) {
   switch (c.op) {
     case FileOp::kWrite:
     case FileOp::kCreate:
-    case FileOp::kTruncate: return c.name;
-    case FileOp::kRename:
-      return c.name == "USERLOG.BBS" ? "ULOGBBS.BAK" : "ULOGPTR.BAK";
+    case FileOp::kTruncate:
+    case FileOp::kReplace: return c.name;
     default: return "";
   }
 }

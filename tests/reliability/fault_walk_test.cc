@@ -7,6 +7,7 @@
 
 #include "driver/driver.h"
 #include "platform/test_env.h"
+#include "report/fatal.h"
 #include "small_board.h"
 
 namespace queldran::testing {
@@ -32,22 +33,35 @@ struct Outcome {
   std::string message;  // a line on standard error
   bool logged = false;  // the fatal report is also in the log
   bool userFileUnchanged = false;  // a normal end that changed nothing
-  bool pointerFileNotSeen = false;
+  std::string detail;   // the line that follows the message, if any
 };
 
-Outcome Normal() { return {0, "**** program finished normally ****"}; }
+Outcome Normal() {
+  Outcome o;
+  o.message = "**** program finished normally ****";
+  return o;
+}
 Outcome Fatal(const std::string& text, int exitCode = 4) {
-  return {exitCode, "<< ERROR >> " + text, true};
+  Outcome o;
+  o.exitCode = exitCode;
+  o.message = "<< ERROR >> " + text;
+  o.logged = true;
+  return o;
 }
 Outcome Missing(const std::string& name) {
   return Fatal("Can't find file \"" + name + "\"", 1);
 }
-Outcome CopyFailed(const std::string& name) {
-  return Fatal("A problem occurred when copying " + name);
+// A failed copy says why, in the numbering of the call that failed.
+Outcome CopyFailed(const std::string& name, uint8_t ioError) {
+  Outcome o = Fatal("A problem occurred when copying " + name);
+  o.detail = CauseOfIoError(ioError).Str();
+  return o;
 }
 Outcome Unchecked(uint8_t ioError, const std::string& where) {
-  return {ioError,
-          "Runtime error " + std::to_string(ioError) + " at " + where + "."};
+  Outcome o;
+  o.exitCode = ioError;
+  o.message = "Runtime error " + std::to_string(ioError) + " at " + where + ".";
+  return o;
 }
 
 // The texts of FatalIoError for the errors this walk causes.
@@ -146,17 +160,17 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
 
   if (c.op == FileOp::kFindFirst) {
     // The configuration, the host files and the table must be there.
-    if (i <= t.First(FileOp::kFindFirst, "USERLOG.DBF")) return Missing(n);
-    // An old backup that is not seen is not erased: the copy replaces it,
-    // the rename cannot move a file onto it.
-    if (mode.overwrite && (n == "ULOGBBS.BAK" || n == "ULOGPTR.BAK")) {
-      return Fatal(IoText(5, n));
+    if (i <= t.First(FileOp::kFindFirst, "USERLOG.DBF")) {
+      Outcome o = Missing(n);
+      // Once the log is open the report says where the file was sought.
+      if (n == "QUELDRAN.CFG") return o;
+      o.detail = n == "USERLOG.DBF" ? "DBF_USERLOG=USERLOG.DBF: looked for "
+                                      "\"USERLOG.DBF\""
+                                    : "TBBS_PATH=: looked for \"" + n + "\"";
+      return o;
     }
-    Outcome o = Normal();  // USERLOG.INX stays
-    // An overwrite run that does not see the pointer file does not move
-    // it: the fresh one takes its place and no backup of it is made.
-    o.pointerFileNotSeen = n == "USERLOG.PTR";
-    return o;
+    // An old backup that is not seen is not erased: the copy replaces it.
+    return Normal();  // USERLOG.INX stays
   }
   if (n == "QUELDRAN.CFG") {
     if (c.op == FileOp::kOpen) return Fatal(IoText(err, n));
@@ -178,16 +192,25 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
       case FileOp::kRead:
         return isShort ? Normal() : Unchecked(err, "copy read");
       case FileOp::kWrite:
-        return isShort ? CopyFailed(source) : Unchecked(err, "copy write");
+        return isShort ? CopyFailed(source, err) : Unchecked(err, "copy write");
       case FileOp::kClose: return Unchecked(err, "copy close");
-      default: return CopyFailed(source);  // open, create, the syncs
+      default: return CopyFailed(source, err);  // open, create, the syncs
     }
   }
   if (t.InSizeOf(i)) {
     if (c.op == FileOp::kSize) return Unchecked(err, "file size");
     if (c.op == FileOp::kClose) return Unchecked(err, "file size close");
     // A file that cannot be opened has size -1.
-    if (n == "USERLOG.DBF") return Fatal("Too many users in USERLOG.DBF", 5);
+    if (n == "USERLOG.DBF") {
+      Outcome o = Fatal("USERLOG.DBF is not a readable file");
+      o.detail = CauseOfIoError(err).Str();
+      return o;
+    }
+    // The check for a sysop record leaves a size it cannot read to the
+    // steps that read the file; they all can here.
+    if (i < t.First(FileOp::kCreate, "ULOGBBS.BAK")) return Normal();
+    // The overwrite run keeps only record 0, whatever the count.
+    if (mode.overwrite) return Normal();
     if (!mode.appends) {
       Outcome o = Normal();  // no user counted: nothing found to update
       o.userFileUnchanged = true;
@@ -203,29 +226,24 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     return Fatal(IoText(err, n));
   }
   if (mode.overwrite) {
-    if (c.op == FileOp::kRename) {  // named by the file it moves
-      return Fatal(
-          IoText(err, n == "USERLOG.BBS" ? "ULOGBBS.BAK" : "ULOGPTR.BAK"));
+    // The fresh files are made under names of their own and then take the
+    // host files' places; each failure names the host file.
+    if (c.op == FileOp::kReplace || c.op == FileOp::kSyncDir) {
+      return Fatal(IoText(err, n));
     }
-    if (c.op == FileOp::kSyncDir) return Fatal(IoText(err, n));
-    if (n == "USERLOG.PTR") {
-      if (c.op == FileOp::kCreate) return Fatal(IoText(err, n));
+    if (n == "ULOGPTR.NEW") {
+      if (c.op == FileOp::kCreate) return Fatal(IoText(err, "USERLOG.PTR"));
       if (c.op == FileOp::kClose) return Unchecked(err, "USERLOG.PTR close");
       return Unchecked(err, "USERLOG.PTR write");  // the write and its sync
-    }
-    // The old file is not there: its size is -1, which changes nothing.
-    if (c.op == FileOp::kOpen && n == "USERLOG.BBS" &&
-        i < t.First(FileOp::kCreate, "USERLOG.BBS")) {
-      return Normal();
     }
     if (n == "ULOGBBS.BAK" && c.op == FileOp::kOpen) {
       return Fatal(IoText(err, n));
     }
-    if (n == "USERLOG.BBS" && c.op == FileOp::kCreate) {
-      return Fatal(IoText(err, n));
+    if (n == "ULOGBBS.NEW" && c.op == FileOp::kCreate) {
+      return Fatal(IoText(err, "USERLOG.BBS"));
     }
   }
-  if (n == "USERLOG.BBS" || n == "ULOGBBS.BAK") {
+  if (n == "USERLOG.BBS" || n == "ULOGBBS.BAK" || n == "ULOGBBS.NEW") {
     if (const char step = UserlogStep(t, i); step != 0) {
       return Fatal(IoText(err, std::string("USERLOG.BBS ") + step));
     }
@@ -270,8 +288,11 @@ void ExpectLoggedReport(const FaultRun& r) {
       r.i >= r.trace.First(FileOp::kFindFirst, "USERLOG.BBS") &&
       r.i < r.trace.First(FileOp::kClose, "ERROR.LOG");
   if (r.want.logged && logOpen) {
+    const std::string detail =
+        r.want.detail.empty() ? "" : r.want.detail + "\r\n";
     EXPECT_TRUE(EndsWith(*log, "program aborted with error:\r\n" +
-                                   r.want.message + "\r\n\r\n"))
+                                   r.want.message + "\r\n" + detail +
+                                   "\r\n"))
         << *log;
   }
 }
@@ -306,48 +327,66 @@ void ExpectBackupsSound(const FaultRun& r) {
   }
 }
 
-// The user file holds whole records, each old or new; in overwrite mode it
-// is the old file until that is moved, then a fresh file with the complete
-// run's first records.  It changes only once both backups are whole.
+// The user file is always there and holds whole records, each old or
+// new; in overwrite mode it is the old file until the fresh one takes its
+// place, then the fresh file with the complete run's first records.  It
+// changes only once both backups are whole.
 void ExpectUserFileSound(const FaultRun& r) {
   const std::string& oldUsers = r.before.at("USERLOG.BBS");
   const std::string& newUsers = r.clean.at("USERLOG.BBS");
   const std::string* users = Find(r.files, "USERLOG.BBS");
-  if (users == nullptr) {
-    EXPECT_TRUE(r.mode.overwrite) << "USERLOG.BBS is gone";
-  } else if (r.mode.overwrite && *users != oldUsers) {
+  ASSERT_TRUE(users != nullptr) << "USERLOG.BBS is gone";
+  if (r.mode.overwrite && *users != oldUsers) {
     EXPECT_TRUE(RecordsOldOrNew(*users, "", newUsers));
+    // A run that ended early got as far as the fresh file's move.
+    EXPECT_TRUE(r.exitCode == 0 ||
+                r.i >= r.trace.First(FileOp::kReplace, "USERLOG.BBS"))
+        << "USERLOG.BBS changed before the fresh file was whole";
   } else {
     EXPECT_TRUE(RecordsOldOrNew(*users, oldUsers, newUsers));
   }
-  if (users == nullptr || *users != oldUsers) {
+  if (*users != oldUsers) {
     EXPECT_TRUE(Holds(r.files, "ULOGBBS.BAK", oldUsers));
-    // An overwrite run moves the pointer file after the user file: the old
-    // one may still be in its place.
-    EXPECT_TRUE(Holds(r.files, "ULOGPTR.BAK", kOldPointers) ||
-                (r.mode.overwrite &&
-                 Holds(r.files, "USERLOG.PTR", kOldPointers)) ||
-                r.want.pointerFileNotSeen);
+    EXPECT_TRUE(Holds(r.files, "ULOGPTR.BAK", kOldPointers));
   }
   if (r.exitCode == 0) {
-    EXPECT_TRUE(users != nullptr &&
-                *users == (r.want.userFileUnchanged ? oldUsers : newUsers))
+    EXPECT_TRUE(*users == (r.want.userFileUnchanged ? oldUsers : newUsers))
         << "a normal end with another user file";
   }
 }
 
-// The pointer file is untouched, or in overwrite mode the fresh one (part
-// of it where its unchecked write failed).
+// The pointer file is always there: untouched, or in overwrite mode the
+// whole fresh one, once the old one is saved.
 void ExpectPointerFileSound(const FaultRun& r) {
   const std::string* pointers = Find(r.files, "USERLOG.PTR");
   const std::string& fresh = r.clean.at("USERLOG.PTR");
-  if (!r.mode.overwrite) {
-    EXPECT_TRUE(Holds(r.files, "USERLOG.PTR", kOldPointers));
-  } else if (pointers != nullptr && *pointers != kOldPointers) {
-    EXPECT_TRUE(IsPrefix(*pointers, fresh));
-    if (r.exitCode == 0) {
-      EXPECT_TRUE(*pointers == fresh);
-    }
+  ASSERT_TRUE(pointers != nullptr) << "USERLOG.PTR is gone";
+  if (!r.mode.overwrite || *pointers == kOldPointers) {
+    EXPECT_TRUE(*pointers == kOldPointers);
+    EXPECT_TRUE(r.exitCode != 0 || !r.mode.overwrite)
+        << "a normal overwrite run kept the old pointers";
+    return;
+  }
+  EXPECT_TRUE(*pointers == fresh);
+  EXPECT_TRUE(r.exitCode == 0 ||
+              r.i >= r.trace.First(FileOp::kReplace, "USERLOG.PTR"));
+  EXPECT_TRUE(Holds(r.files, "ULOGPTR.BAK", kOldPointers));
+}
+
+// In batch a run that failed after it changed a host file points to the
+// backups, and a normal run ends with its totals.
+void ExpectBatchEnding(const FaultRun& r, const std::string& stderrText) {
+  const bool changed = !Holds(r.files, "USERLOG.BBS", r.before.at("USERLOG.BBS")) ||
+                       !Holds(r.files, "USERLOG.PTR", kOldPointers);
+  const bool pointed =
+      stderrText.find("The files as they were before this run are in "
+                      "ULOGBBS.BAK and ULOGPTR.BAK (see the README).\n") !=
+      std::string::npos;
+  if (r.exitCode == 0) {
+    EXPECT_FALSE(pointed);
+    EXPECT_TRUE(EndsWith(stderrText, " records UPDATED.\n")) << stderrText;
+  } else if (changed) {
+    EXPECT_TRUE(pointed) << stderrText;
   }
 }
 
@@ -398,8 +437,10 @@ TEST_P(FaultWalkTest, EveryFailedCallEndsTheRunAsItMayAndKeepsTheFilesSound) {
       const Result r = Run(i + 1, kind.ioError, ShortBytes(call));
 
       EXPECT_EQ(r.exitCode, want.exitCode) << r.stderrText;
-      EXPECT_NE(r.stderrText.find(want.message + "\n"), std::string::npos)
-          << "want: " << want.message << "\n" << r.stderrText;
+      const std::string shown =
+          want.message + "\n" + (want.detail.empty() ? "" : want.detail + "\n");
+      EXPECT_NE(r.stderrText.find(shown), std::string::npos)
+          << "want: " << shown << r.stderrText;
       EXPECT_TRUE(r.restored);
       const FaultRun run{mode, trace, before, clean.files,
                          i,    want,  r.exitCode, r.files};
@@ -408,6 +449,7 @@ TEST_P(FaultWalkTest, EveryFailedCallEndsTheRunAsItMayAndKeepsTheFilesSound) {
       ExpectBackupsSound(run);
       ExpectUserFileSound(run);
       ExpectPointerFileSound(run);
+      ExpectBatchEnding(run, r.stderrText);
       if (HasFailure()) return;  // the first faulty run tells enough
     }
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "large_board.h"
@@ -71,6 +72,91 @@ TEST(KillTest, AKilledRunLeavesWholeBackupsAndWholeRecords) {
                   (WIFEXITED(ended) && WEXITSTATUS(ended) == 0));
       ExpectBoardSound(c.mode, before, complete, Snapshot(run));
       if (HasFailure()) return;
+    }
+  }
+}
+
+// Kills aimed at the stretches of an overwrite run: the child is stopped
+// in small steps until the board shows the stretch, then killed there.
+// The stretches between the backups and the first append (the table's
+// checks, the fresh pointer file, the fresh user file) must each be hit.
+TEST(KillTest, AnOverwriteRunKilledAnywhereLeavesBothHostFiles) {
+  const ModeCase& mode = kModes[3];
+  TempDir board;
+  WriteLargeBoard(board, kUsers, mode);
+  const BoardFiles before = Snapshot(board);
+  const long oldUsers = static_cast<long>(before.at("USERLOG.BBS").size());
+  const long oldPointers = static_cast<long>(before.at("USERLOG.PTR").size());
+  TempDir full;
+  CopyBoard(board, full);
+  ASSERT_EQ(WaitForChild(StartQueldran(full.path())), 0);
+  const BoardFiles complete = Snapshot(full);
+  const long newUsers = static_cast<long>(complete.at("USERLOG.BBS").size());
+
+  struct Stretch {
+    const char* name;
+    bool beforeFirstAppend;
+    std::function<bool(const TempDir&)> reached;
+  };
+  const auto size = [](const TempDir& d, const char* name) {
+    return FileBytes(d.File(name));
+  };
+  const auto pointersFresh = [&](const TempDir& d) {
+    return size(d, "USERLOG.PTR") == 128 &&
+           d.Read("USERLOG.PTR") == complete.at("USERLOG.PTR");
+  };
+  const Stretch stretches[] = {
+      {"copying USERLOG.BBS", false,
+       [&](const TempDir& d) {
+         const long n = size(d, "ULOGBBS.BAK");
+         return n > 0 && n < oldUsers;
+       }},
+      {"backups whole, the table being checked", true,
+       [&](const TempDir& d) {
+         return size(d, "ULOGPTR.BAK") == oldPointers &&
+                size(d, "ULOGPTR.NEW") < 0 && !pointersFresh(d);
+       }},
+      {"fresh pointer file being made", true,
+       [&](const TempDir& d) { return size(d, "ULOGPTR.NEW") >= 0; }},
+      {"fresh pointer file in place, fresh user file being made", true,
+       [&](const TempDir& d) {
+         return pointersFresh(d) && size(d, "USERLOG.BBS") == oldUsers;
+       }},
+      {"fresh user file in place, nothing appended", true,
+       [&](const TempDir& d) { return size(d, "USERLOG.BBS") == 512; }},
+      {"a third appended", false,
+       [&](const TempDir& d) {
+         const long n = size(d, "USERLOG.BBS");
+         return n > 512 && n < oldUsers && n >= newUsers / 3;
+       }},
+      {"two thirds appended", false,
+       [&](const TempDir& d) {
+         const long n = size(d, "USERLOG.BBS");
+         return n < oldUsers && n >= 2 * newUsers / 3;
+       }},
+  };
+  constexpr int kTries = 20;
+  for (const Stretch& stretch : stretches) {
+    SCOPED_TRACE(stretch.name);
+    bool hit = false;
+    for (int t = 0; t < kTries && !hit; ++t) {
+      TempDir run;
+      CopyBoard(board, run);
+      const pid_t pid = StartQueldran(run.path());
+      int ended = 0;
+      hit = StopWhen(pid, [&] { return stretch.reached(run); }, &ended);
+      if (hit) {
+        kill(pid, SIGKILL);
+        ended = WaitForChild(pid);
+        ASSERT_TRUE(WIFSIGNALED(ended));
+      } else {
+        ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
+      }
+      ExpectBoardSound(mode, before, complete, Snapshot(run));
+      if (HasFailure()) return;
+    }
+    if (stretch.beforeFirstAppend) {
+      EXPECT_TRUE(hit) << "no kill landed there in " << kTries << " runs";
     }
   }
 }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_board.h"
@@ -76,6 +78,22 @@ bool ChildEnded(pid_t pid, int* status) {
   return waitpid(pid, status, WNOHANG) == pid;
 }
 
+bool StopWhen(pid_t pid, const std::function<bool()>& reached, int* status) {
+  for (;;) {
+    kill(pid, SIGSTOP);
+    int st = 0;
+    while (waitpid(pid, &st, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (!WIFSTOPPED(st)) {
+      *status = st;
+      return false;
+    }
+    if (reached()) return true;
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
 long FileBytes(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
@@ -97,22 +115,30 @@ void ExpectBoardSound(const ModeCase& mode, const BoardFiles& before,
     EXPECT_TRUE(*pointerBackup == oldPointers) << "ULOGPTR.BAK is no copy";
   }
   const std::string& newUsers = complete.at("USERLOG.BBS");
-  if (users == nullptr) {
-    EXPECT_TRUE(mode.overwrite) << "USERLOG.BBS is gone";
-  } else if (mode.overwrite && *users != oldUsers) {
+  const std::string& newPointers = complete.at("USERLOG.PTR");
+  // Neither host file is ever missing, in any mode.
+  ASSERT_TRUE(users != nullptr) << "USERLOG.BBS is gone";
+  ASSERT_TRUE(pointers != nullptr) << "USERLOG.PTR is gone";
+  if (mode.overwrite && *users != oldUsers) {
     EXPECT_TRUE(RecordsOldOrNew(*users, "", newUsers));
   } else {
     EXPECT_TRUE(RecordsOldOrNew(*users, oldUsers, newUsers));
   }
-  if (users == nullptr || *users != oldUsers) {
+  const bool pointersChanged = *pointers != oldPointers;
+  if (pointersChanged) {
+    EXPECT_TRUE(mode.overwrite && *pointers == newPointers)
+        << "USERLOG.PTR is neither the old nor the fresh file";
+  }
+  if (*users != oldUsers || pointersChanged) {
     EXPECT_TRUE(userBackup != nullptr && *userBackup == oldUsers)
-        << "USERLOG.BBS changed before its backup was whole";
-    // Overwrite mode moves the pointer file after the user file.
-    const bool pointersKept =
-        (pointerBackup != nullptr && *pointerBackup == oldPointers) ||
-        (mode.overwrite && pointers != nullptr && *pointers == oldPointers);
-    EXPECT_TRUE(pointersKept)
-        << "USERLOG.BBS changed before the pointer file was saved";
+        << "a host file changed before ULOGBBS.BAK was whole";
+    EXPECT_TRUE(pointerBackup != nullptr && *pointerBackup == oldPointers)
+        << "a host file changed before ULOGPTR.BAK was whole";
+  }
+  // The fresh pointer file comes first: fresh users never stand behind
+  // the old pointers.
+  if (mode.overwrite && *users != oldUsers) {
+    EXPECT_TRUE(pointersChanged) << "fresh USERLOG.BBS with old USERLOG.PTR";
   }
   if (!mode.overwrite) {
     EXPECT_TRUE(pointers != nullptr && *pointers == oldPointers);
@@ -120,6 +146,15 @@ void ExpectBoardSound(const ModeCase& mode, const BoardFiles& before,
   for (const char* name : {"USERLOG.DBF", "QUELDRAN.CFG"}) {
     const std::string* bytes = Find(now, name);
     EXPECT_TRUE(bytes != nullptr && *bytes == before.at(name)) << name;
+  }
+  // Only a file being made when the kill came stays under its own name.
+  for (const auto& [name, bytes] : now) {
+    if (name == "ULOGBBS.NEW" || name == "ULOGPTR.NEW") {
+      EXPECT_TRUE(mode.overwrite) << name;
+    } else if (name != "ERROR.LOG" && name != "ULOGBBS.BAK" &&
+               name != "ULOGPTR.BAK") {
+      EXPECT_TRUE(before.count(name) == 1) << name << " appeared";
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "reliability_board.h"
@@ -29,14 +30,22 @@ int WaitForChild(pid_t pid);
 // True once the child has ended; its wait status goes to *status.
 bool ChildEnded(pid_t pid, int* status);
 
+// Lets the child run in short steps, stopping it (SIGSTOP) after each,
+// until `reached` holds for the files as the stopped child left them: it
+// answers true with the child still stopped there, or false (and the wait
+// status in *status) when the child ended first.
+bool StopWhen(pid_t pid, const std::function<bool()>& reached, int* status);
+
 // The size of a file, -1 when it is not there.
 long FileBytes(const std::string& path);
 
 // What every interrupted run leaves: the backups, once they have their
-// full size, equal the old files; USERLOG.BBS is whole records, each old
-// or new (in overwrite mode the old file until it is moved, then a fresh
-// one); it differs from the old file only once both backups are whole;
-// the files the run only reads are as they were.
+// full size, equal the old files; USERLOG.BBS and USERLOG.PTR are always
+// there; USERLOG.BBS is whole records, each old or new (in overwrite mode
+// the old file until the fresh one takes its place, then that one with
+// whole appended records); USERLOG.PTR is the old file or, in overwrite
+// mode, the whole fresh one; neither differs from the old file before both
+// backups are whole; the files the run only reads are as they were.
 void ExpectBoardSound(const ModeCase& mode, const BoardFiles& before,
                       const BoardFiles& complete, const BoardFiles& now);
 

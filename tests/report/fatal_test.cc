@@ -196,6 +196,41 @@ TEST_F(FatalWithLogTest, DebugPauseEnterLetsTheErrorEndTheRun) {
             "<< ERROR >> Too many users in USERLOG.BBS  <press a key>...");
 }
 
+TEST_F(FatalWithLogTest, DetailLineFollowsTheMessageAndOnePauseWaitsForBoth) {
+  rs.settings.debug = true;
+  env.QueueKeys("\r");
+  EXPECT_EQ(ExitOf([&] {
+              FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.BBS",
+                         CauseOfIoError(101));
+            }),
+            4);
+  EXPECT_EQ(Logged(), (std::vector<std::string>{
+                          "program aborted with error:",
+                          "<< ERROR >> A problem occurred when copying "
+                          "USERLOG.BBS",
+                          "Cause: disk full", ""}));
+  EXPECT_EQ(NewestStatus(), "Cause: disk full  <press a key>...");
+  EXPECT_NE(env.Stderr().find("<< ERROR >> A problem occurred when copying "
+                              "USERLOG.BBS\nCause: disk full"),
+            std::string::npos)
+      << env.Stderr();
+}
+
+TEST(CauseOfIoErrorTest, SaysWhatTheNumberMeansToASysop) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {2, "Cause: file not found"},
+      {3, "Cause: path not found (a directory is missing)"},
+      {4, "Cause: too many open files"},
+      {5, "Cause: access denied (read-only file or disk, or no permission)"},
+      {15, "Cause: invalid drive (no drive letters here)"},
+      {101, "Cause: disk full"},
+      {162, "Cause: I/O error 162 (a device or file system failure)"},
+  };
+  for (const auto& [ioError, text] : cases) {
+    EXPECT_EQ(CauseOfIoError(ioError).Str(), text);
+  }
+}
+
 TEST_F(FatalWithLogTest, DebugPauseEscTurnsTheErrorIntoAnAbort) {
   rs.settings.debug = true;
   env.QueueKeys("\x1b");

@@ -70,31 +70,99 @@ TEST_F(BackupsTest, AFailedCopyStopsTheRun) {
   EXPECT_EQ(dir.Read("USERLOG.PTR"), "old pointers");
 }
 
-TEST_F(BackupsTest, OverwriteModeMovesTheFilesAndStartsAfresh) {
+TEST_F(BackupsTest, OverwriteModeCopiesTheFilesAndStartsAfreshInTheirPlaces) {
   Board();
   SetMode(false, false, true);
-  std::string oldBbs = dir.Read("USERLOG.BBS");
+  const std::string oldBbs = dir.Read("USERLOG.BBS");
+  const std::string oldPtr = dir.Read("USERLOG.PTR");
+  std::string ptr(128, '\0');
+  ptr[8] = ptr[9] = 2;
   for (int run = 0; run < 2; ++run) {  // the second run replaces the backups
+    const std::string bbsBefore = dir.Read("USERLOG.BBS");
+    const std::string ptrBefore = dir.Read("USERLOG.PTR");
     BackupHostFiles(*rs);
-    std::string ptr(128, '\0');
-    ptr[8] = ptr[9] = 2;
-    EXPECT_EQ(dir.Read("USERLOG.PTR"), ptr);
-    EXPECT_FALSE(dir.Exists("USERLOG.BBS"));
+    // Until the table has passed its checks the board keeps its files.
+    EXPECT_EQ(dir.Read("USERLOG.BBS"), bbsBefore);
+    EXPECT_EQ(dir.Read("USERLOG.PTR"), ptrBefore);
+    EXPECT_EQ(dir.Read("ULOGBBS.BAK"), bbsBefore);
+    EXPECT_EQ(dir.Read("ULOGPTR.BAK"), ptrBefore);
     StartFreshUserlog(*rs);
+    EXPECT_EQ(dir.Read("USERLOG.PTR"), ptr);
     EXPECT_EQ(dir.Read("USERLOG.BBS"), NamedRecord("SYSOP"));
     EXPECT_EQ(rs->userlogFile, kNoFile);
+    EXPECT_FALSE(dir.Exists("ULOGBBS.NEW"));
+    EXPECT_FALSE(dir.Exists("ULOGPTR.NEW"));
     if (run == 0) {
       EXPECT_EQ(dir.Read("ULOGBBS.BAK"), oldBbs);
+      EXPECT_EQ(dir.Read("ULOGPTR.BAK"), oldPtr);
     }
   }
   EXPECT_EQ(dir.Read("ULOGBBS.BAK"), NamedRecord("SYSOP"));
-  // Syncs: the pointer file, the fresh user file, and every directory
-  // entry the run made, before the record loop starts.
-  int syncs = 0;
-  for (const auto& call : env.Calls()) {
-    if (call.op == FileOp::kSync || call.op == FileOp::kSyncDir) ++syncs;
+  // Each fresh file is whole and on the disk before it takes the old one's
+  // place, and its new directory entry is synced after.
+  const auto& calls = env.Calls();
+  for (const auto& [scratch, host] :
+       {std::pair<std::string, std::string>{"ULOGPTR.NEW", "USERLOG.PTR"},
+        {"ULOGBBS.NEW", "USERLOG.BBS"}}) {
+    size_t sync = calls.size(), replace = calls.size(), dirSync = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      // The first run's calls.
+      if (calls[i].op == FileOp::kSync && calls[i].name == scratch &&
+          sync == calls.size()) {
+        sync = i;
+      }
+      if (calls[i].op == FileOp::kReplace && calls[i].name == host &&
+          replace == calls.size()) {
+        replace = i;
+      }
+      if (calls[i].op == FileOp::kSyncDir && calls[i].name == host &&
+          i > replace && dirSync == calls.size()) {
+        dirSync = i;
+      }
+    }
+    EXPECT_LT(sync, replace) << scratch;
+    EXPECT_LT(replace, dirSync) << host;
+    EXPECT_LT(dirSync, calls.size()) << host;
   }
-  EXPECT_GE(syncs, 2 * 5);
+}
+
+TEST_F(BackupsTest, AFreshFileThatCannotBeMadeLeavesTheOldInPlace) {
+  struct Case {
+    FileOp op;
+    const char* name;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {FileOp::kCreate, "ULOGPTR.NEW", 4}, {FileOp::kWrite, "ULOGPTR.NEW", 5},
+      {FileOp::kReplace, "USERLOG.PTR", 4}, {FileOp::kCreate, "ULOGBBS.NEW", 4},
+      {FileOp::kWrite, "ULOGBBS.NEW", 4}, {FileOp::kSync, "ULOGBBS.NEW", 4},
+      {FileOp::kReplace, "USERLOG.BBS", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FileOpName(c.op)) + " " + c.name);
+    TempDir d;
+    TestEnv e(d.path());
+    auto state = std::make_unique<RunState>(e);
+    state->settings.modeOverwrite = true;
+    d.Write("USERLOG.BBS", NamedRecord("SYSOP") + NamedRecord("OLD"));
+    d.Write("USERLOG.PTR", "old pointers");
+    BackupHostFiles(*state);
+    e.FailWhen([&c](const FileCall& call) -> uint8_t {
+      return call.op == c.op && call.name == c.name ? 5 : 0;
+    });
+    EXPECT_EQ(ExitOf([&] { StartFreshUserlog(*state); }), c.exitCode);
+    // The fresh pointer file takes its place before the user file is made.
+    const std::string name = c.name;
+    const bool pointersMade = name == "ULOGBBS.NEW" || name == "USERLOG.BBS";
+    EXPECT_EQ(d.Read("USERLOG.BBS"), NamedRecord("SYSOP") + NamedRecord("OLD"));
+    if (!pointersMade) {
+      EXPECT_EQ(d.Read("USERLOG.PTR"), "old pointers");
+    } else {
+      EXPECT_EQ(d.Read("USERLOG.PTR").size(), 128u);
+    }
+    EXPECT_FALSE(d.Exists("ULOGBBS.NEW"));
+    EXPECT_FALSE(d.Exists("ULOGPTR.NEW"));
+    EXPECT_EQ(state->hostFilesChanged, pointersMade);
+  }
 }
 
 TEST_F(BackupsTest, OverwriteOfAnEmptyUserFileEndsAtRecordZero) {

@@ -57,6 +57,9 @@ class CapturingEnv : public Env {
   uint8_t RenameFile(const std::string& from, const std::string& to) override {
     return inner_.RenameFile(from, to);
   }
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    return inner_.ReplaceFile(from, to);
+  }
   uint8_t EraseFile(const std::string& name) override {
     return inner_.EraseFile(name);
   }

@@ -105,8 +105,11 @@ class PosixEnv : public Env {
       ssize_t w = write(slot->fd, buffer + *put, n - *put);
       if (w < 0 && errno == EINTR) continue;
       // A full disk is a short write, as DOS reported it: the caller sees
-      // fewer bytes stored and reports 101 itself.
-      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
+      // fewer bytes stored and reports 101 itself.  A file that may grow no
+      // further (the size limit) is the same lack of room.
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        break;
+      }
       if (w < 0) return DosErrorFromErrno(errno);
       if (w == 0) break;
       *put += static_cast<uint32_t>(w);
@@ -182,6 +185,24 @@ class PosixEnv : public Env {
       return kIoOk;
     }
     if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);
+    if (rename(source.Path().c_str(), target.Path().c_str()) != 0) {
+      return DosErrorFromErrno(errno);
+    }
+    return kIoOk;
+  }
+
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    ResolvedName source, target;
+    uint8_t err = ResolveExisting(from, &source);
+    if (err != kIoOk) return err;
+    err = ResolveDosName(workingDirectory_, to, &target);
+    if (err != kIoOk) return err;
+    if (target.last.empty()) return kIoFileNotFound;
+    struct stat st;
+    if (target.exists && lstat(target.Path().c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      return kIoAccessDenied;
+    }
     if (rename(source.Path().c_str(), target.Path().c_str()) != 0) {
       return DosErrorFromErrno(errno);
     }

@@ -538,12 +538,23 @@ void PosixTerminal::Restore() {
     if (s.deferred) s.Draw();
     s.out.clear();
     s.Emit(s.sgr0);
-    // Below the screen, so that the shell's prompt does not cover it: the
-    // line break scrolls the screen up by one row when the terminal has no
-    // row left under it.
-    const int lastRow = s.termRows < kScreenRows ? s.termRows : kScreenRows;
-    s.Emit(tiparm(s.cup, lastRow - 1, 0));
-    s.out += "\r\n";
+    if (s.termRows == kScreenRows) {
+      // No row below the screen: a line break would scroll the header's
+      // top edge away.  The cursor stays where the run left it (row 23, or
+      // 25 after a fatal error), over the screen's own empty rows.
+      const int row = s.latest.cursorRow, column = s.latest.cursorColumn;
+      if (row >= 1 && row <= kScreenRows && column >= 1 &&
+          column <= kScreenColumns) {
+        s.Emit(tiparm(s.cup, row - 1, column - 1));
+      }
+    } else {
+      // Below the screen, so that the shell's prompt does not cover it:
+      // the line break scrolls the screen up by one row when the terminal
+      // has no row left under it.
+      const int lastRow = s.termRows < kScreenRows ? s.termRows : kScreenRows;
+      s.Emit(tiparm(s.cup, lastRow - 1, 0));
+      s.out += "\r\n";
+    }
     s.Emit(s.cnorm);
     WriteAll(s.out);
     s.out.clear();

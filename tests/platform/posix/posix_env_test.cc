@@ -111,6 +111,26 @@ TEST_F(PosixEnvTest, RenameNeverReplacesAFile) {
   EXPECT_EQ(env->RenameFile("NOPE.TXT", "X.TXT"), 2);
 }
 
+TEST_F(PosixEnvTest, ReplaceMovesAWholeFileOverTheOld) {
+  dir.Write("srv/tbbs/ULOGBBS.NEW", "fresh");
+  // The old file's spelling differs in case only: it is the one replaced,
+  // and no second entry appears beside it.
+  EXPECT_EQ(env->ReplaceFile("SRV\\TBBS\\ULOGBBS.NEW", "SRV\\TBBS\\USERLOG.BBS"),
+            0);
+  EXPECT_EQ(dir.Read("srv/tbbs/userlog.bbs"), "fresh");
+  EXPECT_FALSE(dir.Exists("srv/tbbs/ULOGBBS.NEW"));
+  EXPECT_FALSE(dir.Exists("srv/tbbs/USERLOG.BBS"));
+  // A target that is not there is made.
+  dir.Write("P.NEW", "pointers");
+  EXPECT_EQ(env->ReplaceFile("P.NEW", "USERLOG.PTR"), 0);
+  EXPECT_EQ(dir.Read("USERLOG.PTR"), "pointers");
+  // A directory is not replaced, and a missing source is named.
+  EXPECT_EQ(env->ReplaceFile("DATA.TXT", "EMPTY"), 5);
+  EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
+  EXPECT_EQ(env->ReplaceFile("NOPE.TXT", "X.TXT"), 2);
+  EXPECT_EQ(env->ReplaceFile("C:\\A.TXT", "B.TXT"), 15);
+}
+
 TEST_F(PosixEnvTest, EraseTakesFilesOnly) {
   EXPECT_EQ(env->EraseFile("EMPTY"), 5);
   EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 0);

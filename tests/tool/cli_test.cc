@@ -46,8 +46,8 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
        "queldran-tool dump: unknown option --force (see queldran-tool dump "
        "--help)"},
       {{"export", "USERLOG.BBS"},
-       "queldran-tool export: takes [--force] USERLOG.BBS OUT.DBF, not 1 file "
-       "argument (see queldran-tool export --help)"},
+       "queldran-tool export: takes [--force] [--raw] USERLOG.BBS OUT.DBF, not 1 "
+       "file argument (see queldran-tool export --help)"},
       {{"template"},
        "queldran-tool template: takes [--force] OUT.DBF, not 0 file arguments "
        "(see queldran-tool template --help)"},

@@ -33,6 +33,9 @@ TEST_F(CsvTest, TableComesBackExactly) {
   odd.Set("USER_NAME", "  LEADING BLANKS").Set("TEXT_61", "a,\"b\"");
   odd.Set("LOGONS", "42").Set("PTR_133", "$1F").MarkDeleted();
   odd.Set("FLAG_121", "?").Set("CHAR_478", ",");
+  for (const char* flags : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
+    odd.Set(flags, "--------");
+  }
   image.insert(image.size() - 1, odd.Bytes());
   PutLe16(image, 4, 61);
   dir.Write("T.DBF", image);

@@ -170,7 +170,7 @@ TEST_F(RepairTest, AnyOrderWidthsAndAlignmentGiveTheSameTable) {
             "queldran-tool repair: warning: IN.DBF: field NOTES is not one "
             "that queldran reads; it is left out\n");
   EXPECT_EQ(dir.Read("OUT.DBF"),
-            DbfTableImage(table.records, DbfDate{1995, 12, 1}));
+            ToolImage(table.records, DbfDate{1995, 12, 1}));
 }
 
 struct Refusal {

@@ -12,11 +12,17 @@ namespace {
 
 class RoundTripTest : public ToolTest {
  protected:
-  // Exports the board to USERLOG.DBF and imports it again in update mode.
+  // Exports the board to USERLOG.DBF and imports it again in update mode;
+  // `raw` keeps the dates that are no calendar dates and the bytes after a
+  // text's NUL, which a table read by queldran alone carries back.
   ToolResult ExportAndImport(const std::vector<UserlogRecord>& users,
-                             const std::string& config = "MODE=UPDATE\r\n") {
+                             const std::string& config = "MODE=UPDATE\r\n",
+                             bool raw = true) {
     Board(users, config);
-    ToolResult r = Tool({"export", "--force", "USERLOG.BBS", "USERLOG.DBF"});
+    std::vector<std::string> args = {"export", "--force", "USERLOG.BBS",
+                                     "USERLOG.DBF"};
+    if (raw) args.insert(args.begin() + 1, "--raw");
+    ToolResult r = Tool(args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
     return r;
@@ -301,7 +307,7 @@ TEST_F(RoundTripTest, ThroughTheBuiltPrograms) {
   std::string output;
   ASSERT_EQ(RunIn(dir.path(),
                   std::string("'") + QUELDRAN_TOOL_BINARY +
-                      "' export USERLOG.BBS USERLOG.DBF",
+                      "' export --raw USERLOG.BBS USERLOG.DBF",
                   &output),
             0)
       << output;

@@ -12,7 +12,7 @@ namespace queldran::tool {
 int TemplateCommand(Io& io, const Args& args) {
   const std::string& out = args.files[0];
   if (!OutputAllowed(io, out, args.force)) return kToolFailed;
-  if (!WriteOutput(io, out, DbfTableImage({PlaceholderRecord()},
+  if (!WriteOutput(io, out, ToolTableImage({PlaceholderRecord()},
                                           Today(io.env)))) {
     return kToolFailed;
   }
@@ -45,7 +45,7 @@ int FromCsvCommand(Io& io, const Args& args) {
     return Fail(io, in + ": " + problem);
   }
   if (!OutputAllowed(io, out, args.force)) return kToolFailed;
-  if (!WriteOutput(io, out, DbfTableImage(records, Today(io.env)))) {
+  if (!WriteOutput(io, out, ToolTableImage(records, Today(io.env)))) {
     return kToolFailed;
   }
   io.out << out << ": " << records.size() << " table records, of which "

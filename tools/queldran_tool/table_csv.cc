@@ -95,7 +95,7 @@ bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
 bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
              const std::vector<std::string>& names, DbfRecord* record,
              bool* isRecord0, std::string* error) {
-  *record = BlankDbfRecord();
+  *record = EmptyTableRecord();
   *isRecord0 = false;
   if (row.cells.size() > columns.size()) {
     *error = "CSV row " + std::to_string(row.number) + ": " +
@@ -123,6 +123,11 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
         return false;
       }
       (*record)[0] = value.empty() ? ' ' : static_cast<uint8_t>(value[0]);
+      continue;
+    }
+    // A blank A-flag cell keeps the flags, as the column left out does.
+    if (IsAFlagField(*c.field) && value.find_first_not_of(' ') ==
+                                      std::string::npos) {
       continue;
     }
     if (!StoreFieldValue(*record, *c.field, value, &why)) {
@@ -159,7 +164,7 @@ bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
   if (csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
   std::vector<CsvRow> rows;
   std::string why;
-  if (!ParseCsv(csv, &rows, &why)) {
+  if (!ParseCsv(csv, &rows, &why, CsvSeparator(csv))) {
     *error = "CSV " + why;
     return false;
   }

@@ -24,7 +24,8 @@ const Command kCommands[] = {
      "header with its 125 fields, and record 0, which queldran never\n"
      "imports, holding the name \"(record 0 is never imported)\".  Add the\n"
      "users from record 1 on.\n"},
-    {"export", "[--force] USERLOG.BBS OUT.DBF", 2, {true, false},
+    {"export", "[--force] [--raw] USERLOG.BBS OUT.DBF", 2,
+     {true, false, true, false},
      ExportCommand,
      "Turns a user file into a table: table record k from user record k,\n"
      "record 0 (the sysop's, never imported) included, OLD_NAME and\n"
@@ -49,7 +50,8 @@ const Command kCommands[] = {
      "placeholder and the rows are records 1 on.  A value longer than its\n"
      "field or a character outside code page 437 is an error naming its\n"
      "row and column, and nothing is written.\n"},
-    {"repair", "[--force] IN.DBF OUT.DBF", 2, {true, false}, RepairCommand,
+    {"repair", "[--force] [--encoding=utf-8|437] IN.DBF OUT.DBF", 2,
+     {true, false, false, true}, RepairCommand,
      "Writes a table that LibreOffice or another dBase program saved back\n"
      "in the layout queldran takes.  Such programs keep the fields but\n"
      "rewrite the header, and queldran refuses the table as \"not the\n"

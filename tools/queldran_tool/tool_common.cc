@@ -35,6 +35,15 @@ bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
       out->force = true;
     } else if (a == "--json" && options.json) {
       out->json = true;
+    } else if (a == "--raw" && options.raw) {
+      out->raw = true;
+    } else if (a.starts_with("--encoding=") && options.encoding) {
+      out->encoding = a.substr(a.find('=') + 1);
+      if (out->encoding != "utf-8" && out->encoding != "437") {
+        BadUsage(io, "--encoding takes utf-8 or 437, not \"" +
+                         out->encoding + "\"");
+        return false;
+      }
     } else {
       BadUsage(io, "unknown option " + a);
       return false;
@@ -145,6 +154,13 @@ bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {
   if (err == kIoOk) return true;
   Fail(io, FileError(name, err));
   return false;
+}
+
+std::string ToolTableImage(const std::vector<DbfRecord>& records,
+                           const DbfDate& lastUpdate) {
+  std::string image = DbfTableImage(records, lastUpdate);
+  image[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp437);
+  return image;
 }
 
 }  // namespace queldran::tool

@@ -35,11 +35,17 @@ std::vector<std::string> ReaderForms(const UserlogRecord& user,
   DbfRecord raw = ExportUserRecord(user, /*raw=*/true);
   for (const DbfField& f : DbfFields()) {
     if (DbfFieldBytes(raw, f) == DbfFieldBytes(written, f)) continue;
-    std::string stored = Cp437ToUtf8(DbfFieldValue(raw, f));
-    forms.push_back(
-        std::string(f.name) +
-        (f.type == 'D' ? " \"" + stored + "\" is no calendar date: written blank"
-                       : ": the bytes after its NUL are left out"));
+    std::string stored = DbfFieldValue(raw, f);
+    std::string why;
+    if (f.type == 'D') {
+      why = " \"" + Cp437ToUtf8(stored) + "\" is no calendar date: written blank";
+    } else if (stored.find_first_not_of('\0', stored.find('\0')) ==
+               std::string::npos) {
+      why = ": the NULs that pad it come back as blanks";
+    } else {
+      why = ": the bytes after its NUL are left out";
+    }
+    forms.push_back(std::string(f.name) + why);
   }
   return forms;
 }

@@ -9,6 +9,7 @@
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "row_format.h"
+#include "tool_common.h"
 #include "user_export.h"
 
 namespace queldran::tool {
@@ -56,7 +57,7 @@ bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
   if (Utf8ToCp437(utf8, cp437, &bad)) return true;
   std::string seq = SequenceAt(utf8, bad);
   *why = ValidUtf8Sequence(seq)
-             ? "\"" + seq + "\" has no code page 437 character"
+             ? "\"" + Printable(seq) + "\" has no code page 437 character"
              : "is not valid UTF-8";
   return false;
 }
@@ -75,7 +76,7 @@ bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
       c.field = FindDbfField(name);
       if (c.field == nullptr) {
         *error = At(header, std::to_string(k + 1)) + ": \"" +
-                 header.cells[k] + "\" is not a field of the table";
+                 Printable(header.cells[k]) + "\" is not a field of the table";
         return false;
       }
     }
@@ -118,7 +119,7 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
     }
     if (c.kind == Column::kDeleted) {
       if (value.size() > 1) {
-        *error = At(row, names[k]) + ": \"" + cell +
+        *error = At(row, names[k]) + ": \"" + Printable(cell) +
                  "\" is more than the one character of the mark";
         return false;
       }
@@ -131,7 +132,7 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
       continue;
     }
     if (!StoreFieldValue(*record, *c.field, value, &why)) {
-      *error = At(row, names[k]) + ": \"" + cell + "\" " + why;
+      *error = At(row, names[k]) + ": \"" + Printable(cell) + "\" " + why;
       return false;
     }
   }

@@ -7,6 +7,7 @@
 #include "dbf/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
+#include "tool_common.h"
 
 namespace queldran::tool {
 
@@ -121,7 +122,7 @@ bool TextsAreUtf8(const ForeignDbfTable& in,
 
 // Shown in the messages: the value as it stood, in UTF-8.
 std::string Shown(const std::string& value, bool utf8) {
-  return "\"" + (utf8 ? value : Cp437ToUtf8(value)) + "\"";
+  return "\"" + (utf8 ? Printable(value) : Cp437ToUtf8(value)) + "\"";
 }
 
 }  // namespace

@@ -90,6 +90,12 @@ bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
 // else empty: the tail of a message that says queldran refuses it.
 std::string RepairHint(const std::string& name, std::string_view bytes);
 
+// Text from a file, in UTF-8, made safe to show on a terminal: each
+// control character (C0, DEL and C1) and each byte that is not UTF-8
+// becomes its code page 437 glyph (C1 controls U+FFFD), so a hostile file
+// can never drive the terminal through a message.
+std::string Printable(std::string_view utf8);
+
 // dBase's language driver byte (header byte 29) for code page 437, "DOS
 // USA": GDAL and others then show the letters right without being told.
 // queldran does not read the byte.

@@ -1,8 +1,10 @@
-// template, to-csv and from-csv: tables made and read without dBase.
+// template, to-csv, from-csv and fields: tables made and read without
+// dBase, and what their fields are.
 #include <ostream>
 
 #include "commands.h"
 #include "dbf/dbf_table.h"
+#include "field_guide.h"
 #include "platform/io_errors.h"
 #include "table_csv.h"
 #include "user_export.h"
@@ -51,6 +53,11 @@ int FromCsvCommand(Io& io, const Args& args) {
   io.out << out << ": " << records.size() << " table records, of which "
          << "queldran would process " << records.size() - 1
          << " (record 0 is never imported)\n";
+  return kToolOk;
+}
+
+int FieldsCommand(Io& io, const Args&) {
+  io.out << FieldGuideText();
   return kToolOk;
 }
 

@@ -65,6 +65,11 @@ const Command kCommands[] = {
      "or is no whole number where queldran reads one, is an error naming\n"
      "the record and field, and nothing is written.  Fields queldran does\n"
      "not read are left out with a warning.\n"},
+    {"fields", "", 0, {false, false}, FieldsCommand,
+     "Prints one line per field of the table: its name, dBase type and\n"
+     "width, the bytes of the user record it fills, the rule the import\n"
+     "reads it by (with its limit), and what it is for where that is\n"
+     "known.\n"},
     {"preview", "", 0, {false, false}, PreviewCommand,
      "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
      "whole import on copies of the files it names (host files, table,\n"
@@ -78,7 +83,8 @@ void Usage(std::ostream& out) {
     out << "  queldran-tool " << c.name
         << (*c.synopsis != '\0' ? " " : "") << c.synopsis << "\n";
   }
-  out << "No subcommand writes over an existing file without --force.\n";
+  out << "  queldran-tool --version\n"
+      << "No subcommand writes over an existing file without --force.\n";
 }
 
 }  // namespace
@@ -87,11 +93,16 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err) {
   if (args.empty()) {
     err << "queldran-tool: give a subcommand: template, export, dump, "
-           "to-csv, from-csv, repair or preview (see queldran-tool --help)\n";
+           "to-csv, from-csv, repair, fields or preview (see queldran-tool "
+           "--help)\n";
     return kToolBadUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     Usage(out);
+    return kToolOk;
+  }
+  if (args[0] == "--version") {
+    out << "queldran-tool " << QUELDRAN_VERSION << "\n";
     return kToolOk;
   }
   for (const Command& c : kCommands) {

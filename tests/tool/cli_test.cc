@@ -35,7 +35,7 @@ struct BadArgs {
 TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
   const BadArgs cases[] = {
       {{}, "queldran-tool: give a subcommand: template, export, dump, to-csv, "
-           "from-csv, repair or preview (see queldran-tool --help)"},
+           "from-csv, repair, fields or preview (see queldran-tool --help)"},
       {{"frobnicate"},
        "queldran-tool: unknown subcommand \"frobnicate\" (see queldran-tool "
        "--help)"},

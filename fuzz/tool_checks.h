@@ -65,7 +65,9 @@ inline void CheckWrittenTable(const char* target, const std::string& bytes,
                  static_cast<uint8_t>(bytes.back()) == kDbfEndOfFile,
              target, "the table written does not end in its end byte");
   ToolExpect(bytes[29] == 0x01, target, "the table does not declare cp437");
-  ToolExpect(!table.records.empty() && table.records.size() <= kUserLimit,
+  // from-csv always writes record 0; repair keeps the records it was given.
+  ToolExpect((!flagsKept || !table.records.empty()) &&
+                 table.records.size() <= kUserLimit,
              target, "the table written holds no record 0 or too many");
   for (const DbfRecord& r : table.records) {
     for (const DbfField& f : DbfFields()) {

@@ -126,10 +126,20 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
       (*record)[0] = value.empty() ? ' ' : static_cast<uint8_t>(value[0]);
       continue;
     }
-    // A blank A-flag cell keeps the flags, as the column left out does.
-    if (IsAFlagField(*c.field) && value.find_first_not_of(' ') ==
-                                      std::string::npos) {
-      continue;
+    if (IsAFlagField(*c.field)) {
+      // A blank cell keeps the flags, as the column left out does; a
+      // shorter text keeps the flags it does not reach.  queldran warns
+      // about every blank in the field.
+      value.erase(value.find_last_not_of(' ') + 1);
+      if (value.empty()) continue;
+      if (value.find(' ') != std::string::npos) {
+        *error = At(row, names[k]) + ": \"" + Printable(cell) +
+                 "\" holds a blank; a flag is x (set), . (cleared) or - (kept)";
+        return false;
+      }
+      if (value.size() < kKeepAFlags.size()) {
+        value += std::string(kKeepAFlags.substr(value.size()));
+      }
     }
     if (!StoreFieldValue(*record, *c.field, value, &why)) {
       *error = At(row, names[k]) + ": \"" + Printable(cell) + "\" " + why;

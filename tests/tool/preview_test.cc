@@ -211,7 +211,7 @@ const ConfigCase kConfigCases[] = {
      "ERROR_LOG=C:\\TBBS\\ERROR.LOG names a drive; this host has no drive "
      "letters, so queldran cannot open it"},
     {"DBF_USERLOG=data/a-very-long-directory-name/USERLOG.DBF",
-     "the value of DBF_USERLOG has 44 characters; queldran keeps the first "
+     "the value of DBF_USERLOG has 43 characters; queldran keeps the first "
      "40, \"DATA/A-VERY-LONG-DIRECTORY-NAME/USERLOG.\""},
     {"MODE=update", ""},
     {"DEBUG=on", ""},

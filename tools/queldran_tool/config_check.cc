@@ -94,11 +94,13 @@ void CheckLine(const std::string& line, std::vector<std::string>* warnings) {
         "the value without a blank: " + key + "=" +
         Cp437ToUtf8(Trimmed(value)) + ";comment)");
   }
+  // The blank is the news; the value is checked as meant.
+  value = Trimmed(value);
   if (fullValue.size() > kValueLimit) {
     warnings->push_back("the value of " + key + " has " +
                         std::to_string(fullValue.size()) +
                         " characters; queldran keeps the first 40, " +
-                        Quoted(value));
+                        Quoted(fullValue.substr(0, kValueLimit)));
   }
   if (key == "MODE" && value != "UPDATE" && value != "APPEND" &&
       value != "OVERWRITE") {

@@ -1,26 +1,57 @@
 #!/usr/bin/env bash
-# Installs the independent dBase readers that the interoperability tests
-# read the tool's tables with: python3-dbfread and pgdbf, from Debian's
-# packages, when they are missing.  It never fails its caller: without
-# apt-get, root or the network it says so and the tests skip what they
-# cannot check.  LibreOffice is not installed here (far too big); its test
-# runs only where a machine has it.
+# Installs the independent dBase programs that the interoperability tests
+# write and read the tool's tables with, when they are missing: from
+# Debian's packages python3-dbfread, pgdbf, gdal-bin (ogr2ogr, ogrinfo),
+# shapelib (dbfcreate, dbfadd), dbview, python3-dbf, python3-pyshp and
+# libdbd-xbase-perl (Perl XBase); from npm, node's dbffile, into .test-deps/
+# of the source tree (where the tests look for it).  It never fails its
+# caller: without apt-get, npm, root or the network it says so and the
+# tests skip what they cannot check.  LibreOffice is not installed here
+# (far too big); its tests run only where a machine has it.
 set -u
+
+cd "$(dirname "$0")/.."
 
 need=()
 /usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1 || need+=(python3-dbfread)
+/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1 || need+=(python3-dbf)
+/usr/bin/python3 -c 'import shapefile' >/dev/null 2>&1 || need+=(python3-pyshp)
 command -v pgdbf >/dev/null 2>&1 || need+=(pgdbf)
-[ ${#need[@]} -eq 0 ] && exit 0
+command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
+command -v dbfcreate >/dev/null 2>&1 || need+=(shapelib)
+command -v dbview >/dev/null 2>&1 || need+=(dbview)
+perl -MXBase -e 1 >/dev/null 2>&1 || need+=(libdbd-xbase-perl)
 
 note() {
-  echo "install-test-deps: $1; the tests that need ${need[*]} will skip" >&2
-  exit 0
+  echo "install-test-deps: $1; the tests that need $2 will skip" >&2
 }
 
-command -v apt-get >/dev/null 2>&1 || note "no apt-get here"
-[ "$(id -u)" -eq 0 ] || note "not root, so apt-get cannot install"
-echo "install-test-deps: installing ${need[*]}" >&2
-apt-get update -qq >/dev/null 2>&1 || note "apt-get update failed (offline?)"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  "${need[@]}" >/dev/null 2>&1 || note "apt-get install ${need[*]} failed"
+install_debian() {
+  [ ${#need[@]} -eq 0 ] && return
+  command -v apt-get >/dev/null 2>&1 || { note "no apt-get here" "${need[*]}"; return; }
+  [ "$(id -u)" -eq 0 ] || { note "not root, so apt-get cannot install" "${need[*]}"; return; }
+  echo "install-test-deps: installing ${need[*]}" >&2
+  apt-get update -qq >/dev/null 2>&1 ||
+    { note "apt-get update failed (offline?)" "${need[*]}"; return; }
+  # One package that cannot be had must not keep the others out: when the
+  # whole list fails, each is tried on its own.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${need[@]}" >/dev/null 2>&1 && return
+  local package
+  for package in "${need[@]}"; do
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "$package" >/dev/null 2>&1 || note "apt-get install $package failed" "$package"
+  done
+}
+
+install_dbffile() {
+  [ -d .test-deps/node_modules/dbffile ] && return
+  command -v npm >/dev/null 2>&1 || { note "no npm here" "dbffile"; return; }
+  echo "install-test-deps: installing dbffile (npm) into .test-deps/" >&2
+  timeout 300 npm install --silent --no-audit --no-fund --prefix .test-deps \
+    dbffile >/dev/null 2>&1 || note "npm install dbffile failed (offline?)" "dbffile"
+}
+
+install_debian
+install_dbffile
 exit 0

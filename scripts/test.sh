@@ -58,8 +58,8 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUELDRAN_FUZZ=ON -DQUELDRAN_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 
-# target:max_len - the dBase target needs room for several records.
-for entry in config:2048 dbf:8192 builder:2048; do
+# target:max_len - the dBase targets need room for several records.
+for entry in config:2048 dbf:8192 builder:2048 repair:16384 from_csv:8192; do
   target=${entry%%:*}
   max_len=${entry#*:}
   stage "fuzz_$target for ${fuzz_seconds}s"

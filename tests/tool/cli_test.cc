@@ -14,7 +14,7 @@ using CliTest = ToolTest;
 TEST_F(CliTest, EverySubcommandHasHelp) {
   for (const char* name :
        {"template", "export", "dump", "to-csv", "from-csv", "repair",
-        "preview"}) {
+        "fields", "preview"}) {
     ToolResult r = Tool({name, "--help"});
     EXPECT_EQ(r.code, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: queldran-tool ") + name, 0), 0u)
@@ -35,7 +35,7 @@ struct BadArgs {
 TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
   const BadArgs cases[] = {
       {{}, "queldran-tool: give a subcommand: template, export, dump, to-csv, "
-           "from-csv, repair or preview (see queldran-tool --help)"},
+           "from-csv, repair, fields or preview (see queldran-tool --help)"},
       {{"frobnicate"},
        "queldran-tool: unknown subcommand \"frobnicate\" (see queldran-tool "
        "--help)"},
@@ -46,8 +46,8 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
        "queldran-tool dump: unknown option --force (see queldran-tool dump "
        "--help)"},
       {{"export", "USERLOG.BBS"},
-       "queldran-tool export: takes [--force] USERLOG.BBS OUT.DBF, not 1 file "
-       "argument (see queldran-tool export --help)"},
+       "queldran-tool export: takes [--force] [--raw] USERLOG.BBS OUT.DBF, not 1 "
+       "file argument (see queldran-tool export --help)"},
       {{"template"},
        "queldran-tool template: takes [--force] OUT.DBF, not 0 file arguments "
        "(see queldran-tool template --help)"},
@@ -157,6 +157,82 @@ TEST_F(CliTest, TemplateIsAnEmptyTableTheImporterTakes) {
   EXPECT_NE(log.find("dbf header checksum ok"), std::string::npos);
   EXPECT_NE(log.find("Totals: 0 records APPENDED, 0 records UPDATED."),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+#include <fstream>
+#include <sstream>
+
+#include "dbf/dbf_layout.h"
+#include "field_guide.h"
+
+namespace queldran::testing {
+namespace {
+
+TEST_F(CliTest, VersionIsTheProjectsVersion) {
+  ToolResult r = Tool({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string("queldran-tool ") + QUELDRAN_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// dump tells a table by its header and a user file by its whole records;
+// anything else is an error naming the file, not an empty listing.
+TEST_F(CliTest, DumpOfAFileThatIsNeitherIsAnError) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"EMPTY.DAT", "",
+       "EMPTY.DAT is neither a dBase table nor a user file (0 bytes, not "
+       "whole records of 512)"},
+      {"NOTES.TXT", "MODE=UPDATE\r\nsome notes\r\n",
+       "NOTES.TXT is neither a dBase table nor a user file (25 bytes, not "
+       "whole records of 512)"},
+      {"CUT.BBS", std::string(700, 'A'),
+       "CUT.BBS is neither a dBase table nor a user file (700 bytes, not "
+       "whole records of 512)"},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, c.bytes);
+    ToolResult r = Tool({"dump", c.name});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, std::string("queldran-tool dump: ") + c.error + "\n");
+  }
+}
+
+// One line per field, in the table's order, with what it fills; the man
+// page carries the same lines.
+TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
+  ToolResult r = Tool({"fields"});
+  ASSERT_EQ(r.code, 0);
+  std::vector<tool::FieldGuideLine> guide = tool::FieldGuide();
+  ASSERT_EQ(guide.size(), DbfFields().size());
+  std::ifstream in(std::string(QUELDRAN_SOURCE_DIR) + "/man/queldran-tool.1");
+  std::stringstream man;
+  man << in.rdbuf();
+  std::string page = man.str();
+  for (size_t i = 0; i < guide.size(); ++i) {
+    const DbfField& f = DbfFields()[i];
+    const tool::FieldGuideLine& g = guide[i];
+    EXPECT_EQ(g.name, f.name);
+    EXPECT_EQ(g.shape, std::string(1, f.type) + " " + std::to_string(f.length));
+    EXPECT_FALSE(g.bytes.empty() || g.rule.empty() || g.use.empty()) << f.name;
+    EXPECT_NE(r.out.find("\n" + g.name + " "), std::string::npos) << f.name;
+    std::string manLine = g.name + "\t" + g.shape + "\t" + g.bytes + "\t" +
+                          g.rule + "\t" + g.use;
+    EXPECT_NE(page.find("\n" + manLine + "\n"), std::string::npos)
+        << "man/queldran-tool.1 lacks: " << manLine;
+  }
+  ToolResult mep = Tool({"fields"});
+  EXPECT_NE(mep.out.find("MEP_POINT   N 1   242 bit 4"), std::string::npos)
+      << mep.out;
+  EXPECT_NE(mep.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
+  EXPECT_NE(mep.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
 }
 
 }  // namespace

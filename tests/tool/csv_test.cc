@@ -33,6 +33,9 @@ TEST_F(CsvTest, TableComesBackExactly) {
   odd.Set("USER_NAME", "  LEADING BLANKS").Set("TEXT_61", "a,\"b\"");
   odd.Set("LOGONS", "42").Set("PTR_133", "$1F").MarkDeleted();
   odd.Set("FLAG_121", "?").Set("CHAR_478", ",");
+  for (const char* flags : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
+    odd.Set(flags, "--------");
+  }
   image.insert(image.size() - 1, odd.Bytes());
   PutLe16(image, 4, 61);
   dir.Write("T.DBF", image);
@@ -122,6 +125,18 @@ const BadCsv kBadCsvs[] = {
      "CSV row 2, column DELETED: \"yes\" is more than the one character of "
      "the mark"},
     {"", "the CSV is empty: it needs a header row of field names"},
+    {"USER_NAME,A2_FLAGS\nJOHN,x x\n",
+     "CSV row 2, column A2_FLAGS: \"x x\" holds a blank; a flag is x (set), . "
+     "(cleared) or - (kept)"},
+    {"USER_NAME,FLAG_458\nJOHN,maybe\n",
+     "CSV row 2, column FLAG_458: \"maybe\" is not a spelling of yes or no "
+     "(T/F, Y/N, 1/0, true/false)"},
+    // A control character in a cell reaches the terminal as its glyph.
+    {"USER_NAME,PRIV\nJOHN,\x1B[2J\n",
+     "CSV row 2, column PRIV: \"\xE2\x86\x90[2J\" is not a whole number "
+     "(queldran would read it as 0)"},
+    {"USER_NAME;SHOE_SIZE\n",
+     "CSV row 1, column 2: \"SHOE_SIZE\" is not a field of the table"},
 };
 
 TEST_F(CsvTest, BadCsvIsOneClearLineAndWritesNothing) {
@@ -134,6 +149,87 @@ TEST_F(CsvTest, BadCsvIsOneClearLineAndWritesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(dir.Exists("OUT.DBF")) << c.csv;
   }
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+// Spreadsheets in locales whose decimal mark is the comma separate with
+// semicolons, and some save tabs: the header line tells which.
+TEST_F(CsvTest, SeparatorIsTakenFromTheHeaderLine) {
+  const std::string rows[] = {
+      "user_name,priv,flag_121,text_61\r\n\"SMITH; ANN\",7,true,\"a,b\"\r\n",
+      "user_name;priv;flag_121;text_61\r\n\"SMITH; ANN\";7;true;a,b\r\n",
+      "user_name\tpriv\tflag_121\ttext_61\r\n\"SMITH; ANN\"\t7\ttrue\ta,b\r\n",
+  };
+  std::string first;
+  for (const std::string& csv : rows) {
+    dir.Write("IN.CSV", csv);
+    ToolResult r = Tool({"from-csv", "--force", "IN.CSV", "OUT.DBF"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<DbfRecord> t = Table("OUT.DBF");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(Field(t[1], "USER_NAME"), "SMITH; ANN" + std::string(20, ' '));
+    EXPECT_EQ(Field(t[1], "PRIV"), "  7");
+    EXPECT_EQ(Field(t[1], "FLAG_121"), "T");
+    EXPECT_EQ(Field(t[1], "TEXT_61"), "a,b" + std::string(27, ' '));
+    if (first.empty()) first = dir.Read("OUT.DBF");
+    EXPECT_EQ(dir.Read("OUT.DBF"), first);
+  }
+}
+
+// A blank A-flag cell, or a column left out, keeps every flag; a short
+// text keeps those it does not reach.  queldran then warns about none.
+TEST_F(CsvTest, BlankFlagCellsKeepTheFlagsWithoutWarnings) {
+  std::vector<UserlogRecord> board = {UserMaker(3).Make("SYSOP"),
+                                      UserMaker(4).Make("ANN"),
+                                      UserMaker(5).Make("BOB")};
+  for (UserlogRecord& u : board) {
+    u[59] = 0x5A;   // A1
+    u[60] = 0xA5;   // A2
+    u[128] = 0x0F;  // A3
+    u[129] = 0xF0;  // A4
+  }
+  dir.Write("IN.CSV",
+            "OLD_NAME,USER_NAME,A1_FLAGS,A2_FLAGS,A3_FLAGS\r\n"
+            "ANN,ANN,,,\r\n"
+            "BOB,BOB,x.,  ,\r\n");
+  ToolResult r = Tool({"from-csv", "IN.CSV", "USERLOG.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<DbfRecord> t = Table("USERLOG.DBF");
+  ASSERT_EQ(t.size(), 3u);
+  for (const DbfRecord& rec : t) {
+    for (const char* f : {"A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
+      EXPECT_EQ(Field(rec, f), "--------") << f;
+    }
+  }
+  EXPECT_EQ(Field(t[1], "A1_FLAGS"), "--------");
+  EXPECT_EQ(Field(t[2], "A1_FLAGS"), "x.------");
+
+  Board(board);
+  ASSERT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
+  std::string log = dir.Read("ERROR.LOG");
+  EXPECT_EQ(log.find("strange"), std::string::npos) << log;
+  std::string bbs = dir.Read("USERLOG.BBS");
+  EXPECT_EQ(static_cast<uint8_t>(bbs[512 + 59]), 0x5A);
+  EXPECT_EQ(static_cast<uint8_t>(bbs[1024 + 59]), 0x9A);  // flag 1 on, 2 off
+  for (size_t at : {60u, 128u, 129u}) {
+    EXPECT_EQ(bbs[512 + at], static_cast<char>(board[1][at])) << at;
+    EXPECT_EQ(bbs[1024 + at], static_cast<char>(board[2][at])) << at;
+  }
+}
+
+TEST_F(CsvTest, TemplateRecord0KeepsTheFlags) {
+  ASSERT_EQ(Tool({"template", "T.DBF"}).code, 0);
+  std::vector<DbfRecord> t = Table("T.DBF");
+  ASSERT_EQ(t.size(), 1u);
+  for (const char* f : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
+    EXPECT_EQ(Field(t[0], f), "--------") << f;
+  }
+  EXPECT_EQ(static_cast<uint8_t>(dir.Read("T.DBF")[29]), 0x01);
 }
 
 }  // namespace

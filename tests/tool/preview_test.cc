@@ -174,3 +174,102 @@ TEST_F(PreviewTest, ThroughTheBuiltProgram) {
 
 }  // namespace
 }  // namespace queldran::testing
+
+#include "config_check.h"
+
+namespace queldran::testing {
+namespace {
+
+struct ConfigCase {
+  const char* line;
+  const char* warning;  // after "line N: "; "" for none
+};
+
+// What queldran takes without a word but not as the sysop meant.
+const ConfigCase kConfigCases[] = {
+    {"MDOE=APPEND", "unknown key \"MDOE\": queldran ignores the line"},
+    {"MODE = APPEND",
+     "blanks around \"=\" make the key \"MODE \", not MODE: queldran ignores "
+     "the line (write MODE=APPEND)"},
+    {"MODE=BOTH",
+     "MODE=BOTH is not UPDATE, APPEND or OVERWRITE: queldran ignores it (one "
+     "MODE line each for UPDATE and APPEND selects both)"},
+    {"MODE=APPEND ;both",
+     "the value \"APPEND \" of MODE ends with a blank, which queldran keeps "
+     "as part of it (a comment follows the value without a blank: "
+     "MODE=APPEND;comment)"},
+    {"debug=yes",
+     "DEBUG=YES is not TRUE or ON: queldran ignores it (nothing switches "
+     "debug off)"},
+    {"OVERWRITE_POINTERS=ON",
+     "OVERWRITE_POINTERS=ON is not TRUE: queldran ignores it (only TRUE "
+     "switches it on)"},
+    {"TBBS_PATH=host",
+     "TBBS_PATH=HOST does not end in \"\\\" or \"/\": queldran puts it "
+     "straight in front of the file names (HOSTUSERLOG.BBS)"},
+    {"ERROR_LOG=C:\\TBBS\\ERROR.LOG",
+     "ERROR_LOG=C:\\TBBS\\ERROR.LOG names a drive; this host has no drive "
+     "letters, so queldran cannot open it"},
+    {"DBF_USERLOG=data/a-very-long-directory-name/USERLOG.DBF",
+     "the value of DBF_USERLOG has 43 characters; queldran keeps the first "
+     "40, \"DATA/A-VERY-LONG-DIRECTORY-NAME/USERLOG.\""},
+    {"MODE=update", ""},
+    {"DEBUG=on", ""},
+    {"TBBS_PATH=host\\", ""},
+    {"TBBS_PATH=", ""},
+    {"LOGLEVEL=3;quiet", ""},
+    {"; MODE = nothing, a comment", ""},
+    {"", ""},
+};
+
+TEST(ConfigWarningsTest, EachDoubtfulLineIsNamed) {
+  for (const ConfigCase& c : kConfigCases) {
+    std::vector<std::string> w =
+        tool::ConfigWarnings(std::string("MODE=UPDATE\r\n") + c.line + "\r\n");
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(w.empty()) << c.line << ": " << (w.empty() ? "" : w[0]);
+    } else {
+      ASSERT_EQ(w.size(), 1u) << c.line;
+      EXPECT_EQ(w[0], std::string("line 2: ") + c.warning) << c.line;
+    }
+  }
+  // Lines end as queldran ends them: LF alone too, and a Ctrl-Z ends the
+  // file.
+  EXPECT_EQ(tool::ConfigWarnings("A=1\nMODE=UPDATE\r\nB=2\x1A" "C=3\r\n"),
+            (std::vector<std::string>{
+                "line 1: unknown key \"A\": queldran ignores the line",
+                "line 3: unknown key \"B\": queldran ignores the line"}));
+}
+
+// queldran itself runs such a file in update mode without a word; preview
+// says why, line by line, before the run it shows.
+TEST_F(PreviewTest, ConfigurationThatQueldranTakesWithoutAWordIsWarnedAbout) {
+  dir.Write("QUELDRAN.CFG",
+            "MDOE=APPEND\r\nMODE = APPEND\r\nMODE=BOTH\r\nTBBS_PATH=host/\r\n"
+            "DBF_USERLOG=data\\users.dbf\r\nERROR_LOG=logs/run.log\r\n");
+  auto before = Snapshot(dir.path());
+  ToolResult r = PreviewIn(env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  std::vector<std::string> lines = Lines(r.out);
+  std::vector<std::string> warnings;
+  for (const std::string& l : lines) {
+    if (l.starts_with("preview: warning: ")) warnings.push_back(l);
+  }
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "preview: warning: QUELDRAN.CFG line 1: unknown key \"MDOE\": "
+                "queldran ignores the line",
+                "preview: warning: QUELDRAN.CFG line 2: blanks around \"=\" "
+                "make the key \"MODE \", not MODE: queldran ignores the line "
+                "(write MODE=APPEND)",
+                "preview: warning: QUELDRAN.CFG line 3: MODE=BOTH is not "
+                "UPDATE, APPEND or OVERWRITE: queldran ignores it (one MODE "
+                "line each for UPDATE and APPEND selects both)"}));
+  EXPECT_NE(r.out.find("Running in >>> Update <<< mode."), std::string::npos);
+  EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
+#include "platform/cp437.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(RepairTest, AnyOrderWidthsAndAlignmentGiveTheSameTable) {
             "queldran-tool repair: warning: IN.DBF: field NOTES is not one "
             "that queldran reads; it is left out\n");
   EXPECT_EQ(dir.Read("OUT.DBF"),
-            DbfTableImage(table.records, DbfDate{1995, 12, 1}));
+            ToolImage(table.records, DbfDate{1995, 12, 1}));
 }
 
 struct Refusal {
@@ -366,6 +367,170 @@ TEST_F(RepairTest, PreviewOfARefusedTablePointsToRepair) {
   out.str("");
   ASSERT_EQ(tool::Preview(io, scratch.path()), 0) << err.str();
   EXPECT_EQ(out.str().find("queldran-tool repair"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+struct Respelling {
+  const char* field;
+  Column column;      // as the other program declared the field
+  const char* value;  // as it wrote it
+  const char* stored;
+  const char* note;  // the change named on standard error, "" for none
+};
+
+// How GDAL, shapelib, pyshp and spreadsheets write flags and empty
+// numbers: stored as queldran reads them, each change named with record,
+// field, old and new value.
+TEST_F(RepairTest, OtherProgramsSpellingsAreStoredAsQueldranReadsThem) {
+  const char* const kFlag = " (queldran reads only T, t, Y and y as yes)";
+  const char* const kNoValue = " (dBase's \"no value\": an empty number)";
+  const Respelling cases[] = {
+      {"FLAG_121", {"FLAG_121", 'N', 1}, "1", "T", kFlag},
+      {"FLAG_122", {"FLAG_122", 'N', 1}, "0", "F", kFlag},
+      {"FLAG_123", {"FLAG_123", 'C', 5}, "true", "T", kFlag},
+      {"FLAG_124", {"FLAG_124", 'C', 5}, "FALSE", "F", kFlag},
+      {"FLAG_145", {"FLAG_145", 'L', 1}, "y", "T", kFlag},
+      {"FLAG_146", {"FLAG_146", 'L', 1}, "N", "F", kFlag},
+      {"FLAG_147", {"FLAG_147", 'L', 1}, "t", "T", kFlag},
+      {"FLAG_148", {"FLAG_148", 'C', 3}, "Yes", "T", kFlag},
+      {"FLAG_149", {"FLAG_149", 'L', 1}, "T", "T", ""},
+      {"FLAG_150", {"FLAG_150", 'L', 1}, "?", "?", ""},
+      {"LOGONS", {"LOGONS", 'N', 5}, "*****", "", kNoValue},
+      {"PRIV", {"PRIV", 'N', 3}, "*", "", kNoValue},
+      {"NUM_304", {"NUM_304", 'N', 11}, "***********", "", kNoValue},
+  };
+  std::vector<Column> columns = LibreOfficeColumns();
+  std::vector<Row> rows = RowsOf(table.records);
+  for (const Respelling& c : cases) {
+    columns[Index(columns, c.field)] = c.column;
+    rows[3].values[Index(columns, c.field)] = c.value;
+  }
+  // pyshp writes no end-of-file byte.
+  std::string image = ForeignImage(columns, rows);
+  image.pop_back();
+  dir.Write("IN.DBF", image);
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The changes come in the order of the fields.
+  std::string expected;
+  DbfRecord want = table.records[3];
+  for (const DbfField& f : DbfFields()) {
+    for (const Respelling& c : cases) {
+      if (c.field != std::string(f.name)) continue;
+      ASSERT_TRUE(PutDbfField(want, f, c.stored));
+      if (*c.note == '\0') continue;
+      expected += std::string("queldran-tool repair: changed: IN.DBF: record "
+                              "3, field ") +
+                  c.field + ": \"" + c.value + "\" is stored as \"" +
+                  c.stored + "\"" + c.note + "\n";
+    }
+  }
+  EXPECT_EQ(r.err, expected);
+  std::vector<DbfRecord> records = table.records;
+  records[3] = want;
+  EXPECT_EQ(dir.Read("OUT.DBF"), ToolImage(records, DbfDate{1995, 12, 1}));
+}
+
+TEST_F(RepairTest, AFlagThatIsNoYesOrNoIsRefused) {
+  std::vector<Column> columns = LibreOfficeColumns();
+  std::vector<Row> rows = RowsOf(table.records);
+  columns[Index(columns, "FLAG_459")].type = 'C';
+  columns[Index(columns, "FLAG_459")].length = 5;
+  rows[6].values[Index(columns, "FLAG_459")] = "maybe";
+  dir.Write("IN.DBF", ForeignImage(columns, rows));
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: IN.DBF: record 6, field FLAG_459: \"maybe\" "
+            "is not a spelling of yes or no (T/F, Y/N, 1/0, true/false)\n");
+  EXPECT_FALSE(dir.Exists("OUT.DBF"));
+}
+
+// LibreOffice saving with the UTF-8 character set: every letter above
+// 0x7F becomes two or three bytes (LibreOffice widens nothing, so here the
+// texts other than the names are plain ASCII).
+class Utf8RepairTest : public RepairTest {
+ protected:
+  void SetUp() override {
+    RepairTest::SetUp();
+    for (DbfRecord& r : table.records) {
+      for (const DbfField& f : DbfFields()) {
+        std::string_view name = f.name;
+        if (f.type != 'C' || name == "USER_NAME" || name == "OLD_NAME") continue;
+        std::string v = DbfFieldValue(r, f);
+        for (char& c : v) {
+          if (static_cast<uint8_t>(c) >= 0x80) c = 'E';
+        }
+        PutDbfField(r, f, v);
+      }
+    }
+    dir.Write("T.DBF", ToolImage(table.records, DbfDate{1995, 12, 1}));
+    columns = LibreOfficeColumns();
+    rows = RowsOf(table.records);
+    for (Row& row : rows) {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].type == 'C') row.values[i] = Cp437ToUtf8(row.values[i]);
+      }
+    }
+  }
+  std::vector<Column> columns;
+  std::vector<Row> rows;
+};
+
+TEST_F(Utf8RepairTest, Utf8TextsAreFoundAndStoredInCodePage437) {
+  ASSERT_NE(rows[3].values[Index(columns, "USER_NAME")], "J\x99RG SMITH");
+  dir.Write("IN.DBF", ForeignImage(columns, rows));
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: note: IN.DBF: its texts are UTF-8 (as "
+            "LibreOffice saves with that character set); they are stored in "
+            "code page 437, which queldran reads (--encoding=437 takes the "
+            "bytes as they are)\n");
+  EXPECT_EQ(dir.Read("OUT.DBF"), dir.Read("T.DBF"));
+
+  // Forced the other way, the bytes are taken as they stand.
+  ToolResult raw = Tool({"repair", "--encoding=437", "IN.DBF", "RAW.DBF"});
+  ASSERT_EQ(raw.code, 0) << raw.err;
+  EXPECT_EQ(raw.err, "");
+  DbfTable t;
+  std::string problem;
+  ASSERT_EQ(ReadDbfTable(env, "RAW.DBF", &t, &problem), 0);
+  EXPECT_EQ(DbfFieldValue(t.records[3], *FindDbfField("USER_NAME")),
+            "J\xC3\x96RG SMITH");
+}
+
+TEST_F(Utf8RepairTest, WhatCodePage437CannotHoldIsRefused) {
+  rows[5].values[Index(columns, "ADDR2")] = "12 \xE2\x82\xAC STREET";  // euro
+  dir.Write("IN.DBF", ForeignImage(columns, rows));
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: IN.DBF: record 5, field ADDR2: \"12 "
+            "\xE2\x82\xAC STREET\" holds a character that code page 437 has "
+            "no place for\n");
+  EXPECT_FALSE(dir.Exists("OUT.DBF"));
+}
+
+// A table whose upper-half bytes are not all UTF-8 is code page 437, and
+// forcing UTF-8 on it is refused at the first byte that is not.
+TEST_F(Utf8RepairTest, MixedTableIsCodePage437AndForcedUtf8IsRefused) {
+  rows[2].values[Index(columns, "TEXT_61")] = "CAF\x82";  // cp437 e-acute
+  dir.Write("IN.DBF", ForeignImage(columns, rows));
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("note"), std::string::npos) << r.err;
+  ToolResult forced = Tool({"repair", "--encoding=utf-8", "IN.DBF", "F.DBF"});
+  EXPECT_EQ(forced.code, 1);
+  EXPECT_EQ(forced.err,
+            "queldran-tool repair: IN.DBF: record 2, field TEXT_61: "
+            "\"CAF\xC3\xA9\" is not UTF-8\n");
+  EXPECT_EQ(Tool({"repair", "--encoding=latin1", "IN.DBF", "G.DBF"}).code, 2);
 }
 
 }  // namespace

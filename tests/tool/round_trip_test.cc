@@ -12,11 +12,17 @@ namespace {
 
 class RoundTripTest : public ToolTest {
  protected:
-  // Exports the board to USERLOG.DBF and imports it again in update mode.
+  // Exports the board to USERLOG.DBF and imports it again in update mode;
+  // `raw` keeps the dates that are no calendar dates and the bytes after a
+  // text's NUL, which a table read by queldran alone carries back.
   ToolResult ExportAndImport(const std::vector<UserlogRecord>& users,
-                             const std::string& config = "MODE=UPDATE\r\n") {
+                             const std::string& config = "MODE=UPDATE\r\n",
+                             bool raw = true) {
     Board(users, config);
-    ToolResult r = Tool({"export", "--force", "USERLOG.BBS", "USERLOG.DBF"});
+    std::vector<std::string> args = {"export", "--force", "USERLOG.BBS",
+                                     "USERLOG.DBF"};
+    if (raw) args.insert(args.begin() + 1, "--raw");
+    ToolResult r = Tool(args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
     return r;
@@ -301,7 +307,7 @@ TEST_F(RoundTripTest, ThroughTheBuiltPrograms) {
   std::string output;
   ASSERT_EQ(RunIn(dir.path(),
                   std::string("'") + QUELDRAN_TOOL_BINARY +
-                      "' export USERLOG.BBS USERLOG.DBF",
+                      "' export --raw USERLOG.BBS USERLOG.DBF",
                   &output),
             0)
       << output;
@@ -310,6 +316,63 @@ TEST_F(RoundTripTest, ThroughTheBuiltPrograms) {
             0)
       << output;
   EXPECT_EQ(dir.Read("USERLOG.BBS"), UserFileOf(users));
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+// Without --raw, export writes what every dBase reader reads right: over
+// users of random bytes (dates that are no calendar dates, texts with NULs
+// in them) each user either comes back exactly or is named, with the
+// fields written for the other readers.
+TEST_F(RoundTripTest, DefaultExportNamesEveryUserThatWouldNotComeBack) {
+  std::vector<UserlogRecord> users = UserMaker(4).Board(200);
+  ToolResult r = ExportAndImport(users, "MODE=UPDATE\r\n", /*raw=*/false);
+  std::string back = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(back.size(), UserFileOf(users).size());
+  size_t named = 0, changed = 0;
+  for (size_t k = 1; k < users.size(); ++k) {
+    bool same = back.substr(512 * k, 512) == Bytes(users[k]);
+    bool warned = r.err.find("user record " + std::to_string(k) + " (") !=
+                  std::string::npos;
+    EXPECT_TRUE(same || warned) << "user record " << k << " changed unnamed";
+    named += warned;
+    changed += !same;
+  }
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(named, changed);
+  EXPECT_NE(r.err.find("is no calendar date: written blank"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("the bytes after its NUL are left out"),
+            std::string::npos);
+  // Every D field of the table is blank or a calendar date.
+  DbfTable t;
+  std::string problem;
+  ASSERT_EQ(ReadDbfTable(env, "USERLOG.DBF", &t, &problem), 0);
+  for (const DbfRecord& rec : t.records) {
+    for (const DbfField& f : DbfFields()) {
+      if (f.type != 'D') continue;
+      std::string v = DbfFieldValue(rec, f);
+      if (v.empty()) continue;
+      int y = std::stoi(v.substr(0, 4)), m = std::stoi(v.substr(4, 2)),
+          d = std::stoi(v.substr(6, 2));
+      static const int kDays[] = {31, 29, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+      bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+      ASSERT_TRUE(m >= 1 && m <= 12) << v;
+      EXPECT_TRUE(d >= 1 && d <= kDays[m - 1] - (m == 2 && !leap ? 1 : 0))
+          << f.name << " " << v;
+    }
+    for (const DbfField& f : DbfFields()) {
+      if (f.type == 'C') {
+        EXPECT_EQ(DbfFieldBytes(rec, f).find('\0'), std::string::npos)
+            << f.name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ inline std::string Bytes(const UserlogRecord& r) {
   return std::string(reinterpret_cast<const char*>(r.data()), r.size());
 }
 
+// A table file as the tool writes it: the importer's header, declaring code
+// page 437 in its language driver byte (29).
+inline std::string ToolImage(const std::vector<DbfRecord>& records,
+                             const DbfDate& lastUpdate) {
+  std::string image = DbfTableImage(records, lastUpdate);
+  image[29] = '\x01';
+  return image;
+}
+
 inline std::string UserFileOf(const std::vector<UserlogRecord>& users) {
   std::string all;
   for (const UserlogRecord& u : users) all += Bytes(u);

@@ -16,6 +16,7 @@ int DumpCommand(Io& io, const Args& args);
 int ToCsvCommand(Io& io, const Args& args);
 int FromCsvCommand(Io& io, const Args& args);
 int RepairCommand(Io& io, const Args& args);
+int FieldsCommand(Io& io, const Args& args);
 int PreviewCommand(Io& io, const Args& args);
 
 // preview with its scratch directory made under `scratchParent` (the

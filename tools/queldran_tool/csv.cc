@@ -2,8 +2,19 @@
 
 namespace queldran::tool {
 
+char CsvSeparator(std::string_view text) {
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    if (c == ',' || c == ';' || c == '\t') return c;
+  }
+  return ',';
+}
+
 bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
-              std::string* error) {
+              std::string* error, char separator) {
   rows->clear();
   size_t i = 0;
   int number = 1;
@@ -33,20 +44,20 @@ bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
           }
           cell += text[i++];
         }
-        if (i < text.size() && text[i] != ',' && text[i] != '\r' &&
+        if (i < text.size() && text[i] != separator && text[i] != '\r' &&
             text[i] != '\n') {
           *error = "row " + std::to_string(number) +
                    ": text follows a closing quote";
           return false;
         }
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\r' &&
+        while (i < text.size() && text[i] != separator && text[i] != '\r' &&
                text[i] != '\n') {
           cell += text[i++];
         }
       }
       row.cells.push_back(cell);
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == separator) {
         ++i;
         continue;
       }

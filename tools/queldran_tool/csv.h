@@ -1,4 +1,5 @@
-// CSV as spreadsheets write it (RFC 4180): cells separated by commas,
+// CSV as spreadsheets write it (RFC 4180): cells separated by commas (or
+// by the semicolons or tabs of some locales' spreadsheets),
 // quoted with double quotes where they hold a comma, a quote, a line end
 // or blanks at either end, quotes doubled inside.  Rows end with LF or
 // CR LF.
@@ -16,9 +17,14 @@ struct CsvRow {
   std::vector<std::string> cells;
 };
 
-// The rows of `text`; false with the reason in *error ("row 4: ...").
+// The separator of a CSV, from its first line: the first comma, semicolon
+// or tab there outside quotes; a comma when there is none (one column).
+char CsvSeparator(std::string_view text);
+
+// The rows of `text`, cells separated by `separator`; false with the
+// reason in *error ("row 4: ...").
 bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
-              std::string* error);
+              std::string* error, char separator = ',');
 
 std::string CsvCell(std::string_view text);
 

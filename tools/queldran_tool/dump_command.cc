@@ -30,6 +30,14 @@ int DumpCommand(Io& io, const Args& args) {
     keys = &kTableKeys;
     header = TableRow(BlankDbfRecord(), 0);
   } else {
+    // A user file is whole 512-byte records and nothing else; an empty
+    // file, or one of another size that is no table, is neither.
+    if (bytes.empty() || bytes.size() % static_cast<size_t>(kUserlogRecordLength) != 0) {
+      return Fail(io, in + " is neither a dBase table nor a user file (" +
+                          std::to_string(bytes.size()) +
+                          " bytes, not whole records of " +
+                          std::to_string(kUserlogRecordLength) + ")");
+    }
     std::vector<UserlogRecord> users;
     if (!UserRecords(io, in, bytes, &users)) return kToolFailed;
     for (size_t k = 0; k < users.size(); ++k) {

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
 #include "round_trip.h"
@@ -26,6 +27,29 @@ std::string Joined(const std::vector<std::string>& names) {
   return t;
 }
 
+// The fields that export writes otherwise than the user file stores them,
+// so that other readers read them right, and how.
+std::vector<std::string> ReaderForms(const UserlogRecord& user,
+                                     const DbfRecord& written) {
+  std::vector<std::string> forms;
+  DbfRecord raw = ExportUserRecord(user, /*raw=*/true);
+  for (const DbfField& f : DbfFields()) {
+    if (DbfFieldBytes(raw, f) == DbfFieldBytes(written, f)) continue;
+    std::string stored = DbfFieldValue(raw, f);
+    std::string why;
+    if (f.type == 'D') {
+      why = " \"" + Cp437ToUtf8(stored) + "\" is no calendar date: written blank";
+    } else if (stored.find_first_not_of('\0', stored.find('\0')) ==
+               std::string::npos) {
+      why = ": the NULs that pad it come back as blanks";
+    } else {
+      why = ": the bytes after its NUL are left out";
+    }
+    forms.push_back(std::string(f.name) + why);
+  }
+  return forms;
+}
+
 }  // namespace
 
 int ExportCommand(Io& io, const Args& args) {
@@ -39,7 +63,7 @@ int ExportCommand(Io& io, const Args& args) {
   UpdateSimulator update(io.env);
   size_t changed = 0;
   for (size_t k = 0; k < users.size(); ++k) {
-    table.push_back(ExportUserRecord(users[k]));
+    table.push_back(ExportUserRecord(users[k], args.raw));
     // Record 0 is never imported, so it always stays as it is.
     if (k == 0) continue;
     UserlogRecord back =
@@ -47,13 +71,15 @@ int ExportCommand(Io& io, const Args& args) {
     std::vector<std::string> lost = DifferingValues(users[k], back);
     if (lost.empty()) continue;
     ++changed;
+    std::vector<std::string> forms = ReaderForms(users[k], table.back());
     io.err << "queldran-tool export: warning: user record " << k << " ("
            << Cp437ToUtf8(NameOf(users[k])) << "): an update from the table would change "
-           << Joined(lost) << "\n";
+           << Joined(lost) << (forms.empty() ? "" : " (" + Joined(forms) + ")")
+           << "\n";
   }
   if (table.empty()) table.push_back(PlaceholderRecord());
 
-  if (!WriteOutput(io, out, DbfTableImage(table, Today(io.env)))) {
+  if (!WriteOutput(io, out, ToolTableImage(table, Today(io.env)))) {
     return kToolFailed;
   }
   io.out << out << ": " << table.size() << " table records from "

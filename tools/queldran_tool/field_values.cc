@@ -52,23 +52,79 @@ std::string TrimBlanks(const std::string& v) {
   return v.substr(first, v.find_last_not_of(' ') - first + 1);
 }
 
+// dBase's "no value" in a number field: the field filled with "*", as
+// GDAL, shapelib and pyshp write an empty number.
+bool IsNoValue(std::string_view v) {
+  return !v.empty() && v.find_first_not_of('*') == std::string_view::npos;
+}
+
+std::string Lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return t;
+}
+
 }  // namespace
 
-bool StoreFieldValue(DbfRecord& record, const DbfField& field,
-                     std::string value, std::string* why) {
+char FlagLetter(std::string_view value) {
+  std::string v = Lower(TrimBlanks(std::string(value)));
+  for (const char* yes : {"t", "y", "1", "true", "yes"}) {
+    if (v == yes) return 'T';
+  }
+  for (const char* no : {"f", "n", "0", "false", "no"}) {
+    if (v == no) return 'F';
+  }
+  return 0;
+}
+
+bool FieldValueToStore(const DbfField& field, std::string value,
+                       std::string* stored, std::string* why) {
   if (IsStampTime(field)) value = StampTime(value);
   if (field.type == 'N') {
     value = TrimBlanks(value);
+    if (IsNoValue(value)) value.clear();
     if (!value.empty() && !IsWholeNumber(value)) {
       *why = "is not a whole number (queldran would read it as 0)";
       return false;
     }
   }
-  if (!PutDbfField(record, field, value)) {
+  if (field.type == 'L') {
+    // queldran reads only T, t, Y and y as yes; "1" or "true" would be a
+    // no without a word.  Blank and dBase's "?" (no value) stay: queldran
+    // and dBase readers alike read them as no value, which is no.
+    std::string trimmed = TrimBlanks(value);
+    char letter = FlagLetter(trimmed);
+    if (letter != 0) {
+      value = std::string(1, letter);
+    } else if (trimmed.empty() || trimmed == "?") {
+      value = trimmed;
+    } else {
+      *why = "is not a spelling of yes or no (T/F, Y/N, 1/0, true/false)";
+      return false;
+    }
+  }
+  if (value.size() > field.length) {
     *why = "has " + std::to_string(value.size()) +
            " characters, the field holds " + std::to_string(field.length);
     return false;
   }
+  *stored = std::move(value);
+  return true;
+}
+
+bool StoreFieldValue(DbfRecord& record, const DbfField& field,
+                     std::string value, std::string* why,
+                     std::string* stored) {
+  std::string v;
+  if (!FieldValueToStore(field, std::move(value), &v, why)) return false;
+  if (!PutDbfField(record, field, v)) {
+    *why = "has " + std::to_string(v.size()) +
+           " characters, the field holds " + std::to_string(field.length);
+    return false;
+  }
+  if (stored != nullptr) *stored = std::move(v);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "capturing_env.h"
 #include "commands.h"
+#include "config_check.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_table.h"
 #include "driver/driver.h"
@@ -111,8 +112,10 @@ class PreviewRun {
       : io_(io), scratch_(scratch), copies_(NewPosixEnv(scratch.path())) {}
 
   int Run() {
-    if (!LayOutCopies(BoardSettings(io_.env))) return kToolFailed;
+    RunSettings settings = BoardSettings(io_.env);
+    if (!LayOutCopies(settings)) return kToolFailed;
     TellSetting();
+    TellConfigWarnings(settings.configName.Str());
     CapturingEnv run(*copies_, CapturingEnv::Keys::kFromInner);
     int code = RunQueldran(run);
     TellRun(run, code);
@@ -161,6 +164,18 @@ class PreviewRun {
               << " in queldran's messages\n";
     }
     if (!dbf_.empty()) TellRecordCount();
+  }
+
+  // What queldran takes without a word but not as meant.
+  void TellConfigWarnings(const std::string& name) {
+    std::string text;
+    if (!FileExists(io_.env, name) ||
+        ReadFileBytes(io_.env, name, &text) != kIoOk) {
+      return;
+    }
+    for (const std::string& w : ConfigWarnings(text)) {
+      io_.out << "preview: warning: " << name << " " << w << "\n";
+    }
   }
 
   void TellRun(const CapturingEnv& run, int code) {

@@ -1,8 +1,10 @@
-// template, to-csv and from-csv: tables made and read without dBase.
+// template, to-csv, from-csv and fields: tables made and read without
+// dBase, and what their fields are.
 #include <ostream>
 
 #include "commands.h"
 #include "dbf/dbf_table.h"
+#include "field_guide.h"
 #include "platform/io_errors.h"
 #include "table_csv.h"
 #include "user_export.h"
@@ -12,7 +14,7 @@ namespace queldran::tool {
 int TemplateCommand(Io& io, const Args& args) {
   const std::string& out = args.files[0];
   if (!OutputAllowed(io, out, args.force)) return kToolFailed;
-  if (!WriteOutput(io, out, DbfTableImage({PlaceholderRecord()},
+  if (!WriteOutput(io, out, ToolTableImage({PlaceholderRecord()},
                                           Today(io.env)))) {
     return kToolFailed;
   }
@@ -45,12 +47,17 @@ int FromCsvCommand(Io& io, const Args& args) {
     return Fail(io, in + ": " + problem);
   }
   if (!OutputAllowed(io, out, args.force)) return kToolFailed;
-  if (!WriteOutput(io, out, DbfTableImage(records, Today(io.env)))) {
+  if (!WriteOutput(io, out, ToolTableImage(records, Today(io.env)))) {
     return kToolFailed;
   }
   io.out << out << ": " << records.size() << " table records, of which "
          << "queldran would process " << records.size() - 1
          << " (record 0 is never imported)\n";
+  return kToolOk;
+}
+
+int FieldsCommand(Io& io, const Args&) {
+  io.out << FieldGuideText();
   return kToolOk;
 }
 

@@ -9,6 +9,7 @@
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "row_format.h"
+#include "tool_common.h"
 #include "user_export.h"
 
 namespace queldran::tool {
@@ -56,7 +57,7 @@ bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
   if (Utf8ToCp437(utf8, cp437, &bad)) return true;
   std::string seq = SequenceAt(utf8, bad);
   *why = ValidUtf8Sequence(seq)
-             ? "\"" + seq + "\" has no code page 437 character"
+             ? "\"" + Printable(seq) + "\" has no code page 437 character"
              : "is not valid UTF-8";
   return false;
 }
@@ -75,7 +76,7 @@ bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
       c.field = FindDbfField(name);
       if (c.field == nullptr) {
         *error = At(header, std::to_string(k + 1)) + ": \"" +
-                 header.cells[k] + "\" is not a field of the table";
+                 Printable(header.cells[k]) + "\" is not a field of the table";
         return false;
       }
     }
@@ -95,7 +96,7 @@ bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
 bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
              const std::vector<std::string>& names, DbfRecord* record,
              bool* isRecord0, std::string* error) {
-  *record = BlankDbfRecord();
+  *record = EmptyTableRecord();
   *isRecord0 = false;
   if (row.cells.size() > columns.size()) {
     *error = "CSV row " + std::to_string(row.number) + ": " +
@@ -118,15 +119,30 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
     }
     if (c.kind == Column::kDeleted) {
       if (value.size() > 1) {
-        *error = At(row, names[k]) + ": \"" + cell +
+        *error = At(row, names[k]) + ": \"" + Printable(cell) +
                  "\" is more than the one character of the mark";
         return false;
       }
       (*record)[0] = value.empty() ? ' ' : static_cast<uint8_t>(value[0]);
       continue;
     }
+    if (IsAFlagField(*c.field)) {
+      // A blank cell keeps the flags, as the column left out does; a
+      // shorter text keeps the flags it does not reach.  queldran warns
+      // about every blank in the field.
+      value.erase(value.find_last_not_of(' ') + 1);
+      if (value.empty()) continue;
+      if (value.find(' ') != std::string::npos) {
+        *error = At(row, names[k]) + ": \"" + Printable(cell) +
+                 "\" holds a blank; a flag is x (set), . (cleared) or - (kept)";
+        return false;
+      }
+      if (value.size() < kKeepAFlags.size()) {
+        value += std::string(kKeepAFlags.substr(value.size()));
+      }
+    }
     if (!StoreFieldValue(*record, *c.field, value, &why)) {
-      *error = At(row, names[k]) + ": \"" + cell + "\" " + why;
+      *error = At(row, names[k]) + ": \"" + Printable(cell) + "\" " + why;
       return false;
     }
   }
@@ -159,7 +175,7 @@ bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
   if (csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
   std::vector<CsvRow> rows;
   std::string why;
-  if (!ParseCsv(csv, &rows, &why)) {
+  if (!ParseCsv(csv, &rows, &why, CsvSeparator(csv))) {
     *error = "CSV " + why;
     return false;
   }

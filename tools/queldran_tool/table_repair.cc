@@ -7,6 +7,7 @@
 #include "dbf/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
+#include "tool_common.h"
 
 namespace queldran::tool {
 
@@ -78,10 +79,57 @@ bool MapFields(const ForeignDbfTable& in, const std::string& name,
   return true;
 }
 
+// What the bytes above 0x7F in a text are: none, all parts of UTF-8
+// letters (U+FFFD, LibreOffice's mark for a byte it lost, aside), or bytes
+// that UTF-8 cannot read, which only a one-byte character set writes.
+struct Utf8Shape {
+  bool invalid = false;
+  bool letters = false;
+};
+
+void AddUtf8Shape(std::string_view v, Utf8Shape* shape) {
+  for (size_t i = 0; i < v.size();) {
+    auto lead = static_cast<unsigned char>(v[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    bool valid = n > 0 && lead <= 0xF4 && i + n <= v.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      valid = (static_cast<unsigned char>(v[i + k]) & 0xC0) == 0x80;
+    }
+    if (!valid) {
+      shape->invalid = true;
+      return;
+    }
+    if (v.substr(i, n) != kLostCharacter) shape->letters = true;
+    i += n;
+  }
+}
+
+bool TextsAreUtf8(const ForeignDbfTable& in,
+                  const std::vector<const ForeignDbfField*>& sources) {
+  Utf8Shape shape;
+  for (const std::string& row : in.records) {
+    for (const ForeignDbfField* f : sources) {
+      AddUtf8Shape(ForeignFieldValue(row, *f), &shape);
+      if (shape.invalid) return false;
+    }
+  }
+  return shape.letters;
+}
+
+// Shown in the messages: the value as it stood, in UTF-8.
+std::string Shown(const std::string& value, bool utf8) {
+  return "\"" + (utf8 ? Printable(value) : Cp437ToUtf8(value)) + "\"";
+}
+
 }  // namespace
 
 bool RepairTable(std::string_view bytes, const std::string& name,
-                 RepairedTable* table, std::string* error) {
+                 TableEncoding encoding, RepairedTable* table,
+                 std::string* error) {
   *table = RepairedTable{};
   ForeignDbfTable in;
   std::string problem;
@@ -97,6 +145,9 @@ bool RepairTable(std::string_view bytes, const std::string& name,
   }
   std::vector<const ForeignDbfField*> sources;
   if (!MapFields(in, name, &sources, &table->warnings, error)) return false;
+  bool utf8 = encoding == TableEncoding::kUtf8 ||
+              (encoding == TableEncoding::kDetect && TextsAreUtf8(in, sources));
+  table->fromUtf8 = utf8;
 
   std::string firstLost;
   size_t lost = 0;
@@ -107,20 +158,56 @@ bool RepairTable(std::string_view bytes, const std::string& name,
     for (size_t i = 0; i < sources.size(); ++i) {
       const DbfField& target = DbfFields()[i];
       const ForeignDbfField& source = *sources[i];
-      std::string value = ForeignFieldValue(row, source);
+      // "42.00" from a column formatted with decimals is the number 42:
+      // the value as a person reads it, not a change.
+      std::string original = ForeignFieldValue(row, source);
+      if (IsNumberType(source.type) && source.decimals > 0) {
+        original = WithoutZeroDecimals(original);
+      }
+      std::string value = original;
       std::string at = "record " + std::to_string(k) + ", field " +
                        target.name;
-      if (IsNumberType(source.type) && source.decimals > 0) {
-        value = WithoutZeroDecimals(value);
-      }
       if (value.find(kLostCharacter) != std::string::npos && lost++ == 0) {
         firstLost = at;
       }
-      std::string why;
-      if (!StoreFieldValue(record, target, value, &why)) {
-        *error = name + ": " + at + ": \"" + Cp437ToUtf8(value) + "\" " + why;
+      if (utf8) {
+        size_t bad = 0;
+        std::string cp437;
+        if (!Utf8ToCp437(original, &cp437, &bad)) {
+          Utf8Shape shape;
+          AddUtf8Shape(original, &shape);
+          bool isLost = !shape.invalid &&
+                        original.compare(bad, kLostCharacter.size(),
+                                         kLostCharacter) == 0;
+          *error = name + ": " + at + ": " +
+                   Shown(original, !shape.invalid) +
+                   (shape.invalid ? " is not UTF-8"
+                    : isLost ? " holds U+FFFD, the mark of a character "
+                               "another program lost"
+                             : " holds a character that code page 437 has "
+                               "no place for");
+          return false;
+        }
+        value = cp437;
+      }
+      std::string why, stored;
+      if (!StoreFieldValue(record, target, value, &why, &stored)) {
+        *error = name + ": " + at + ": " + Shown(original, utf8) + " " + why;
         return false;
       }
+      // Numbers written with decimals, times without their leading zeros
+      // and values aligned otherwise keep their meaning; a flag spelt
+      // otherwise and dBase's "no value" in a number are changes.
+      bool flagRespelt = target.type == 'L' && stored != value;
+      bool noValue = target.type == 'N' && stored.empty() &&
+                     value.find('*') != std::string::npos;
+      if (!flagRespelt && !noValue) continue;
+      std::string change = at + ": " + Shown(original, utf8) +
+                           " is stored as " + Shown(stored, false) +
+                           (flagRespelt
+                                ? " (queldran reads only T, t, Y and y as yes)"
+                                : " (dBase's \"no value\": an empty number)");
+      table->changes.push_back(change);
     }
     table->records.push_back(record);
   }
@@ -145,7 +232,7 @@ bool RepairTable(std::string_view bytes, const std::string& name,
 bool Repairable(std::string_view bytes) {
   RepairedTable table;
   std::string error;
-  return RepairTable(bytes, "", &table, &error);
+  return RepairTable(bytes, "", TableEncoding::kDetect, &table, &error);
 }
 
 }  // namespace queldran::tool

@@ -17,11 +17,24 @@
 
 namespace queldran::tool {
 
+// The character set of the table's texts.  LibreOffice, told to save with
+// UTF-8, writes its letters as several bytes each; queldran reads every
+// byte as one code page 437 character.
+enum class TableEncoding {
+  kDetect,  // UTF-8 when every byte above 0x7F is part of a UTF-8 letter
+  kCp437,
+  kUtf8,
+};
+
 struct RepairedTable {
   std::vector<DbfRecord> records;  // the deletion flags as they were
+  bool fromUtf8 = false;  // the texts were converted from UTF-8
   // One line each, after "NAME: ": fields left out, records the header
   // does not count, characters another program lost.
   std::vector<std::string> warnings;
+  // One line each, after "NAME: ": a value stored other than it stood
+  // ("record 3, field FLAG_121: "1" is stored as "T"").
+  std::vector<std::string> changes;
 };
 
 // The records of the table file `bytes` (called `name` in the messages)
@@ -29,9 +42,11 @@ struct RepairedTable {
 // record and field, when it is no dBase III table, a field of the layout
 // is missing or there twice, a value does not fit its field or is no
 // whole number where queldran reads one, or it holds more records than
-// queldran takes.
+// queldran takes, or a text holds a character code page 437 has no place
+// for.
 bool RepairTable(std::string_view bytes, const std::string& name,
-                 RepairedTable* table, std::string* error);
+                 TableEncoding encoding, RepairedTable* table,
+                 std::string* error);
 
 // Whether RepairTable would make a table queldran takes of the bytes.
 bool Repairable(std::string_view bytes);

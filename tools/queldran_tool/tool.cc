@@ -24,14 +24,18 @@ const Command kCommands[] = {
      "header with its 125 fields, and record 0, which queldran never\n"
      "imports, holding the name \"(record 0 is never imported)\".  Add the\n"
      "users from record 1 on.\n"},
-    {"export", "[--force] USERLOG.BBS OUT.DBF", 2, {true, false},
+    {"export", "[--force] [--raw] USERLOG.BBS OUT.DBF", 2,
+     {true, false, true, false},
      ExportCommand,
      "Turns a user file into a table: table record k from user record k,\n"
      "record 0 (the sysop's, never imported) included, OLD_NAME and\n"
      "USER_NAME both the user's name.  Run queldran in update mode on the\n"
      "table as it is and USERLOG.BBS stays byte for byte as it was; a user\n"
      "for whom that cannot hold is named on standard error with the values\n"
-     "the table cannot carry.\n"},
+     "the table cannot carry.  So that every dBase reader reads the table\n"
+     "right, a stored date that is no calendar date is written blank and a\n"
+     "text up to its NUL (the user is named with the field); --raw keeps\n"
+     "both as stored, for tables that only queldran and this tool read.\n"},
     {"dump", "[--json] USERLOG.BBS|TABLE.DBF", 1, {false, true}, DumpCommand,
      "Writes one line per record to standard output, every field decoded,\n"
      "texts in UTF-8: CSV with a header, or JSON lines with --json.  A\n"
@@ -46,10 +50,15 @@ const Command kCommands[] = {
      "takes.  The header names the columns (any of the fields, in any\n"
      "order; RECORD and DELETED as to-csv writes them).  The row marked\n"
      "\"0 (never imported)\" becomes record 0; without one, record 0 is the\n"
-     "placeholder and the rows are records 1 on.  A value longer than its\n"
-     "field or a character outside code page 437 is an error naming its\n"
-     "row and column, and nothing is written.\n"},
-    {"repair", "[--force] IN.DBF OUT.DBF", 2, {true, false}, RepairCommand,
+     "placeholder and the rows are records 1 on.  Cells are separated by\n"
+     "commas, semicolons or tabs, as the header line shows.  Flags take any\n"
+     "usual spelling of yes or no (T/F, Y/N, 1/0, true/false); a blank\n"
+     "A-flag cell keeps every flag (--------).  A value longer than its\n"
+     "field, a character outside code page 437, a number that is not whole\n"
+     "or a flag that is no yes or no is an error naming its row and column,\n"
+     "and nothing is written.\n"},
+    {"repair", "[--force] [--encoding=utf-8|437] IN.DBF OUT.DBF", 2,
+     {true, false, false, true}, RepairCommand,
      "Writes a table that LibreOffice or another dBase program saved back\n"
      "in the layout queldran takes.  Such programs keep the fields but\n"
      "rewrite the header, and queldran refuses the table as \"not the\n"
@@ -62,12 +71,26 @@ const Command kCommands[] = {
      "marks kept.  A missing field, or a value that does not fit its field\n"
      "or is no whole number where queldran reads one, is an error naming\n"
      "the record and field, and nothing is written.  Fields queldran does\n"
-     "not read are left out with a warning.\n"},
+     "not read are left out with a warning.  A flag field comes out T or F\n"
+     "from 1/0, Y/N, true/false (GDAL writes booleans as 1 and 0); a number\n"
+     "of asterisks (dBase's \"no value\") is empty; a missing end-of-file\n"
+     "byte is accepted; every such change is named on standard error.  A\n"
+     "table whose bytes above 0x7F are all UTF-8 (LibreOffice saving with\n"
+     "UTF-8) is converted to code page 437 with a note; --encoding=utf-8 or\n"
+     "--encoding=437 forces the character set.\n"},
+    {"fields", "", 0, {false, false}, FieldsCommand,
+     "Prints one line per field of the table: its name, dBase type and\n"
+     "width, the bytes of the user record it fills, the rule the import\n"
+     "reads it by (with its limit), and what it is for where that is\n"
+     "known.\n"},
     {"preview", "", 0, {false, false}, PreviewCommand,
      "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
      "whole import on copies of the files it names (host files, table,\n"
      "log) in a temporary directory, and prints what queldran would show\n"
-     "and log and how it would end.  No file is changed.\n"},
+     "and log and how it would end.  No file is changed.  Lines of\n"
+     "QUELDRAN.CFG that queldran takes without a word but not as meant\n"
+     "(an unknown key, blanks around \"=\", MODE=BOTH, ...) are warned\n"
+     "about, with their line numbers.\n"},
 };
 
 void Usage(std::ostream& out) {
@@ -76,7 +99,8 @@ void Usage(std::ostream& out) {
     out << "  queldran-tool " << c.name
         << (*c.synopsis != '\0' ? " " : "") << c.synopsis << "\n";
   }
-  out << "No subcommand writes over an existing file without --force.\n";
+  out << "  queldran-tool --version\n"
+      << "No subcommand writes over an existing file without --force.\n";
 }
 
 }  // namespace
@@ -85,11 +109,16 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err) {
   if (args.empty()) {
     err << "queldran-tool: give a subcommand: template, export, dump, "
-           "to-csv, from-csv, repair or preview (see queldran-tool --help)\n";
+           "to-csv, from-csv, repair, fields or preview (see queldran-tool "
+           "--help)\n";
     return kToolBadUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     Usage(out);
+    return kToolOk;
+  }
+  if (args[0] == "--version") {
+    out << "queldran-tool " << QUELDRAN_VERSION << "\n";
     return kToolOk;
   }
   for (const Command& c : kCommands) {

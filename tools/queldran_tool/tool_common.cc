@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "dbf/dbf_file.h"
+#include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "table_repair.h"
 #include "text/text_helpers.h"
@@ -35,6 +36,15 @@ bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
       out->force = true;
     } else if (a == "--json" && options.json) {
       out->json = true;
+    } else if (a == "--raw" && options.raw) {
+      out->raw = true;
+    } else if (a.starts_with("--encoding=") && options.encoding) {
+      out->encoding = a.substr(a.find('=') + 1);
+      if (out->encoding != "utf-8" && out->encoding != "437") {
+        BadUsage(io, "--encoding takes utf-8 or 437, not \"" +
+                         out->encoding + "\"");
+        return false;
+      }
     } else {
       BadUsage(io, "unknown option " + a);
       return false;
@@ -145,6 +155,42 @@ bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {
   if (err == kIoOk) return true;
   Fail(io, FileError(name, err));
   return false;
+}
+
+std::string ToolTableImage(const std::vector<DbfRecord>& records,
+                           const DbfDate& lastUpdate) {
+  std::string image = DbfTableImage(records, lastUpdate);
+  image[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp437);
+  return image;
+}
+
+std::string Printable(std::string_view utf8) {
+  std::string shown;
+  for (size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3
+                                 : lead >= 0xC2 ? 2 : 0;
+    bool valid = n > 0 && lead <= 0xF4 && i + n <= utf8.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      valid = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    }
+    if (!valid) {
+      shown += Cp437ToUtf8(utf8.substr(i, 1));
+      ++i;
+      continue;
+    }
+    std::string_view seq = utf8.substr(i, n);
+    i += n;
+    if (n == 1) {
+      shown += lead < 0x20 || lead == 0x7F ? Cp437ToUtf8(seq) : std::string(seq);
+    } else if (n == 2 && lead == 0xC2 &&
+               static_cast<unsigned char>(seq[1]) < 0xA0) {
+      shown += "\xEF\xBF\xBD";  // a C1 control
+    } else {
+      shown += seq;
+    }
+  }
+  return shown;
 }
 
 }  // namespace queldran::tool

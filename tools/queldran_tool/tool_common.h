@@ -38,12 +38,16 @@ struct Args {
   std::vector<std::string> files;
   bool force = false;
   bool json = false;
+  bool raw = false;
+  std::string encoding;  // "utf-8", "437" or empty (found from the bytes)
   bool help = false;
 };
 
 struct Options {
   bool force = false;  // the command takes --force
   bool json = false;   // the command takes --json
+  bool raw = false;       // the command takes --raw
+  bool encoding = false;  // the command takes --encoding=utf-8|437
 };
 
 // Parses args[first..]; false (and the line written) on an option the
@@ -85,6 +89,23 @@ bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
 // takes)" for a table file that repair would make one queldran takes,
 // else empty: the tail of a message that says queldran refuses it.
 std::string RepairHint(const std::string& name, std::string_view bytes);
+
+// Text from a file, in UTF-8, made safe to show on a terminal: each
+// control character (C0, DEL and C1) and each byte that is not UTF-8
+// becomes its code page 437 glyph (C1 controls U+FFFD), so a hostile file
+// can never drive the terminal through a message.
+std::string Printable(std::string_view utf8);
+
+// dBase's language driver byte (header byte 29) for code page 437, "DOS
+// USA": GDAL and others then show the letters right without being told.
+// queldran does not read the byte.
+constexpr size_t kLanguageDriverOffset = 29;
+constexpr uint8_t kLanguageDriverCp437 = 0x01;
+
+// The table file for the records, as every subcommand writes it: the
+// importer's header, declaring code page 437.
+std::string ToolTableImage(const std::vector<DbfRecord>& records,
+                           const DbfDate& lastUpdate);
 
 // Writes the bytes, or the line that says why not.
 bool WriteOutput(Io& io, const std::string& name, const std::string& bytes);

@@ -67,12 +67,32 @@ std::string TwoDigits(int v) {
   return v < 10 ? "0" + t : t;
 }
 
+bool IsCalendarDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // Month, day, year as YYYYMMDD; the empty date (all 0) as a blank field,
-// which the import reads as 0, 0, 0.
-std::string DateText(uint8_t month, uint8_t day, uint8_t year) {
+// which the import reads as 0, 0, 0.  Other readers stop at a D field
+// that is no calendar date, or move it to one, so such a date is written
+// blank unless `raw` keeps it for queldran alone.
+std::string DateText(uint8_t month, uint8_t day, uint8_t year, bool raw) {
   if (month == 0 && day == 0 && year == 0) return "";
+  int fullYear = (year >= kFirstYearOf1900s ? 1900 : 2000) + (year > 99 ? 99 : year);
+  if (!raw && (year > 99 || !IsCalendarDate(fullYear, month, day))) {
+    return "";
+  }
   std::string century = year >= kFirstYearOf1900s ? "19" : "20";
   return century + TwoDigits(year) + TwoDigits(month) + TwoDigits(day);
+}
+
+// A text field's bytes as other readers take them: up to the first NUL,
+// where dBase readers end the text; `raw` keeps the bytes behind it.
+std::string TextField(std::string_view bytes, bool raw) {
+  return std::string(raw ? bytes : ToNul(bytes, bytes.size()));
 }
 
 std::string AFlagText(uint8_t flags) {
@@ -101,12 +121,14 @@ void ExportNameArea(const UserlogRecord& u, DbfRecord& r) {
   }
 }
 
-void ExportStamps(const UserlogRecord& u, DbfRecord& r) {
+void ExportStamps(const UserlogRecord& u, DbfRecord& r, bool raw) {
   for (int k = 0; k < kStampCount; ++k) {
     const uint8_t* s = u.data() + kStampsOffset + kStampSize * k;
-    std::string date = DateText(s[0], s[1], s[2]);
+    std::string date = DateText(s[0], s[1], s[2], raw);
+    // The time is there whenever the stamp is, also beside a date that
+    // was written blank for the other readers.
     std::string time;
-    if (!date.empty() || s[3] != 0 || s[4] != 0) {
+    if (!DateText(s[0], s[1], s[2], true).empty() || s[3] != 0 || s[4] != 0) {
       time = TwoDigits(s[3]) + TwoDigits(s[4]);
     }
     std::string n = std::to_string(k);
@@ -139,16 +161,29 @@ void ExportBcGroups(const UserlogRecord& u, DbfRecord& r) {
 
 }  // namespace
 
-DbfRecord PlaceholderRecord() {
+bool IsAFlagField(const DbfField& field) {
+  std::string_view name = field.name;
+  return name.size() == 8 && name[0] == 'A' && name.ends_with("_FLAGS");
+}
+
+DbfRecord EmptyTableRecord() {
   DbfRecord r = BlankDbfRecord();
+  for (const DbfField& f : DbfFields()) {
+    if (IsAFlagField(f)) Set(r, f.name, kKeepAFlags);
+  }
+  return r;
+}
+
+DbfRecord PlaceholderRecord() {
+  DbfRecord r = EmptyTableRecord();
   Set(r, "USER_NAME", kPlaceholderName);
   return r;
 }
 
-DbfRecord ExportUserRecord(const UserlogRecord& u) {
+DbfRecord ExportUserRecord(const UserlogRecord& u, bool raw) {
   DbfRecord r = BlankDbfRecord();
   ExportNameArea(u, r);
-  Set(r, "TEXT_91", Bytes(u, kText91Offset, kText91Size));
+  Set(r, "TEXT_91", TextField(Bytes(u, kText91Offset, kText91Size), raw));
   SetNumber(r, "PRIV", u[kPrivOffset]);
   Set(r, "A1_FLAGS", AFlagText(u[kA1FlagsOffset]));
   Set(r, "A2_FLAGS", AFlagText(u[kA2FlagsOffset]));
@@ -160,8 +195,9 @@ DbfRecord ExportUserRecord(const UserlogRecord& u) {
   Set(r, "FLAG_124", Flag(bits62 & kBits62Flag124));
   SetNumber(r, "T_WIDTH", u[kTWidthOffset]);
   Set(r, "TEXT_128",
-      std::string(Bytes(u, kText128HeadOffset, kText128HeadSize)) +
-          std::string(Bytes(u, kText128TailOffset, kText128TailSize)));
+      TextField(std::string(Bytes(u, kText128HeadOffset, kText128HeadSize)) +
+                    std::string(Bytes(u, kText128TailOffset, kText128TailSize)),
+                raw));
   SetNumber(r, "LOGONS", GetWord(u, kLogonsOffset));
   SetNumber(r, "EXPERT_LVL", u[kExpertLvlOffset]);
   SetNumber(r, "L_MSG_READ", GetWord(u, kLMsgReadOffset));
@@ -170,11 +206,12 @@ DbfRecord ExportUserRecord(const UserlogRecord& u) {
         Flag(u[kBits72Offset] >> k & 1));
   }
   SetNumber(r, "TIME_LIMIT", u[kTimeLimitOffset]);
-  ExportStamps(u, r);
+  ExportStamps(u, r, raw);
   Set(r, "TEXT_275",
-      std::string(Bytes(u, kText275HeadOffset, kText275HeadSize)) +
-          std::string(Bytes(u, kText275MidOffset, kText275MidSize)) +
-          std::string(Bytes(u, kText275LastOffset, 1)));
+      TextField(std::string(Bytes(u, kText275HeadOffset, kText275HeadSize)) +
+                    std::string(Bytes(u, kText275MidOffset, kText275MidSize)) +
+                    std::string(Bytes(u, kText275LastOffset, 1)),
+                raw));
   Set(r, "A3_FLAGS", AFlagText(u[kA3FlagsOffset]));
   Set(r, "A4_FLAGS", AFlagText(u[kA4FlagsOffset]));
   SetNumber(r, "PTR_133", GetWord(u, kPtr133Offset));
@@ -211,17 +248,17 @@ DbfRecord ExportUserRecord(const UserlogRecord& u) {
   SetNumber(r, "MEP_FSE", (bits242 / kBits242MepFseScale) & 0x03);
   Set(r, "FLAG_467", Flag(bits242 & kBits242Flag467));
   const uint8_t* d468 = u.data() + kDate468Offset;
-  Set(r, "DATE_468", DateText(d468[0], d468[1], d468[2]));
+  Set(r, "DATE_468", DateText(d468[0], d468[1], d468[2], raw));
   uint8_t bits246 = u[kBits246Offset];
   Set(r, "FLAG_476", Flag(bits246 & kBits246Flag476));
   Set(r, "FLAG_477", Flag(bits246 & kBits246Flag477));
-  Set(r, "CHAR_478", Bytes(u, kChar478Offset, 1));
+  Set(r, "CHAR_478", TextField(Bytes(u, kChar478Offset, 1), raw));
   SetNumber(r, "AGED_CUBBY", GetWord(u, kAgedCubbyOffset));
   SetNumber(r, "UL_PTR", GetLong(u, kUlPtrOffset));
   ExportAddressArea(u, r);
   ExportBcGroups(u, r);
   const uint8_t* d830 = u.data() + kDate830Offset;
-  Set(r, "DATE_830", DateText(d830[0], d830[1], d830[2]));
+  Set(r, "DATE_830", DateText(d830[0], d830[1], d830[2], raw));
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/records.h"
+#include "dbf/dbf_layout.h"
 
 namespace queldran::tool {
 
@@ -16,6 +17,19 @@ namespace queldran::tool {
 inline constexpr std::string_view kPlaceholderName =
     "(record 0 is never imported)";
 
+// The A-flag text that keeps every flag as the user file has it: queldran
+// warns about each blank in an A-flag field, and "-" is the mark it takes
+// without a word.
+inline constexpr std::string_view kKeepAFlags = "--------";
+
+// Whether the field is one of the four A-flag texts (A1_FLAGS..A4_FLAGS).
+bool IsAFlagField(const DbfField& field);
+
+// A record of blanks, but for the A-flag fields, which keep every flag.
+DbfRecord EmptyTableRecord();
+
+// Record 0 of a table the tool makes: the name that says it is never
+// imported, the A-flags kept.
 DbfRecord PlaceholderRecord();
 
 // The table record for `user`.  OLD_NAME and USER_NAME hold the user's
@@ -23,8 +37,11 @@ DbfRecord PlaceholderRecord();
 // the name the table can hold (lower-case letters, trailing blanks, more
 // than 30 characters), so that such a record is never mistaken for another
 // user.  A value too wide for its field is written as the nearest one that
-// fits.
-DbfRecord ExportUserRecord(const UserlogRecord& user);
+// fits.  Dates that are no calendar dates are written blank and texts up
+// to their first NUL, as every dBase reader reads them; `raw` keeps both
+// as the user file stores them, for tables that only queldran and the
+// tool read.
+DbfRecord ExportUserRecord(const UserlogRecord& user, bool raw = false);
 
 }  // namespace queldran::tool
 

@@ -1,0 +1,152 @@
+#include "config_check.h"
+
+#include "platform/cp437.h"
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr size_t kLineLimit = 128;
+constexpr size_t kKeyLimit = 20;
+constexpr size_t kValueLimit = 40;
+constexpr char kCtrlZ = 26;
+
+const char* const kKeys[] = {"DEBUG",     "MODE",          "ERROR_LOG",
+                             "DBF_USERLOG", "TBBS_PATH", "OVERWRITE_POINTERS",
+                             "LOGLEVEL"};
+
+std::string Upper(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return t;
+}
+
+std::string Trimmed(std::string_view s) {
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+bool IsKey(std::string_view key) {
+  for (const char* k : kKeys) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+bool HasDrive(std::string_view v) {
+  return v.size() >= 2 && v[1] == ':' &&
+         ((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z'));
+}
+
+std::string Quoted(std::string_view cp437) {
+  return "\"" + Cp437ToUtf8(cp437) + "\"";
+}
+
+// The lines as queldran reads them: CR, CR LF and (on this host) a lone LF
+// end a line, a Ctrl-Z ends the file, and only the first 128 characters
+// of a line count.
+std::vector<std::string> ConfigLines(std::string_view text) {
+  text = text.substr(0, text.find(kCtrlZ));
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(i, std::min(end - i, kLineLimit)));
+    i = end;
+    if (i < text.size() && text[i] == '\r') ++i;
+    if (i < text.size() && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+void CheckLine(const std::string& line, std::vector<std::string>* warnings) {
+  size_t equal = line.find('=');
+  size_t semicolon = line.find(';');
+  if (line.empty() || semicolon == 0 || equal == std::string::npos) return;
+  std::string cut = line.substr(0, semicolon);
+  if (equal >= cut.size()) return;  // the "=" is in the comment: no value
+  std::string key = Upper(cut.substr(0, equal)).substr(0, kKeyLimit);
+  std::string fullValue = Upper(cut.substr(equal + 1));
+  std::string value = fullValue.substr(0, std::min(fullValue.size(), kValueLimit));
+
+  if (!IsKey(key)) {
+    std::string trimmed = Upper(Trimmed(cut.substr(0, equal)));
+    if (IsKey(trimmed)) {
+      warnings->push_back("blanks around \"=\" make the key " + Quoted(key) +
+                          ", not " + trimmed +
+                          ": queldran ignores the line (write " + trimmed +
+                          "=" + Cp437ToUtf8(Trimmed(value)) + ")");
+    } else {
+      warnings->push_back("unknown key " + Quoted(key) +
+                          ": queldran ignores the line");
+    }
+    return;
+  }
+  if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
+    warnings->push_back(
+        "the value " + Quoted(value) + " of " + key +
+        (value.front() == ' ' ? " starts" : " ends") +
+        " with a blank, which queldran keeps as part of it (a comment follows "
+        "the value without a blank: " + key + "=" +
+        Cp437ToUtf8(Trimmed(value)) + ";comment)");
+  }
+  // The blank is the news; the value is checked as meant.
+  value = Trimmed(value);
+  if (fullValue.size() > kValueLimit) {
+    warnings->push_back("the value of " + key + " has " +
+                        std::to_string(fullValue.size()) +
+                        " characters; queldran keeps the first 40, " +
+                        Quoted(fullValue.substr(0, kValueLimit)));
+  }
+  if (key == "MODE" && value != "UPDATE" && value != "APPEND" &&
+      value != "OVERWRITE") {
+    warnings->push_back("MODE=" + Cp437ToUtf8(value) +
+                        " is not UPDATE, APPEND or OVERWRITE: queldran "
+                        "ignores it (one MODE line each for UPDATE and "
+                        "APPEND selects both)");
+  }
+  if (key == "DEBUG" && value != "TRUE" && value != "ON") {
+    warnings->push_back("DEBUG=" + Cp437ToUtf8(value) +
+                        " is not TRUE or ON: queldran ignores it (nothing "
+                        "switches debug off)");
+  }
+  if (key == "OVERWRITE_POINTERS" && value != "TRUE") {
+    warnings->push_back("OVERWRITE_POINTERS=" + Cp437ToUtf8(value) +
+                        " is not TRUE: queldran ignores it (only TRUE "
+                        "switches it on)");
+  }
+  if (key == "TBBS_PATH" && !value.empty() && value.back() != '\\' &&
+      value.back() != '/') {
+    warnings->push_back("TBBS_PATH=" + Cp437ToUtf8(value) +
+                        " does not end in \"\\\" or \"/\": queldran puts it "
+                        "straight in front of the file names (" +
+                        Cp437ToUtf8(value) + "USERLOG.BBS)");
+  }
+  if ((key == "TBBS_PATH" || key == "ERROR_LOG" || key == "DBF_USERLOG") &&
+      HasDrive(value)) {
+    warnings->push_back(key + "=" + Cp437ToUtf8(value) +
+                        " names a drive; this host has no drive letters, so "
+                        "queldran cannot open it");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ConfigWarnings(std::string_view text) {
+  std::vector<std::string> warnings;
+  std::vector<std::string> lines = ConfigLines(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    std::vector<std::string> found;
+    CheckLine(lines[n], &found);
+    for (const std::string& w : found) {
+      warnings.push_back("line " + std::to_string(n + 1) + ": " + w);
+    }
+  }
+  return warnings;
+}
+
+}  // namespace queldran::tool

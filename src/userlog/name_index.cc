@@ -11,23 +11,34 @@ namespace queldran {
 
 namespace {
 
-// Links record `record` into the chain of `hash`, keeping record order.
-void Link(NameIndex& index, uint16_t record, uint16_t hash) {
-  int32_t* slot = &index.first[hash];
+// The chain a name is kept in: FNV-1a over its bytes, folded to 16 bits,
+// so that names built to share NameHash still land apart.
+uint16_t Bucket(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  return static_cast<uint16_t>(h ^ (h >> 16));
+}
+
+// Links record `record` into the chain of its name, keeping record order.
+void Link(NameIndex& index, uint16_t record) {
+  int32_t* slot = &index.first[Bucket(index.names[record])];
   while (*slot != kNoRecord && *slot < record) slot = &index.next[*slot];
   index.next[record] = *slot;
   *slot = record;
 }
 
-void Unlink(NameIndex& index, uint16_t record, uint16_t hash) {
-  int32_t* slot = &index.first[hash];
+void Unlink(NameIndex& index, uint16_t record) {
+  int32_t* slot = &index.first[Bucket(index.names[record])];
   while (*slot != kNoRecord && *slot != record) slot = &index.next[*slot];
   if (*slot == record) *slot = index.next[record];
 }
 
 // The first record whose stored name is exactly `name`.
 int16_t FindStored(const NameIndex& index, const Pstr<30>& name) {
-  for (int32_t i = index.first[NameHash(name)]; i != kNoRecord;
+  for (int32_t i = index.first[Bucket(name)]; i != kNoRecord;
        i = index.next[i]) {
     if (index.names[i] == name) return static_cast<int16_t>(i);
   }
@@ -60,16 +71,16 @@ void AddName(RunState& rs, const Pstr<30>& name) {
   uint16_t record = index.count;
   index.entries[record] = NameHash(name);
   index.names[record] = name;
-  Link(index, record, index.entries[record]);
+  Link(index, record);
   index.count = static_cast<uint16_t>(record + 1);
 }
 
 void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
-  Unlink(index, record, index.entries[record]);
+  Unlink(index, record);
   index.entries[record] = NameHash(name);
   index.names[record] = name;
-  Link(index, record, index.entries[record]);
+  Link(index, record);
 }
 
 int16_t FindName(RunState& rs, const Pstr<30>& name) {

@@ -127,6 +127,23 @@ class PosixEnv : public Env {
     *size = 0;
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    // Only the size is asked for.  A question that includes the file's
+    // times (fstat) makes the kernel give the next change a fine-grained
+    // time stamp, which writes the inode again on every write that follows:
+    // with a size taken before each appended record that doubled the cost
+    // of the record writes.
+    struct statx stx;
+    const int r = statx(slot->fd, "", AT_EMPTY_PATH, STATX_SIZE, &stx);
+    if (r == 0 && (stx.stx_mask & STATX_SIZE) != 0) {
+      if (stx.stx_size > UINT32_MAX) return kIoHardwareFailure;
+      *size = static_cast<uint32_t>(stx.stx_size);
+      return kIoOk;
+    }
+    // A kernel without statx, or a file system that does not say the size
+    // that way, is asked the old way.
+    if (r != 0 && errno != ENOSYS && errno != EINVAL) {
+      return DosErrorFromErrno(errno);
+    }
     struct stat st;
     if (fstat(slot->fd, &st) != 0) return DosErrorFromErrno(errno);
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) {

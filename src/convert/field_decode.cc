@@ -37,31 +37,43 @@ void AddQuoted(Text& t, std::string_view value) {
 
 }  // namespace
 
-Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
+std::string_view FieldBytes(const RunState& rs, uint16_t position,
+                            int16_t width) {
   // Clipped to the record: a field asked for beyond its end reads as much
   // of it as there is, and nothing past byte 837.
   int end = position + (width > 0 ? width : 0);
   if (end > kDbfRecordLength) end = kDbfRecordLength;
   if (end > position + kFieldTextCapacity) end = position + kFieldTextCapacity;
-  Pstr<64> text;
-  for (int i = position; i < end; ++i) {
-    text += static_cast<char>(rs.dbfRecord[i]);
-  }
+  if (end <= position) return std::string_view();
+  return std::string_view(
+      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position,
+      static_cast<size_t>(end - position));
+}
+
+std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
+                              int16_t width) {
+  std::string_view text = FieldBytes(rs, position, width);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
+Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
+  return FieldBytes(rs, position, width);
+}
+
 Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
-  return TrimChar('R', ' ', FieldRaw(rs, position, width));
+  return FieldTrimmed(rs, position, width);
 }
 
 uint8_t FieldFlag(const RunState& rs, uint16_t position) {
-  Pstr<64> c = FieldRaw(rs, position, 1);
+  const std::string_view c = FieldBytes(rs, position, 1);
   return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
 }
 
 uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
                          uint8_t limit) {
-  uint8_t v = static_cast<uint8_t>(TextToInt(FieldRaw(rs, position, width)));
+  uint8_t v =
+      static_cast<uint8_t>(TextToInt(FieldBytes(rs, position, width)));
   if (limit != 0 && v > limit) {
     // No blank after the colon: this is the text the board's operators
     // have always seen for date parts.
@@ -77,8 +89,8 @@ uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
 }
 
 int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
-                    int32_t limit, const Pstr<10>& name) {
-  int32_t v = TextToLong(FieldRaw(rs, position, width));
+                    int32_t limit, std::string_view name) {
+  int32_t v = TextToLong(FieldBytes(rs, position, width));
   // Only the upper bound is checked: negative values reach the caller as
   // they are and end up in two's complement in their byte or word.
   if (limit != 0 && v > limit) {
@@ -88,7 +100,7 @@ int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
     t += " limited to ";
     AddQuoted(t, IntToText(limit));
     t += " in field ";
-    t += name;
+    t += name.substr(0, 10);
     StatusMessage(rs, kOverRangeLevel, t);
     v = limit;
   }

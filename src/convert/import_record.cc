@@ -13,12 +13,12 @@ namespace {
 // The number fields keep the low 8 or 16 bits of the signed result, so a
 // negative value lands in its byte or word in two's complement.
 uint8_t Byte(RunState& rs, uint16_t position, uint8_t width, int32_t limit,
-             const Pstr<10>& name) {
+             std::string_view name) {
   return static_cast<uint8_t>(FieldNumber(rs, position, width, limit, name));
 }
 
 uint16_t Word(RunState& rs, uint16_t position, uint8_t width, int32_t limit,
-              const Pstr<10>& name) {
+              std::string_view name) {
   return static_cast<uint16_t>(FieldNumber(rs, position, width, limit, name));
 }
 
@@ -28,34 +28,37 @@ constexpr uint16_t kFlag145At = 145;
 constexpr uint16_t kAddrAt = 494, kAddrStep = 30;
 constexpr uint16_t kBcAt = 704, kBcStep = 7, kBcMinutesDelta = 5;
 
-// "bc1_l", "bc1_c", "bc2_l", ... for group g = 0..17.
-Pstr<10> BcName(int g, const char* part) {
-  Pstr<10> name = "bc";
-  name += static_cast<char>('1' + g / 2);
-  name += g % 2 == 0 ? "_l_" : "_c_";
-  name += part;
-  return name;
-}
+// The names of group g = 0..17 (bc1_l, bc1_c, bc2_l, ...) in the warnings.
+constexpr const char* kBcNames[18][2] = {
+    {"bc1_l_hrs", "bc1_l_mins"}, {"bc1_c_hrs", "bc1_c_mins"},
+    {"bc2_l_hrs", "bc2_l_mins"}, {"bc2_c_hrs", "bc2_c_mins"},
+    {"bc3_l_hrs", "bc3_l_mins"}, {"bc3_c_hrs", "bc3_c_mins"},
+    {"bc4_l_hrs", "bc4_l_mins"}, {"bc4_c_hrs", "bc4_c_mins"},
+    {"bc5_l_hrs", "bc5_l_mins"}, {"bc5_c_hrs", "bc5_c_mins"},
+    {"bc6_l_hrs", "bc6_l_mins"}, {"bc6_c_hrs", "bc6_c_mins"},
+    {"bc7_l_hrs", "bc7_l_mins"}, {"bc7_c_hrs", "bc7_c_mins"},
+    {"bc8_l_hrs", "bc8_l_mins"}, {"bc8_c_hrs", "bc8_c_mins"},
+    {"bc9_l_hrs", "bc9_l_mins"}, {"bc9_c_hrs", "bc9_c_mins"}};
 
 }  // namespace
 
 void DecodeImportRecord(RunState& rs) {
   ImportRecord& in = rs.importRecord;
   // Byte 0, the deletion flag, is not read: deleted records import too.
-  in.OLD_NAME = FieldText(rs, 1, 30);
-  in.USER_NAME = FieldText(rs, 31, 30);
-  in.text_61 = FieldText(rs, 61, 30);
-  in.text_91 = FieldRaw(rs, 91, 8);
+  in.OLD_NAME = FieldTrimmed(rs, 1, 30);
+  in.USER_NAME = FieldTrimmed(rs, 31, 30);
+  in.text_61 = FieldTrimmed(rs, 61, 30);
+  in.text_91 = FieldBytes(rs, 91, 8);
   in.priv = Byte(rs, 99, 3, 255, "priv");
-  in.a1_flags = FieldRaw(rs, 102, 8);
-  in.a2_flags = FieldRaw(rs, 110, 8);
+  in.a1_flags = FieldBytes(rs, 102, 8);
+  in.a2_flags = FieldBytes(rs, 110, 8);
   in.term_nulls = Byte(rs, 118, 3, 255, "term_nulls");
   in.flag_121 = FieldFlag(rs, 121);
   in.flag_122 = FieldFlag(rs, 122);
   in.flag_123 = FieldFlag(rs, 123);
   in.flag_124 = FieldFlag(rs, 124);
   in.t_width = Byte(rs, 125, 3, 255, "t_width");
-  in.text_128 = FieldRaw(rs, 128, 6);
+  in.text_128 = FieldBytes(rs, 128, 6);
   in.logons = Word(rs, 134, 5, 65535, "logons");
   in.expert_lvl = Byte(rs, 139, 1, 3, "expert_lvl");
   in.l_msg_read = Word(rs, 140, 5, 65535, "l_msg_read");
@@ -67,9 +70,9 @@ void DecodeImportRecord(RunState& rs) {
     in.stamps[k] =
         FieldDateTime(rs, static_cast<uint16_t>(kStampsAt + kStampStep * k));
   }
-  in.text_275 = FieldRaw(rs, 275, 8);
-  in.a3_flags = FieldRaw(rs, 283, 8);
-  in.a4_flags = FieldRaw(rs, 291, 8);
+  in.text_275 = FieldBytes(rs, 275, 8);
+  in.a3_flags = FieldBytes(rs, 283, 8);
+  in.a4_flags = FieldBytes(rs, 291, 8);
   // ptr_133 has no field of its own in the table; it is taken from the
   // five characters that stand unused before num_304, so an update with
   // OVERWRITE_POINTERS can set all three pointer fields from the table.
@@ -93,7 +96,7 @@ void DecodeImportRecord(RunState& rs) {
   in.num_371 = FieldNumber(rs, 371, 10, 0, "");
   in.pagelen = Byte(rs, 381, 3, 255, "pagelen");
   // 63 characters; byte 447 after them is not read.
-  in.text_384 = FieldRaw(rs, 384, 63);
+  in.text_384 = FieldBytes(rs, 384, 63);
   in.net_credit = Word(rs, 448, 5, 65535, "net_credit");
   // The trailing blank is part of the name as the warnings have it.
   in.net_debit = Word(rs, 453, 5, 65535, "net_debit ");
@@ -113,14 +116,14 @@ void DecodeImportRecord(RunState& rs) {
   in.aged_cubby = Word(rs, 479, 5, 65535, "aged_cubby");
   in.ul_ptr = FieldNumber(rs, 484, 10, 0, "ul_ptr");
   for (int k = 0; k < 7; ++k) {
-    in.addr[k] = FieldText(rs, static_cast<uint16_t>(kAddrAt + kAddrStep * k),
+    in.addr[k] = FieldTrimmed(rs, static_cast<uint16_t>(kAddrAt + kAddrStep * k),
                            30);
   }
   for (int g = 0; g < 18; ++g) {
     uint16_t at = static_cast<uint16_t>(kBcAt + kBcStep * g);
-    in.bc[g].hrs = Word(rs, at, 5, 65535, BcName(g, "hrs"));
+    in.bc[g].hrs = Word(rs, at, 5, 65535, kBcNames[g][0]);
     in.bc[g].mins = Byte(rs, static_cast<uint16_t>(at + kBcMinutesDelta), 2,
-                         59, BcName(g, "mins"));
+                         59, kBcNames[g][1]);
   }
   in.date_830 = FieldDate(rs, 830);
 }

@@ -91,7 +91,7 @@ int16_t TextToInt(std::string_view text) {
 
 Text PadToWidth(std::string_view text, uint8_t width, char fill) {
   Text t = text.substr(0, width);
-  while (t.Length() < width) t += fill;
+  t.AppendFill(width - t.Length(), fill);
   return t;
 }
 
@@ -135,7 +135,7 @@ Pstr<80> Replicate(uint8_t count, char ch) {
   // with a cut run: the screen frames and the log rule never ask for more.
   if (count > 80) count = 1;
   Pstr<80> t;
-  for (int i = 0; i < count; ++i) t += ch;
+  t.AppendFill(count, ch);
   return t;
 }
 

@@ -25,9 +25,16 @@ namespace {
 constexpr FileHandle kFirstHandle = 5;
 constexpr int kMaxOpenFiles = 32;
 
+// The position of a regular file is kept here rather than in the kernel:
+// a seek is then no system call, and each transfer is one pread or pwrite
+// at the position.  A user record's update (seek, read, seek, write) costs
+// two calls instead of four.  Other files (a FIFO named as a file) keep
+// the kernel's position.
 struct OpenFileSlot {
   int fd = -1;
   OpenMode mode = OpenMode::kRead;
+  bool positioned = false;  // a regular file: `position` is the position
+  uint64_t position = 0;
 };
 
 void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
@@ -86,11 +93,15 @@ class PosixEnv : public Env {
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kWrite) return kIoAccessDenied;
     while (*got < n) {
-      ssize_t r = read(slot->fd, buffer + *got, n - *got);
+      ssize_t r = slot->positioned
+                      ? pread(slot->fd, buffer + *got, n - *got,
+                              static_cast<off_t>(slot->position))
+                      : read(slot->fd, buffer + *got, n - *got);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return DosErrorFromErrno(errno);
       if (r == 0) break;
       *got += static_cast<uint32_t>(r);
+      slot->position += static_cast<uint64_t>(r);
     }
     return kIoOk;
   }
@@ -102,7 +113,10 @@ class PosixEnv : public Env {
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
     while (*put < n) {
-      ssize_t w = write(slot->fd, buffer + *put, n - *put);
+      ssize_t w = slot->positioned
+                      ? pwrite(slot->fd, buffer + *put, n - *put,
+                               static_cast<off_t>(slot->position))
+                      : write(slot->fd, buffer + *put, n - *put);
       if (w < 0 && errno == EINTR) continue;
       // A full disk is a short write, as DOS reported it: the caller sees
       // fewer bytes stored and reports 101 itself.
@@ -110,6 +124,7 @@ class PosixEnv : public Env {
       if (w < 0) return DosErrorFromErrno(errno);
       if (w == 0) break;
       *put += static_cast<uint32_t>(w);
+      slot->position += static_cast<uint64_t>(w);
     }
     return kIoOk;
   }
@@ -117,6 +132,10 @@ class PosixEnv : public Env {
   uint8_t SeekFile(FileHandle file, uint32_t offset) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    if (slot->positioned) {
+      slot->position = offset;
+      return kIoOk;
+    }
     if (lseek(slot->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
       return DosErrorFromErrno(errno);
     }
@@ -317,6 +336,8 @@ class PosixEnv : public Env {
     }
     files_[i].fd = fd;
     files_[i].mode = mode;
+    files_[i].positioned = S_ISREG(st.st_mode);
+    files_[i].position = 0;
     *out = kFirstHandle + i;
     return kIoOk;
   }

@@ -1,6 +1,8 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
+#include <cstring>
+
 #include "driver/keyboard.h"
 #include "driver/run_state.h"
 #include "report/fatal.h"
@@ -10,6 +12,9 @@
 namespace queldran {
 
 namespace {
+
+// Records whose names one read takes while the index is built: 64 KiB.
+constexpr uint16_t kNameBlockRecords = 128;
 
 // The chain a name is kept in: FNV-1a over its bytes, folded to 16 bits,
 // so that names built to share NameHash still land apart.
@@ -90,16 +95,34 @@ int16_t FindName(RunState& rs, const Pstr<30>& name) {
 void BuildNameIndex(RunState& rs) {
   PollAbortKey(rs);
   Clear(rs.nameIndex);
-  uint16_t n = rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
-  for (uint16_t i = 0; i < n; ++i) {
-    Pstr<30> name = ReadRecordName(rs, i);
-    // Names are compared as they stand in the file here: two records that
-    // hold the same bytes are the same user.
-    if (FindStored(rs.nameIndex, name) != -1) {
-      FatalError(rs, kErrDuplicate, kExitDuplicate,
-                 IntToText(rs.nameIndex.count));
+  const uint16_t n =
+      rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
+  // The names are read a block of records at a time, not 30 bytes per
+  // record: the same bytes, in far fewer reads.  A read that failed or
+  // ended early stops the build at the first record whose name it did not
+  // deliver, after the records before it were indexed (and checked for
+  // duplicates), as the reads of one name each would have.
+  uint8_t block[kNameBlockRecords * kUserlogRecordLength];
+  for (uint16_t first = 0; first < n;) {
+    const uint16_t count = static_cast<uint16_t>(
+        n - first < kNameBlockRecords ? n - first : kNameBlockRecords);
+    uint32_t got = 0;
+    const uint8_t err = ReadUserlogBlock(rs, first, count, block, &got);
+    for (uint16_t j = 0; j < count; ++j) {
+      const uint32_t at = uint32_t{j} * kUserlogRecordLength;
+      if (got < at + 30) FailRecordNameRead(rs, err);
+      // What a name read leaves in the record buffer: the name's 30 bytes.
+      std::memcpy(rs.userlogRecord.data(), block + at, 30);
+      const Pstr<30> name = RecordNameOf(block + at);
+      // Names are compared as they stand in the file here: two records
+      // that hold the same bytes are the same user.
+      if (FindStored(rs.nameIndex, name) != -1) {
+        FatalError(rs, kErrDuplicate, kExitDuplicate,
+                   IntToText(rs.nameIndex.count));
+      }
+      AddName(rs, name);
     }
-    AddName(rs, name);
+    first = static_cast<uint16_t>(first + count);
   }
 }
 

@@ -109,5 +109,59 @@ TEST_F(NameIndexTest, NameReadFailuresCarryTheirTags) {
       << env.Stderr();
 }
 
+// The names are read many records at a time.  A read that fails or ends
+// early stops the build only at the first record whose name it did not
+// deliver: the records before it are indexed and checked first, so a
+// duplicate among them is what the run reports.
+TEST_F(NameIndexTest, ABlockReadEndsTheBuildAtTheRecordItBelongsTo) {
+  struct Case {
+    const char* name;
+    int duplicateAt;      // record repeating record 1's name; 0 for none
+    uint8_t ioError;      // of the second block read; 0: it is short
+    uint32_t shortBytes;  // with ioError 0: the bytes it delivers
+    int exitCode;
+    const char* message;
+    int indexed;  // entries in the index when the build ends
+  };
+  const Case cases[] = {
+      {"second block fails", 0, 162, 0, 4,
+       "<< ERROR >> unknown I/O error (162) filename: USERLOG.BBS 8", 128},
+      {"second block ends in record 138", 0, 0, 10 * 512 + 29, 4,
+       "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.BBS 8",
+       138},
+      {"second block ends after record 138's name", 0, 0, 10 * 512 + 30, 4,
+       "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.BBS 8",
+       139},
+      {"a duplicate before the short end", 135, 0, 10 * 512 + 29, 6,
+       "<< ERROR >> Duplicate user in USERLOG.BBS: user #135", 135},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rs = std::make_unique<RunState>(env);
+    SetMode(true, false);
+    std::vector<std::string> names = {"SYSOP"};
+    for (int i = 1; i < 300; ++i) {
+      names.push_back(i == c.duplicateAt ? "USER 1"
+                                         : "USER " + std::to_string(i));
+    }
+    Open(names);
+    int reads = 0;
+    env.FailWhen([&](const FileCall& call) -> uint8_t {
+      if (call.op != FileOp::kRead || ++reads != 2) return 0;
+      return c.ioError;
+    });
+    if (c.ioError == 0) {
+      // Open, then seek and read of the first block, then the second
+      // block's seek: its read is the call after those.
+      env.FailCall(env.Calls().size() + 4, 0, c.shortBytes);
+    }
+    EXPECT_EQ(Build(), c.exitCode);
+    EXPECT_NE(env.Stderr().find(c.message), std::string::npos) << env.Stderr();
+    EXPECT_EQ(rs->nameIndex.count, c.indexed);
+    env.FailWhen(nullptr);
+    if (rs->userlogFile != kNoFile) CloseUserlog(*rs);
+  }
+}
+
 }  // namespace
 }  // namespace queldran::testing

@@ -29,7 +29,7 @@ constexpr uint16_t kAddrAt = 494, kAddrStep = 30;
 constexpr uint16_t kBcAt = 704, kBcStep = 7, kBcMinutesDelta = 5;
 
 // The names of group g = 0..17 (bc1_l, bc1_c, bc2_l, ...) in the warnings.
-constexpr const char* kBcNames[18][2] = {
+constexpr std::string_view kBcNames[18][2] = {
     {"bc1_l_hrs", "bc1_l_mins"}, {"bc1_c_hrs", "bc1_c_mins"},
     {"bc2_l_hrs", "bc2_l_mins"}, {"bc2_c_hrs", "bc2_c_mins"},
     {"bc3_l_hrs", "bc3_l_mins"}, {"bc3_c_hrs", "bc3_c_mins"},

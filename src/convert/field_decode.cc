@@ -70,19 +70,52 @@ uint8_t FieldFlag(const RunState& rs, uint16_t position) {
   return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
 }
 
+namespace {
+
+// The warnings are built apart from the decoders, which run for every
+// field of every record while a warning is rare.
+[[gnu::noinline]] void WarnSmallOverRange(RunState& rs, uint8_t v,
+                                          uint8_t limit) {
+  // No blank after the colon: this is the text the board's operators
+  // have always seen for date parts.
+  Text t = WarningStart(rs);
+  t += ":over-range value ";
+  AddQuoted(t, IntToText(v));
+  t += " limited to ";
+  AddQuoted(t, IntToText(limit));
+  StatusMessage(rs, kOverRangeLevel, t);
+}
+
+[[gnu::noinline]] void WarnOverRange(RunState& rs, int32_t v, int32_t limit,
+                                     std::string_view name) {
+  Text t = WarningStart(rs);
+  t += ": over-range value ";
+  AddQuoted(t, IntToText(v));
+  t += " limited to ";
+  AddQuoted(t, IntToText(limit));
+  t += " in field ";
+  t += name.substr(0, 10);
+  StatusMessage(rs, kOverRangeLevel, t);
+}
+
+[[gnu::noinline]] void WarnStrangeFlag(RunState& rs, const Pstr<8>& text,
+                                       char letter) {
+  Text t = WarningStart(rs);
+  t += ", strange A";
+  t += letter;
+  t += " flag value: ";
+  AddQuoted(t, text);
+  StatusMessage(rs, kStrangeFlagLevel, t);
+}
+
+}  // namespace
+
 uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
                          uint8_t limit) {
   uint8_t v =
       static_cast<uint8_t>(TextToInt(FieldBytes(rs, position, width)));
   if (limit != 0 && v > limit) {
-    // No blank after the colon: this is the text the board's operators
-    // have always seen for date parts.
-    Text t = WarningStart(rs);
-    t += ":over-range value ";
-    AddQuoted(t, IntToText(v));
-    t += " limited to ";
-    AddQuoted(t, IntToText(limit));
-    StatusMessage(rs, kOverRangeLevel, t);
+    WarnSmallOverRange(rs, v, limit);
     v = limit;
   }
   return v;
@@ -94,14 +127,7 @@ int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
   // Only the upper bound is checked: negative values reach the caller as
   // they are and end up in two's complement in their byte or word.
   if (limit != 0 && v > limit) {
-    Text t = WarningStart(rs);
-    t += ": over-range value ";
-    AddQuoted(t, IntToText(v));
-    t += " limited to ";
-    AddQuoted(t, IntToText(limit));
-    t += " in field ";
-    t += name.substr(0, 10);
-    StatusMessage(rs, kOverRangeLevel, t);
+    WarnOverRange(rs, v, limit, name);
     v = limit;
   }
   return v;
@@ -140,12 +166,7 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
     if (i >= text.Length()) continue;
     char c = static_cast<char>(text[i]);
     if (c != 'x' && c != 'X' && c != '.' && c != '-') {
-      Text t = WarningStart(rs);
-      t += ", strange A";
-      t += letter;
-      t += " flag value: ";
-      AddQuoted(t, text);
-      StatusMessage(rs, kStrangeFlagLevel, t);
+      WarnStrangeFlag(rs, text, letter);
     }
     if (c == 'x' || c == 'X') set |= 1;
     if (c == '.') clear |= 1;

@@ -134,11 +134,11 @@ TEST_F(FileHelpersTest, TargetThatCannotBeCreated) {
 }
 
 TEST_F(FileHelpersTest, ShortWriteLeavesAnIncompleteTarget) {
-  dir.Write("IN", Pattern(5000));
+  dir.Write("IN", Pattern(2 * 65536 + 904));
   // open, create, read, write, read, write: the second block stores 100.
   env.FailCall(NextCall() + 5, 0, 100);
   EXPECT_EQ(FileCopy(env, "IN", "OUT"), kCopyShortWrite);
-  EXPECT_EQ(dir.Read("OUT"), Pattern(5000).substr(0, 2148));
+  EXPECT_EQ(dir.Read("OUT"), Pattern(2 * 65536 + 904).substr(0, 65536 + 100));
   EXPECT_EQ(Ops().back(), FileOp::kClose);  // both files are closed
 }
 

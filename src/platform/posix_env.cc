@@ -150,7 +150,16 @@ class PosixEnv : public Env {
     // times (fstat) makes the kernel give the next change a fine-grained
     // time stamp, which writes the inode again on every write that follows:
     // with a size taken before each appended record that doubled the cost
-    // of the record writes.
+    // of the record writes.  A regular file's kernel position is not used
+    // (see OpenFileSlot), so a seek to its end answers the size most
+    // cheaply.
+    if (slot->positioned) {
+      const off_t end = lseek(slot->fd, 0, SEEK_END);
+      if (end < 0) return DosErrorFromErrno(errno);
+      if (static_cast<uint64_t>(end) > UINT32_MAX) return kIoHardwareFailure;
+      *size = static_cast<uint32_t>(end);
+      return kIoOk;
+    }
     struct statx stx;
     const int r = statx(slot->fd, "", AT_EMPTY_PATH, STATX_SIZE, &stx);
     if (r == 0 && (stx.stx_mask & STATX_SIZE) != 0) {

@@ -160,16 +160,25 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
   // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
   // have eight characters; a shorter text leaves its missing flags alone.
   uint8_t set = 0, clear = 0;
+  bool strange = false;
   for (int i = 0; i < 8; ++i) {
     set = static_cast<uint8_t>(set << 1);
     clear = static_cast<uint8_t>(clear << 1);
     if (i >= text.Length()) continue;
-    char c = static_cast<char>(text[i]);
-    if (c != 'x' && c != 'X' && c != '.' && c != '-') {
-      WarnStrangeFlag(rs, text, letter);
+    const char c = static_cast<char>(text[i]);
+    set |= c == 'x' || c == 'X' ? 1 : 0;
+    clear |= c == '.' ? 1 : 0;
+    strange |= c != 'x' && c != 'X' && c != '.' && c != '-';
+  }
+  // One warning for each strange character, all of them after the scan:
+  // nothing else happens between them, so the log reads the same.
+  if (strange) {
+    for (int i = 0; i < 8 && i < text.Length(); ++i) {
+      const char c = static_cast<char>(text[i]);
+      if (c != 'x' && c != 'X' && c != '.' && c != '-') {
+        WarnStrangeFlag(rs, text, letter);
+      }
     }
-    if (c == 'x' || c == 'X') set |= 1;
-    if (c == '.') clear |= 1;
   }
   return static_cast<uint8_t>((current & ~clear) | set);
 }

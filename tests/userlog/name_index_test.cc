@@ -60,6 +60,50 @@ TEST_F(NameIndexTest, FindsTheFirstMatchAndConfirmsEveryHashMatch) {
   EXPECT_EQ(FindName(*rs, "john smith"), 3);
 }
 
+// Names built to share one NameHash (one added to a byte and taken from
+// the next, twice over, leaves the position-weighted sum as it was) are
+// kept apart all the same: each is found as its own record, a further
+// name of that hash is not found, and a second copy is a duplicate.
+TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
+  std::vector<std::string> names = {"SYSOP"};
+  const std::string stem = "MMMMMMMMMMMMMMMM";
+  for (int k = 0; names.size() < 2001; ++k) {
+    std::string name = stem;
+    int rest = k;
+    for (int g = 0; g < 4; ++g, rest /= 7) {
+      const int v = rest % 7 - 3;
+      name[4 * g] = static_cast<char>(name[4 * g] + v);
+      name[4 * g + 1] = static_cast<char>(name[4 * g + 1] - v);
+      name[4 * g + 2] = static_cast<char>(name[4 * g + 2] - v);
+      name[4 * g + 3] = static_cast<char>(name[4 * g + 3] + v);
+    }
+    ASSERT_EQ(NameHash(name), NameHash(stem));
+    names.push_back(name);
+  }
+  SetMode(true, true);
+  Open(names);
+  ASSERT_EQ(Build(), -1) << env.Stderr();
+  for (size_t i = 1; i < names.size(); ++i) {
+    ASSERT_EQ(FindName(*rs, Pstr<30>(names[i])), static_cast<int16_t>(i))
+        << names[i];
+  }
+  std::string other = stem;
+  other[0] = static_cast<char>(other[0] + 5);  // outside the names above
+  other[1] = static_cast<char>(other[1] - 5);
+  other[2] = static_cast<char>(other[2] - 5);
+  other[3] = static_cast<char>(other[3] + 5);
+  ASSERT_EQ(NameHash(other), NameHash(stem));
+  EXPECT_EQ(FindName(*rs, Pstr<30>(other)), -1);
+
+  rs = std::make_unique<RunState>(env);
+  SetMode(true, true);
+  names.push_back(names[1000]);
+  Open(names);
+  EXPECT_EQ(Build(), 6);
+  EXPECT_NE(env.Stderr().find("Duplicate user in USERLOG.BBS: user #2001"),
+            std::string::npos);
+}
+
 TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {
   SetMode(false, false, true);
   Open({"SYSOP", "A", "B"});

@@ -93,7 +93,7 @@ void PutText(UserlogRecord& record, uint16_t position, uint16_t count,
   const size_t room = kUserlogRecordLength - position;
   const size_t n = count < room ? count : room;
   const size_t copied = text.size() < n ? text.size() : n;
-  std::memcpy(record.data() + position, text.data(), copied);
+  if (copied != 0) std::memcpy(record.data() + position, text.data(), copied);
   std::memset(record.data() + position + copied, ' ', n - copied);
 }
 

@@ -47,7 +47,7 @@ void PutLine(RunState& rs, std::string_view text) {
     longLine.resize(text.size() + 2);
     line = longLine.data();
   }
-  std::memcpy(line, text.data(), text.size());
+  if (!text.empty()) std::memcpy(line, text.data(), text.size());
   line[text.size()] = '\r';
   line[text.size() + 1] = '\n';
   const auto* bytes = reinterpret_cast<const uint8_t*>(line);

@@ -50,6 +50,7 @@ class Pstr {
   Pstr& operator+=(std::string_view text) {
     size_t room = static_cast<size_t>(Cap) - length_;
     size_t n = text.size() < room ? text.size() : room;
+    if (n == 0) return *this;  // an empty view may hold no pointer at all
     std::memcpy(data_ + length_, text.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
     return *this;
@@ -96,7 +97,7 @@ class Pstr {
  private:
   void Assign(std::string_view text) {
     size_t n = text.size() < static_cast<size_t>(Cap) ? text.size() : Cap;
-    std::memmove(data_, text.data(), n);
+    if (n != 0) std::memmove(data_, text.data(), n);
     length_ = static_cast<uint8_t>(n);
   }
 

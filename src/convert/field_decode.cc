@@ -3,6 +3,8 @@
 // the limit is reported so the operator can fix the table.
 #include "convert/field_decode.h"
 
+#include <array>
+
 #include "driver/run_state.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
@@ -14,6 +16,18 @@ namespace {
 constexpr uint8_t kOverRangeLevel = 2;
 constexpr uint8_t kStrangeFlagLevel = 3;
 constexpr int kFieldTextCapacity = 64;
+
+// What an A-flag character does to its flag: "x" and "X" set it, "."
+// clears it, "-" leaves it, and anything else leaves it and is strange.
+constexpr uint8_t kFlagSet = 1, kFlagClear = 2, kFlagStrange = 4;
+constexpr std::array<uint8_t, 256> kFlagActions = [] {
+  std::array<uint8_t, 256> a{};
+  a.fill(kFlagStrange);
+  a['x'] = a['X'] = kFlagSet;
+  a['.'] = kFlagClear;
+  a['-'] = 0;
+  return a;
+}();
 
 // p + delta, held at 65535 so that a position near the top reads nothing
 // instead of wrapping round to the start of the record.
@@ -159,17 +173,15 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
                     char letter) {
   // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
   // have eight characters; a shorter text leaves its missing flags alone.
-  uint8_t set = 0, clear = 0;
-  bool strange = false;
+  uint8_t set = 0, clear = 0, seen = 0;
+  const int n = text.Length() < 8 ? text.Length() : 8;
   for (int i = 0; i < 8; ++i) {
-    set = static_cast<uint8_t>(set << 1);
-    clear = static_cast<uint8_t>(clear << 1);
-    if (i >= text.Length()) continue;
-    const char c = static_cast<char>(text[i]);
-    set |= c == 'x' || c == 'X' ? 1 : 0;
-    clear |= c == '.' ? 1 : 0;
-    strange |= c != 'x' && c != 'X' && c != '.' && c != '-';
+    const uint8_t action = i < n ? kFlagActions[text[i]] : 0;
+    set = static_cast<uint8_t>(set << 1 | (action & kFlagSet));
+    clear = static_cast<uint8_t>(clear << 1 | (action & kFlagClear) >> 1);
+    seen |= action;
   }
+  const bool strange = (seen & kFlagStrange) != 0;
   // One warning for each strange character, all of them after the scan:
   // nothing else happens between them, so the log reads the same.
   if (strange) {

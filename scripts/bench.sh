@@ -98,7 +98,7 @@ if command -v hyperfine >/dev/null; then
   for i in "${!commands[@]}"; do
     args+=("${prepare[2 * i]}" "${prepare[2 * i + 1]}" -n "${names[i]}" "${commands[i]}")
   done
-  hyperfine "${args[@]}" >"$bench/hyperfine.txt"
+  hyperfine "${args[@]}" >"$bench/hyperfine.txt" 2>&1
   for i in "${!commands[@]}"; do medians+=("$(median_ms "$bench/times.json" "$i")"); done
 else
   echo "(hyperfine is not installed: plain timing loop, $runs runs each)"
@@ -125,25 +125,47 @@ if [ -x /usr/bin/time ]; then
 fi
 
 # Growth with the table: users = records / 2 + 1, as above.  Linear time
-# shows as the same cost per record between each size and the next.
+# shows as the same cost per record from each size to the next.
 echo
-echo "growth with the table, LOGLEVEL 5 (median of 9 plain runs each):"
-printf '%8s %14s %14s %22s %22s\n' records "realistic ms" "one-hash ms" \
-  "realistic us/record" "one-hash us/record"
-save=$runs
-runs=9
-prev_n=0 prev_r=0 prev_h=0
-for n in 1000 5000 12500 25000; do
-  board realistic "s-r-$n" $((n / 2 + 1)) "$n" 5
-  board onehash "s-h-$n" $((n / 2 + 1)) "$n" 5
-  r=$(loop_median_ms "$(fresh "s-r-$n")" "$(in_run "$queldran </dev/null 2>/dev/null")")
-  h=$(loop_median_ms "$(fresh "s-h-$n")" "$(in_run "$queldran </dev/null 2>/dev/null")")
-  if [ "$prev_n" -eq 0 ]; then
-    printf '%8s %14s %14s %22s %22s\n' "$n" "$r" "$h" "-" "-"
-  else
-    awk -v n="$n" -v r="$r" -v h="$h" -v pn="$prev_n" -v pr="$prev_r" -v ph="$prev_h" \
-      'BEGIN {printf "%8s %14s %14s %22.2f %22.2f\n", n, r, h, (r - pr) * 1000 / (n - pn), (h - ph) * 1000 / (n - pn)}'
-  fi
-  prev_n=$n prev_r=$r prev_h=$h
+echo "growth with the table, LOGLEVEL 5:"
+sizes=(1000 5000 12500 25000)
+gnames=() gprepare=() gcommands=()
+for n in "${sizes[@]}"; do
+  for kind in realistic onehash; do
+    board "$kind" "g-$kind-$n" $((n / 2 + 1)) "$n" 5
+    gnames+=("$kind $n")
+    gprepare+=(--prepare "$(fresh "g-$kind-$n")")
+    gcommands+=("$(in_run "$queldran </dev/null 2>/dev/null")")
+  done
 done
-runs=$save
+gmedians=()
+if command -v hyperfine >/dev/null; then
+  args=(--warmup 2 --runs 15 --export-json "$bench/growth.json" --style basic)
+  for i in "${!gcommands[@]}"; do
+    args+=("${gprepare[2 * i]}" "${gprepare[2 * i + 1]}" -n "${gnames[i]}" "${gcommands[i]}")
+  done
+  hyperfine "${args[@]}" >"$bench/growth.txt" 2>&1
+  for i in "${!gcommands[@]}"; do gmedians+=("$(median_ms "$bench/growth.json" "$i")"); done
+else
+  save=$runs
+  runs=9
+  for i in "${!gcommands[@]}"; do
+    gmedians+=("$(loop_median_ms "${gprepare[2 * i + 1]}" "${gcommands[i]}")")
+  done
+  runs=$save
+fi
+printf '%8s %12s %12s %24s %24s\n' records "realistic ms" "one-hash ms" \
+  "realistic us/record *" "one-hash us/record *"
+for j in "${!sizes[@]}"; do
+  n=${sizes[j]} r=${gmedians[2 * j]} h=${gmedians[2 * j + 1]}
+  if [ "$j" -eq 0 ]; then
+    printf '%8s %12s %12s %24s %24s\n' "$n" "$r" "$h" "-" "-"
+  else
+    pn=${sizes[j - 1]} pr=${gmedians[2 * j - 2]} ph=${gmedians[2 * j - 1]}
+    awk -v n="$n" -v r="$r" -v h="$h" -v pn="$pn" -v pr="$pr" -v ph="$ph" \
+      'BEGIN {printf "%8s %12s %12s %24.2f %24.2f\n", n, r, h, (r - pr) * 1000 / (n - pn), (h - ph) * 1000 / (n - pn)}'
+  fi
+done
+echo "* from the size above to this one"
+echo
+echo "hyperfine's own reports: $bench/hyperfine.txt, $bench/growth.txt"

@@ -35,7 +35,16 @@ struct OpenFileSlot {
   OpenMode mode = OpenMode::kRead;
   bool positioned = false;  // a regular file: `position` is the position
   uint64_t position = 0;
+  uint64_t unstarted = 0;  // bytes written since the disk was last asked
 };
+
+// Once this much has been written to a regular file, the host is asked to
+// start writing it to the disk (without waiting): the run goes on while
+// the disk works, and the sync that makes the data durable, at the end of
+// a copy or of the run, has only the rest left to wait for.  Only a hint:
+// a failure to write back shows in that sync's result, as every writeback
+// error does.
+constexpr uint64_t kStartWritebackBytes = 1u << 20;
 
 void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
   while (n > 0) {
@@ -126,6 +135,13 @@ class PosixEnv : public Env {
       *put += static_cast<uint32_t>(w);
       slot->position += static_cast<uint64_t>(w);
     }
+    if (slot->positioned) {
+      slot->unstarted += *put;
+      if (slot->unstarted >= kStartWritebackBytes) {
+        slot->unstarted = 0;
+        sync_file_range(slot->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      }
+    }
     return kIoOk;
   }
 
@@ -196,6 +212,7 @@ class PosixEnv : public Env {
   uint8_t SyncFile(FileHandle file) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    slot->unstarted = 0;
     return SyncFd(slot->fd);
   }
 
@@ -347,6 +364,7 @@ class PosixEnv : public Env {
     files_[i].mode = mode;
     files_[i].positioned = S_ISREG(st.st_mode);
     files_[i].position = 0;
+    files_[i].unstarted = 0;
     *out = kFirstHandle + i;
     return kIoOk;
   }

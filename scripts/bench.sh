@@ -167,5 +167,7 @@ for j in "${!sizes[@]}"; do
   fi
 done
 echo "* from the size above to this one"
-echo
-echo "hyperfine's own reports: $bench/hyperfine.txt, $bench/growth.txt"
+if command -v hyperfine >/dev/null; then
+  echo
+  echo "hyperfine's own reports: $bench/hyperfine.txt, $bench/growth.txt"
+fi

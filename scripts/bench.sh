@@ -167,6 +167,8 @@ for j in "${!sizes[@]}"; do
   fi
 done
 echo "* from the size above to this one"
+# The boards take some 300 MB; the reports stay.
+rm -rf "$run" "$bench"/big1 "$bench"/big5 "$bench"/hash5 "$bench"/g-*
 if command -v hyperfine >/dev/null; then
   echo
   echo "hyperfine's own reports: $bench/hyperfine.txt, $bench/growth.txt"

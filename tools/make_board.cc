@@ -4,9 +4,18 @@
 //                                       updates and new users
 //   queldran-make-board bench DIR N     N users, and a table of N records:
 //                                       half update a user, half are new
+//   queldran-make-board realistic DIR USERS RECORDS
+//                                       USERS users under first-and-last
+//                                       names, and a table of RECORDS
+//                                       records that update and add users
+//                                       by turns: the benchmark's board
+//   queldran-make-board onehash DIR USERS RECORDS
+//                                       the same board, with names that all
+//                                       share one name hash
 //
 // It writes USERLOG.BBS, USERLOG.PTR and USERLOG.DBF into DIR (which must
 // exist); QUELDRAN.CFG is the caller's.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +162,194 @@ void Bench(const std::string& dir, int n) {
   WriteBoard(dir, users, table);
 }
 
+
+// Names as a board has them: a first name and a last name, shuffled so
+// that neighbouring records do not share a stem.
+const char* const kFirstNames[] = {
+    "JAMES", "MARY", "JOHN", "PATRICIA", "ROBERT", "JENNIFER", "MICHAEL",
+    "LINDA", "WILLIAM", "ELIZABETH", "DAVID", "BARBARA", "RICHARD", "SUSAN",
+    "JOSEPH", "JESSICA", "THOMAS", "SARAH", "CHARLES", "KAREN", "CHRISTOPHER",
+    "NANCY", "DANIEL", "LISA", "MATTHEW", "BETTY", "ANTHONY", "MARGARET",
+    "MARK", "SANDRA", "DONALD", "ASHLEY", "STEVEN", "KIMBERLY", "PAUL",
+    "EMILY", "ANDREW", "DONNA", "JOSHUA", "MICHELLE", "KENNETH", "DOROTHY",
+    "KEVIN", "CAROL", "BRIAN", "AMANDA", "GEORGE", "MELISSA", "EDWARD",
+    "DEBORAH", "RONALD", "STEPHANIE", "TIMOTHY", "REBECCA", "JASON", "SHARON",
+    "JEFFREY", "LAURA", "RYAN", "CYNTHIA", "JACOB", "KATHLEEN", "GARY", "AMY",
+    "NICHOLAS", "SHIRLEY", "ERIC", "ANGELA", "JONATHAN", "HELEN", "STEPHEN",
+    "ANNA", "LARRY", "BRENDA", "JUSTIN", "PAMELA", "SCOTT", "NICOLE",
+    "BRANDON", "EMMA", "BENJAMIN", "SAMANTHA", "SAMUEL", "KATHERINE",
+    "GREGORY", "CHRISTINE", "FRANK", "DEBRA", "ALEXANDER", "RACHEL",
+    "RAYMOND", "CATHERINE", "PATRICK", "CAROLYN", "JACK", "JANET", "DENNIS",
+    "RUTH", "JERRY", "MARIA"};
+const char* const kLastNames[] = {
+    "SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA", "MILLER",
+    "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ", "GONZALEZ",
+    "WILSON", "ANDERSON", "THOMAS", "TAYLOR", "MOORE", "JACKSON", "MARTIN",
+    "LEE", "PEREZ", "THOMPSON", "WHITE", "HARRIS", "SANCHEZ", "CLARK",
+    "RAMIREZ", "LEWIS", "ROBINSON", "WALKER", "YOUNG", "ALLEN", "KING",
+    "WRIGHT", "SCOTT", "TORRES", "NGUYEN", "HILL", "FLORES", "GREEN", "ADAMS",
+    "NELSON", "BAKER", "HALL", "RIVERA", "CAMPBELL", "MITCHELL", "CARTER",
+    "ROBERTS", "GOMEZ", "PHILLIPS", "EVANS", "TURNER", "DIAZ", "PARKER",
+    "CRUZ", "EDWARDS", "COLLINS", "REYES", "STEWART", "MORRIS", "MORALES",
+    "MURPHY", "COOK", "ROGERS", "GUTIERREZ", "ORTIZ", "MORGAN", "COOPER",
+    "PETERSON", "BAILEY", "REED", "KELLY", "HOWARD", "RAMOS", "KIM", "COX",
+    "WARD", "RICHARDSON", "WATSON", "BROOKS", "CHAVEZ", "WOOD", "JAMES",
+    "BENNETT", "GRAY", "MENDOZA", "RUIZ", "HUGHES", "PRICE", "ALVAREZ",
+    "CASTILLO", "SANDERS", "PATEL", "MYERS", "LONG", "ROSS", "FOSTER",
+    "JIMENEZ", "POWELL", "JENKINS", "PERRY", "RUSSELL", "SULLIVAN", "BELL",
+    "COLEMAN", "BUTLER", "HENDERSON", "BARNES", "GONZALES", "FISHER",
+    "VASQUEZ", "SIMMONS", "ROMERO", "JORDAN", "PATTERSON", "ALEXANDER",
+    "HAMILTON", "GRAHAM", "REYNOLDS", "GRIFFIN", "WALLACE", "MORENO", "WEST",
+    "COLE", "HAYES", "BRYANT", "HERRERA", "GIBSON", "ELLIS", "TRAN", "MEDINA",
+    "AGUILAR", "STEVENS", "MURRAY", "FORD", "CASTRO", "MARSHALL", "OWENS",
+    "HARRISON", "FERNANDEZ", "MCDONALD", "WOODS", "WASHINGTON", "KENNEDY",
+    "WELLS", "VARGAS", "HENRY", "CHEN", "FREEMAN", "WEBB", "TUCKER", "GUZMAN",
+    "BURNS", "CRAWFORD", "OLSON", "SIMPSON", "PORTER", "HUNTER", "GORDON",
+    "MENDEZ", "SILVA", "SHAW", "SNYDER", "MASON", "DIXON", "MUNOZ", "HUNT",
+    "HICKS", "HOLMES", "PALMER", "WAGNER", "BLACK", "ROBERTSON", "BOYD",
+    "ROSE", "STONE", "SALAZAR", "FOX", "WARREN", "MILLS", "MEYER", "RICE",
+    "SCHMIDT", "GARZA", "DANIELS", "FERGUSON", "NICHOLS", "STEPHENS", "SOTO",
+    "WEAVER", "RYAN", "GARDNER", "PAYNE", "GRANT", "DUNN", "KELLEY",
+    "SPENCER", "HAWKINS", "ARNOLD", "PIERCE", "VAZQUEZ", "HANSEN", "PETERS",
+    "SANTOS", "HART", "BRADLEY", "KNIGHT", "ELLIOTT", "CUNNINGHAM", "DUNCAN",
+    "ARMSTRONG", "HUDSON", "CARROLL", "LANE", "RILEY", "ANDREWS", "ALVARADO",
+    "RAY", "DELGADO", "BERRY", "PERKINS", "HOFFMAN", "JOHNSTON", "MATTHEWS",
+    "PENA", "RICHARDS", "CONTRERAS", "WILLIS", "CARPENTER", "LAWRENCE",
+    "SANDOVAL", "GUERRERO", "GEORGE", "CHAPMAN", "RIOS", "ESTRADA", "ORTEGA",
+    "WATKINS", "GREENE", "NUNEZ", "WHEELER", "VALDEZ", "HARPER", "BURKE",
+    "LARSON", "SANTIAGO", "MALDONADO", "MORRISON", "FRANKLIN", "CARLSON",
+    "AUSTIN", "DOMINGUEZ", "CARR", "LAWSON", "JACOBS", "OBRIEN", "LYNCH",
+    "SINGH", "VEGA", "BISHOP", "MONTGOMERY", "OLIVER", "JENSEN", "HARVEY",
+    "WILLIAMSON", "GILBERT", "DEAN", "SIMS", "ESPINOZA", "HOWELL", "LI",
+    "WONG", "REID", "HANSON", "LE", "MCCOY", "GARRETT", "BURTON", "FULLER",
+    "WANG", "WEBER", "WELCH", "ROJAS", "LUCAS", "MARQUEZ", "FIELDS", "PARK",
+    "YANG", "LITTLE", "BANKS", "PADILLA", "DAY", "WALSH", "BOWMAN", "SCHULTZ",
+    "LUNA", "FOWLER", "MEJIA", "DAVIDSON", "ACOSTA", "BREWER", "MAY",
+    "HOLLAND", "JUAREZ", "NEWMAN", "PEARSON", "CURTIS", "CORTEZ", "DOUGLAS",
+    "SCHNEIDER", "JOSEPH", "BARRETT", "NAVARRO", "FIGUEROA", "KELLER",
+    "AVILA", "WADE", "MOLINA", "STANLEY", "HOPKINS", "CAMPOS", "BARNETT",
+    "BATES", "CHAMBERS", "CALDWELL", "BECK", "LAMBERT", "MIRANDA", "BYRD",
+    "CRAIG", "AYALA", "LOWE", "FRAZIER", "POWERS", "NEAL", "LEONARD",
+    "GREGORY", "CARRILLO", "SUTTON", "FLEMING", "RHODES", "SHELTON",
+    "SCHWARTZ", "NORRIS", "JENNINGS", "WATTS", "DURAN", "WALTERS", "COHEN",
+    "MCDANIEL", "MORAN", "PARKS", "STEELE", "VAUGHN", "BECKER", "HOLT",
+    "DELEON", "BARKER", "TERRY", "HALE", "LEON", "HAIL", "BENSON", "HAYNES",
+    "HORTON", "MILES", "LYONS", "PHAM", "GRAVES", "BUSH", "THORNTON", "WOLFE",
+    "WARNER", "CABRERA", "MCKINNEY", "MANN", "ZIMMERMAN", "DAWSON", "LARA",
+    "FLETCHER", "PAGE", "MCCARTHY", "LOVE", "ROBLES", "CERVANTES", "SOLIS",
+    "ERICKSON", "REEVES", "CHANG", "KLEIN", "SALINAS", "FUENTES", "BALDWIN",
+    "DANIEL", "SIMON", "VELASQUEZ", "HARDY", "HIGGINS", "AGUIRRE", "LIN",
+    "CUMMINGS", "CHANDLER", "SHARP", "BARBER", "BOWEN", "OCHOA", "DENNIS",
+    "ROBBINS", "LIU", "RAMSEY", "FRANCIS", "GRIFFITH", "PAUL", "BLAIR",
+    "OCONNOR", "CARDENAS", "PACHECO", "CROSS", "CALDERON", "QUINN", "MOSS",
+    "SWANSON", "CHAN", "RIVAS", "KHAN", "RODGERS", "SERRANO", "FITZGERALD",
+    "ROSALES", "STEVENSON", "CHRISTENSEN", "MANNING", "GILL", "CURRY",
+    "MCKINNEY", "HARMON", "GOODMAN", "COLON"};
+
+// n distinct first-and-last names in a fixed shuffled order.
+std::vector<std::string> RealisticNames(int n) {
+  std::vector<std::string> all;
+  for (const char* last : kLastNames) {
+    for (const char* first : kFirstNames) {
+      std::string name = std::string(first) + " " + last;
+      if (name.size() <= 29) all.push_back(name);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  if (static_cast<int>(all.size()) < n) {
+    std::fprintf(stderr, "only %zu names\n", all.size());
+    std::exit(2);
+  }
+  // A fixed linear congruential shuffle, the same on every host.
+  uint32_t state = 12345;
+  for (size_t i = all.size() - 1; i > 0; --i) {
+    state = state * 1103515245u + 12345u;
+    std::swap(all[i], all[(state >> 8) % (i + 1)]);
+  }
+  all.resize(static_cast<size_t>(n));
+  return all;
+}
+
+// n distinct names that all have one and the same name hash: the hash
+// weighs each byte by its position, so adding v at positions p and p + 3
+// and taking v away at p + 1 and p + 2 leaves it as it was.  Seven such
+// groups of four over a 28-letter stem, each with v from -2 to 2, make
+// 78125 names.
+std::vector<std::string> OneHashNames(int n) {
+  std::string stem(28, 'A');
+  for (int p = 0; p < 28; ++p) stem[p] = static_cast<char>('C' + p * 7 % 22);
+  std::vector<std::string> names;
+  for (int k = 0; static_cast<int>(names.size()) < n; ++k) {
+    std::string name = stem;
+    int rest = k;
+    for (int g = 0; g < 7; ++g, rest /= 5) {
+      const int v = rest % 5 - 2;
+      name[4 * g] = static_cast<char>(name[4 * g] + v);
+      name[4 * g + 1] = static_cast<char>(name[4 * g + 1] - v);
+      name[4 * g + 2] = static_cast<char>(name[4 * g + 2] - v);
+      name[4 * g + 3] = static_cast<char>(name[4 * g + 3] + v);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A table record with what a sysop's table holds for a user.
+DbfRecord UserRow(const std::string& oldName, const std::string& userName,
+                  int i) {
+  char logons[8], date[12];
+  // Now and then a value the import has to cut, with its warning.
+  std::snprintf(logons, sizeof logons, "%d", i % 100 == 7 ? 70000 : i % 5000);
+  std::snprintf(date, sizeof date, "199%d%02d%02d", i % 10, i % 12 + 1,
+                i % 28 + 1);
+  std::vector<Field> fields = {
+      {"USER_NAME", userName},   {"TEXT_61", "SPRINGFIELD"},
+      {"PRIV", "20"},            {"A1_FLAGS", "x-------"},
+      {"A2_FLAGS", "--------"},  {"A3_FLAGS", "--------"},
+      {"A4_FLAGS", i % 250 == 3 ? "-------?" : "-------."},
+      {"T_WIDTH", "80"},
+      {"LOGONS", logons},        {"EXPERT_LVL", "2"},
+      {"FLAG_121", "T"},         {"FLAG_145", "Y"},
+      {"TIME_LIMIT", "60"},      {"STAMP0_D", date},
+      {"STAMP0_T", "1405"},      {"STAMP1_D", date},
+      {"STAMP1_T", "0930"},      {"CALL_LIMIT", "10"},
+      {"MINS_LIMIT", "120"},     {"PAGELEN", "24"},
+      {"UP_PROTO", "3"},         {"DOWN_PROTO", "3"},
+      {"DATE_468", date},        {"ADDR1", "12 HIGH STREET"},
+      {"ADDR2", "SPRINGFIELD"},  {"ADDR3", "555-0100"},
+      {"DATE_830", date}};
+  if (!oldName.empty()) fields.push_back({"OLD_NAME", oldName});
+  return TableRecord(fields);
+}
+
+// `users` users (the sysop first) under the first names, and a table of
+// `records` records: record 0 is never imported, then by turns an update
+// of the next user under his own name and a new user under the next free
+// name.
+void BenchmarkBoard(const std::string& dir, int users, int records,
+                    const std::vector<std::string>& names) {
+  std::vector<UserlogRecord> log;
+  log.push_back(HostUser("SYSOP", 255, 1));
+  for (int i = 1; i < users; ++i) {
+    log.push_back(HostUser(names[static_cast<size_t>(i - 1)], 10,
+                           static_cast<uint16_t>(i)));
+  }
+  std::vector<DbfRecord> table;
+  table.push_back(TableRecord({}));
+  int updated = 0, added = 0;
+  for (int i = 1; i < records; ++i) {
+    if (i % 2 == 1 && updated + 1 < users) {
+      const std::string& name = names[static_cast<size_t>(updated++)];
+      table.push_back(UserRow(name, name, i));
+    } else {
+      table.push_back(
+          UserRow("", names[static_cast<size_t>(users - 1 + added++)], i));
+    }
+  }
+  WriteBoard(dir, log, table);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +366,23 @@ int main(int argc, char** argv) {
     Bench(argv[2], n);
     return 0;
   }
-  std::fprintf(stderr, "usage: queldran-make-board sample DIR | bench DIR N\n");
+  if (argc == 5 && (std::strcmp(argv[1], "realistic") == 0 ||
+                    std::strcmp(argv[1], "onehash") == 0)) {
+    int users = std::atoi(argv[3]);
+    int records = std::atoi(argv[4]);
+    if (users < 1 || users > 25000 || records < 1 || records > 25000) {
+      std::fprintf(stderr, "USERS and RECORDS must be 1..25000\n");
+      return 2;
+    }
+    const int names = users + records;
+    BenchmarkBoard(argv[2], users, records,
+                   argv[1][0] == 'r' ? RealisticNames(names)
+                                     : OneHashNames(names));
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: queldran-make-board sample DIR | bench DIR N |\n"
+               "       realistic DIR USERS RECORDS | onehash DIR USERS "
+               "RECORDS\n");
   return 2;
 }

@@ -136,11 +136,15 @@ void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
                    std::string_view text) {
   ConsoleState& c = rs.console;
   if (row < 1 || row > kScreenRows) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int at = column + static_cast<int>(i);
-    if (at < 1) continue;
-    if (at > kScreenColumns) break;
-    Cell(c, at, row) = ScreenCell{static_cast<uint8_t>(text[i]), attribute};
+  // The columns of the text that lie on the screen, found once: the
+  // progress line is put here for every record.
+  const int from = column < 1 ? 1 - column : 0;
+  const int to = std::min<int>(static_cast<int>(text.size()),
+                               kScreenColumns + 1 - column);
+  for (int i = from; i < to; ++i) {
+    Cell(c, column + i, row) =
+        ScreenCell{static_cast<uint8_t>(text[static_cast<size_t>(i)]),
+                   attribute};
   }
   Changed(rs);
 }

@@ -3,6 +3,8 @@
 // the limit is reported so the operator can fix the table.
 #include "convert/field_decode.h"
 
+#include <array>
+
 #include "driver/run_state.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
@@ -14,6 +16,18 @@ namespace {
 constexpr uint8_t kOverRangeLevel = 2;
 constexpr uint8_t kStrangeFlagLevel = 3;
 constexpr int kFieldTextCapacity = 64;
+
+// What an A-flag character does to its flag: "x" and "X" set it, "."
+// clears it, "-" leaves it, and anything else leaves it and is strange.
+constexpr uint8_t kFlagSet = 1, kFlagClear = 2, kFlagStrange = 4;
+constexpr std::array<uint8_t, 256> kFlagActions = [] {
+  std::array<uint8_t, 256> a{};
+  a.fill(kFlagStrange);
+  a['x'] = a['X'] = kFlagSet;
+  a['.'] = kFlagClear;
+  a['-'] = 0;
+  return a;
+}();
 
 // p + delta, held at 65535 so that a position near the top reads nothing
 // instead of wrapping round to the start of the record.
@@ -37,59 +51,97 @@ void AddQuoted(Text& t, std::string_view value) {
 
 }  // namespace
 
-Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
+std::string_view FieldBytes(const RunState& rs, uint16_t position,
+                            int16_t width) {
   // Clipped to the record: a field asked for beyond its end reads as much
   // of it as there is, and nothing past byte 837.
   int end = position + (width > 0 ? width : 0);
   if (end > kDbfRecordLength) end = kDbfRecordLength;
   if (end > position + kFieldTextCapacity) end = position + kFieldTextCapacity;
-  Pstr<64> text;
-  for (int i = position; i < end; ++i) {
-    text += static_cast<char>(rs.dbfRecord[i]);
-  }
+  if (end <= position) return std::string_view();
+  return std::string_view(
+      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position,
+      static_cast<size_t>(end - position));
+}
+
+std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
+                              int16_t width) {
+  std::string_view text = FieldBytes(rs, position, width);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
+Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
+  return FieldBytes(rs, position, width);
+}
+
 Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
-  return TrimChar('R', ' ', FieldRaw(rs, position, width));
+  return FieldTrimmed(rs, position, width);
 }
 
 uint8_t FieldFlag(const RunState& rs, uint16_t position) {
-  Pstr<64> c = FieldRaw(rs, position, 1);
+  const std::string_view c = FieldBytes(rs, position, 1);
   return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
 }
 
+namespace {
+
+// The warnings are built apart from the decoders, which run for every
+// field of every record while a warning is rare.
+[[gnu::noinline]] void WarnSmallOverRange(RunState& rs, uint8_t v,
+                                          uint8_t limit) {
+  // No blank after the colon: this is the text the board's operators
+  // have always seen for date parts.
+  Text t = WarningStart(rs);
+  t += ":over-range value ";
+  AddQuoted(t, IntToText(v));
+  t += " limited to ";
+  AddQuoted(t, IntToText(limit));
+  StatusMessage(rs, kOverRangeLevel, t);
+}
+
+[[gnu::noinline]] void WarnOverRange(RunState& rs, int32_t v, int32_t limit,
+                                     std::string_view name) {
+  Text t = WarningStart(rs);
+  t += ": over-range value ";
+  AddQuoted(t, IntToText(v));
+  t += " limited to ";
+  AddQuoted(t, IntToText(limit));
+  t += " in field ";
+  t += name.substr(0, 10);
+  StatusMessage(rs, kOverRangeLevel, t);
+}
+
+[[gnu::noinline]] void WarnStrangeFlag(RunState& rs, const Pstr<8>& text,
+                                       char letter) {
+  Text t = WarningStart(rs);
+  t += ", strange A";
+  t += letter;
+  t += " flag value: ";
+  AddQuoted(t, text);
+  StatusMessage(rs, kStrangeFlagLevel, t);
+}
+
+}  // namespace
+
 uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
                          uint8_t limit) {
-  uint8_t v = static_cast<uint8_t>(TextToInt(FieldRaw(rs, position, width)));
+  uint8_t v =
+      static_cast<uint8_t>(TextToInt(FieldBytes(rs, position, width)));
   if (limit != 0 && v > limit) {
-    // No blank after the colon: this is the text the board's operators
-    // have always seen for date parts.
-    Text t = WarningStart(rs);
-    t += ":over-range value ";
-    AddQuoted(t, IntToText(v));
-    t += " limited to ";
-    AddQuoted(t, IntToText(limit));
-    StatusMessage(rs, kOverRangeLevel, t);
+    WarnSmallOverRange(rs, v, limit);
     v = limit;
   }
   return v;
 }
 
 int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
-                    int32_t limit, const Pstr<10>& name) {
-  int32_t v = TextToLong(FieldRaw(rs, position, width));
+                    int32_t limit, std::string_view name) {
+  int32_t v = TextToLong(FieldBytes(rs, position, width));
   // Only the upper bound is checked: negative values reach the caller as
   // they are and end up in two's complement in their byte or word.
   if (limit != 0 && v > limit) {
-    Text t = WarningStart(rs);
-    t += ": over-range value ";
-    AddQuoted(t, IntToText(v));
-    t += " limited to ";
-    AddQuoted(t, IntToText(limit));
-    t += " in field ";
-    t += name;
-    StatusMessage(rs, kOverRangeLevel, t);
+    WarnOverRange(rs, v, limit, name);
     v = limit;
   }
   return v;
@@ -121,22 +173,24 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
                     char letter) {
   // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
   // have eight characters; a shorter text leaves its missing flags alone.
-  uint8_t set = 0, clear = 0;
+  uint8_t set = 0, clear = 0, seen = 0;
+  const int n = text.Length() < 8 ? text.Length() : 8;
   for (int i = 0; i < 8; ++i) {
-    set = static_cast<uint8_t>(set << 1);
-    clear = static_cast<uint8_t>(clear << 1);
-    if (i >= text.Length()) continue;
-    char c = static_cast<char>(text[i]);
-    if (c != 'x' && c != 'X' && c != '.' && c != '-') {
-      Text t = WarningStart(rs);
-      t += ", strange A";
-      t += letter;
-      t += " flag value: ";
-      AddQuoted(t, text);
-      StatusMessage(rs, kStrangeFlagLevel, t);
+    const uint8_t action = i < n ? kFlagActions[text[i]] : 0;
+    set = static_cast<uint8_t>(set << 1 | (action & kFlagSet));
+    clear = static_cast<uint8_t>(clear << 1 | (action & kFlagClear) >> 1);
+    seen |= action;
+  }
+  const bool strange = (seen & kFlagStrange) != 0;
+  // One warning for each strange character, all of them after the scan:
+  // nothing else happens between them, so the log reads the same.
+  if (strange) {
+    for (int i = 0; i < 8 && i < text.Length(); ++i) {
+      const char c = static_cast<char>(text[i]);
+      if (c != 'x' && c != 'X' && c != '.' && c != '-') {
+        WarnStrangeFlag(rs, text, letter);
+      }
     }
-    if (c == 'x' || c == 'X') set |= 1;
-    if (c == '.') clear |= 1;
   }
   return static_cast<uint8_t>((current & ~clear) | set);
 }

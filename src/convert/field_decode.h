@@ -15,13 +15,22 @@ namespace queldran {
 
 struct RunState;
 
+// The bytes of a field as they stand in the DbfRecord, clipped to the
+// record and to 64 characters: what FieldRaw returns, without a copy.
+std::string_view FieldBytes(const RunState& rs, uint16_t position,
+                            int16_t width);
+// FieldBytes without the blanks at its end: what FieldText returns.
+std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
+                              int16_t width);
+
 Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width);
 Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width);
 uint8_t FieldFlag(const RunState& rs, uint16_t position);
 uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
                          uint8_t limit);
+// `name` is only read for a warning; it is cut to its first 10 characters.
 int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
-                    int32_t limit, const Pstr<10>& name);
+                    int32_t limit, std::string_view name);
 PackedDate FieldDate(RunState& rs, uint16_t position);
 PackedDateTime FieldDateTime(RunState& rs, uint16_t position);
 uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,

@@ -3,6 +3,8 @@
 // come out in the order its fields stand in the table.
 #include "convert/import_record.h"
 
+#include <cstring>
+
 #include "convert/field_decode.h"
 #include "driver/run_state.h"
 
@@ -10,16 +12,111 @@ namespace queldran {
 
 namespace {
 
-// The number fields keep the low 8 or 16 bits of the signed result, so a
-// negative value lands in its byte or word in two's complement.
-uint8_t Byte(RunState& rs, uint16_t position, uint8_t width, int32_t limit,
-             const Pstr<10>& name) {
-  return static_cast<uint8_t>(FieldNumber(rs, position, width, limit, name));
+// Every field of every record passes through here, so the common cases
+// are decoded in place: the positions below all lie inside the record and
+// no field is wider than 64, so the bytes are read where they stand.
+// Whatever is not plain (a sign, "$", more than nine digits, a value above
+// its limit, a date part out of range) goes through the field routines,
+// which decode it again and give the warning: one place for the rules and
+// the texts.
+
+// The field's bytes.
+std::string_view At(const RunState& rs, uint16_t position, uint8_t width) {
+  return std::string_view(
+      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position, width);
 }
 
-uint16_t Word(RunState& rs, uint16_t position, uint8_t width, int32_t limit,
-              const Pstr<10>& name) {
-  return static_cast<uint16_t>(FieldNumber(rs, position, width, limit, name));
+// Blanks only (0, as an invalid number gives), or blanks and then at most
+// nine digits to the end: *value, and true.
+inline bool PlainNumber(std::string_view text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.size() - i > 9) return false;
+  uint32_t v = 0;
+  for (; i < text.size(); ++i) {
+    const uint32_t d = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// FieldNumber.
+inline int32_t Number(RunState& rs, uint16_t position, uint8_t width,
+                      int32_t limit, std::string_view name) {
+  int32_t v = 0;
+  if (PlainNumber(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
+    return v;
+  }
+  return FieldNumber(rs, position, width, limit, name);
+}
+
+// The number fields keep the low 8 or 16 bits of the signed result, so a
+// negative value lands in its byte or word in two's complement.
+inline uint8_t Byte(RunState& rs, uint16_t position, uint8_t width,
+                    int32_t limit, std::string_view name) {
+  return static_cast<uint8_t>(Number(rs, position, width, limit, name));
+}
+
+inline uint16_t Word(RunState& rs, uint16_t position, uint8_t width,
+                     int32_t limit, std::string_view name) {
+  return static_cast<uint16_t>(Number(rs, position, width, limit, name));
+}
+
+// FieldSmallNumber.
+inline uint8_t Small(RunState& rs, uint16_t position, uint8_t width,
+                     uint8_t limit) {
+  int32_t v = 0;
+  if (PlainNumber(At(rs, position, width), &v) &&
+      (limit == 0 || static_cast<uint8_t>(v) <= limit)) {
+    return static_cast<uint8_t>(v);
+  }
+  return FieldSmallNumber(rs, position, width, limit);
+}
+
+// FieldDate and FieldDateTime: month, day, year (then hour, minute), in
+// this order, which is also the order of their warnings.
+inline PackedDate Date(RunState& rs, uint16_t position) {
+  PackedDate d;
+  d.month = Small(rs, static_cast<uint16_t>(position + 4), 2, 12);
+  d.day = Small(rs, static_cast<uint16_t>(position + 6), 2, 31);
+  d.year = Small(rs, static_cast<uint16_t>(position + 2), 2, 99);
+  return d;
+}
+
+inline PackedDateTime DateTime(RunState& rs, uint16_t position) {
+  const PackedDate date = Date(rs, position);
+  PackedDateTime d;
+  d.month = date.month;
+  d.day = date.day;
+  d.year = date.year;
+  d.hour = Small(rs, static_cast<uint16_t>(position + 8), 2, 23);
+  d.minute = Small(rs, static_cast<uint16_t>(position + 10), 2, 59);
+  return d;
+}
+
+// FieldFlag.
+inline uint8_t Flag(const RunState& rs, uint16_t position) {
+  const uint8_t c = rs.dbfRecord[position];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? 1 : 0;
+}
+
+// FieldText: without the blanks at its end.  Most text fields are short
+// names or empty in fields of 30, so the blanks are dropped eight at a
+// time first.
+inline std::string_view Trimmed(const RunState& rs, uint16_t position,
+                                uint8_t width) {
+  std::string_view text = At(rs, position, width);
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  while (text.size() >= 8) {
+    uint64_t tail;
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    if (tail != kEightBlanks) break;
+    text.remove_suffix(8);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // Steps of the repeated fields.
@@ -28,57 +125,60 @@ constexpr uint16_t kFlag145At = 145;
 constexpr uint16_t kAddrAt = 494, kAddrStep = 30;
 constexpr uint16_t kBcAt = 704, kBcStep = 7, kBcMinutesDelta = 5;
 
-// "bc1_l", "bc1_c", "bc2_l", ... for group g = 0..17.
-Pstr<10> BcName(int g, const char* part) {
-  Pstr<10> name = "bc";
-  name += static_cast<char>('1' + g / 2);
-  name += g % 2 == 0 ? "_l_" : "_c_";
-  name += part;
-  return name;
-}
+// The names of group g = 0..17 (bc1_l, bc1_c, bc2_l, ...) in the warnings.
+constexpr std::string_view kBcNames[18][2] = {
+    {"bc1_l_hrs", "bc1_l_mins"}, {"bc1_c_hrs", "bc1_c_mins"},
+    {"bc2_l_hrs", "bc2_l_mins"}, {"bc2_c_hrs", "bc2_c_mins"},
+    {"bc3_l_hrs", "bc3_l_mins"}, {"bc3_c_hrs", "bc3_c_mins"},
+    {"bc4_l_hrs", "bc4_l_mins"}, {"bc4_c_hrs", "bc4_c_mins"},
+    {"bc5_l_hrs", "bc5_l_mins"}, {"bc5_c_hrs", "bc5_c_mins"},
+    {"bc6_l_hrs", "bc6_l_mins"}, {"bc6_c_hrs", "bc6_c_mins"},
+    {"bc7_l_hrs", "bc7_l_mins"}, {"bc7_c_hrs", "bc7_c_mins"},
+    {"bc8_l_hrs", "bc8_l_mins"}, {"bc8_c_hrs", "bc8_c_mins"},
+    {"bc9_l_hrs", "bc9_l_mins"}, {"bc9_c_hrs", "bc9_c_mins"}};
 
 }  // namespace
 
 void DecodeImportRecord(RunState& rs) {
   ImportRecord& in = rs.importRecord;
   // Byte 0, the deletion flag, is not read: deleted records import too.
-  in.OLD_NAME = FieldText(rs, 1, 30);
-  in.USER_NAME = FieldText(rs, 31, 30);
-  in.text_61 = FieldText(rs, 61, 30);
-  in.text_91 = FieldRaw(rs, 91, 8);
+  in.OLD_NAME = Trimmed(rs, 1, 30);
+  in.USER_NAME = Trimmed(rs, 31, 30);
+  in.text_61 = Trimmed(rs, 61, 30);
+  in.text_91 = At(rs, 91, 8);
   in.priv = Byte(rs, 99, 3, 255, "priv");
-  in.a1_flags = FieldRaw(rs, 102, 8);
-  in.a2_flags = FieldRaw(rs, 110, 8);
+  in.a1_flags = At(rs, 102, 8);
+  in.a2_flags = At(rs, 110, 8);
   in.term_nulls = Byte(rs, 118, 3, 255, "term_nulls");
-  in.flag_121 = FieldFlag(rs, 121);
-  in.flag_122 = FieldFlag(rs, 122);
-  in.flag_123 = FieldFlag(rs, 123);
-  in.flag_124 = FieldFlag(rs, 124);
+  in.flag_121 = Flag(rs, 121);
+  in.flag_122 = Flag(rs, 122);
+  in.flag_123 = Flag(rs, 123);
+  in.flag_124 = Flag(rs, 124);
   in.t_width = Byte(rs, 125, 3, 255, "t_width");
-  in.text_128 = FieldRaw(rs, 128, 6);
+  in.text_128 = At(rs, 128, 6);
   in.logons = Word(rs, 134, 5, 65535, "logons");
   in.expert_lvl = Byte(rs, 139, 1, 3, "expert_lvl");
   in.l_msg_read = Word(rs, 140, 5, 65535, "l_msg_read");
   for (int k = 0; k < 7; ++k) {
-    in.flag_145[k] = FieldFlag(rs, static_cast<uint16_t>(kFlag145At + k));
+    in.flag_145[k] = Flag(rs, static_cast<uint16_t>(kFlag145At + k));
   }
   in.time_limit = Byte(rs, 152, 3, 255, "time_limit");
   for (int k = 0; k < 10; ++k) {
     in.stamps[k] =
-        FieldDateTime(rs, static_cast<uint16_t>(kStampsAt + kStampStep * k));
+        DateTime(rs, static_cast<uint16_t>(kStampsAt + kStampStep * k));
   }
-  in.text_275 = FieldRaw(rs, 275, 8);
-  in.a3_flags = FieldRaw(rs, 283, 8);
-  in.a4_flags = FieldRaw(rs, 291, 8);
+  in.text_275 = At(rs, 275, 8);
+  in.a3_flags = At(rs, 283, 8);
+  in.a4_flags = At(rs, 291, 8);
   // ptr_133 has no field of its own in the table; it is taken from the
   // five characters that stand unused before num_304, so an update with
   // OVERWRITE_POINTERS can set all three pointer fields from the table.
   // A table that leaves them blank gives 0.
   in.ptr_133 = Word(rs, 299, 5, 65535, "ptr_133");
   // The wide numbers have no limit and no name in their warnings.
-  in.num_304 = FieldNumber(rs, 304, 10, 0, "");
-  in.num_314 = FieldNumber(rs, 314, 10, 0, "");
-  in.num_324 = FieldNumber(rs, 324, 10, 0, "");
+  in.num_304 = Number(rs, 304, 10, 0, "");
+  in.num_314 = Number(rs, 314, 10, 0, "");
+  in.num_324 = Number(rs, 324, 10, 0, "");
   in.call_limit = Byte(rs, 334, 3, 255, "call_limit");
   in.call_today = Byte(rs, 337, 3, 255, "call_today");
   in.mins_limit = Word(rs, 340, 5, 1440, "mins_limit");
@@ -90,39 +190,39 @@ void DecodeImportRecord(RunState& rs) {
   in.lot_mins = Byte(rs, 362, 2, 59, "lot_mins");
   in.bc0_r_hrs = Word(rs, 364, 5, 65535, "bc0_r_hrs");
   in.bc0_r_mins = Byte(rs, 369, 2, 59, "bc0_r_mins");
-  in.num_371 = FieldNumber(rs, 371, 10, 0, "");
+  in.num_371 = Number(rs, 371, 10, 0, "");
   in.pagelen = Byte(rs, 381, 3, 255, "pagelen");
   // 63 characters; byte 447 after them is not read.
-  in.text_384 = FieldRaw(rs, 384, 63);
+  in.text_384 = At(rs, 384, 63);
   in.net_credit = Word(rs, 448, 5, 65535, "net_credit");
   // The trailing blank is part of the name as the warnings have it.
   in.net_debit = Word(rs, 453, 5, 65535, "net_debit ");
-  in.flag_458 = FieldFlag(rs, 458);
-  in.flag_459 = FieldFlag(rs, 459);
+  in.flag_458 = Flag(rs, 458);
+  in.flag_459 = Flag(rs, 459);
   in.up_proto = Byte(rs, 460, 2, 11, "up_proto");
   in.down_proto = Byte(rs, 462, 2, 11, "down_proto");
   in.mep_style = Byte(rs, 464, 1, 2, "mep_style");
   in.mep_point = Byte(rs, 465, 1, 1, "mep_point");
   in.mep_fse = Byte(rs, 466, 1, 2, "mep_fse");
-  in.flag_467 = FieldFlag(rs, 467);
-  in.date_468 = FieldDate(rs, 468);
-  in.flag_476 = FieldFlag(rs, 476);
-  in.flag_477 = FieldFlag(rs, 477);
+  in.flag_467 = Flag(rs, 467);
+  in.date_468 = Date(rs, 468);
+  in.flag_476 = Flag(rs, 476);
+  in.flag_477 = Flag(rs, 477);
   // The character code itself, not a number.
   in.char_478 = rs.dbfRecord[478];
   in.aged_cubby = Word(rs, 479, 5, 65535, "aged_cubby");
-  in.ul_ptr = FieldNumber(rs, 484, 10, 0, "ul_ptr");
+  in.ul_ptr = Number(rs, 484, 10, 0, "ul_ptr");
   for (int k = 0; k < 7; ++k) {
-    in.addr[k] = FieldText(rs, static_cast<uint16_t>(kAddrAt + kAddrStep * k),
+    in.addr[k] = Trimmed(rs, static_cast<uint16_t>(kAddrAt + kAddrStep * k),
                            30);
   }
   for (int g = 0; g < 18; ++g) {
     uint16_t at = static_cast<uint16_t>(kBcAt + kBcStep * g);
-    in.bc[g].hrs = Word(rs, at, 5, 65535, BcName(g, "hrs"));
+    in.bc[g].hrs = Word(rs, at, 5, 65535, kBcNames[g][0]);
     in.bc[g].mins = Byte(rs, static_cast<uint16_t>(at + kBcMinutesDelta), 2,
-                         59, BcName(g, "mins"));
+                         59, kBcNames[g][1]);
   }
-  in.date_830 = FieldDate(rs, 830);
+  in.date_830 = Date(rs, 830);
 }
 
 }  // namespace queldran

@@ -3,6 +3,8 @@
 // here keeps the user's value and the A-flags merge with the user's flags.
 #include "convert/record_builder.h"
 
+#include <cstring>
+
 #include "convert/field_decode.h"
 #include "convert/record_layout.h"
 #include "driver/run_state.h"
@@ -87,12 +89,12 @@ void PutAddressArea(RunState& rs) {
 
 void PutText(UserlogRecord& record, uint16_t position, uint16_t count,
              std::string_view text) {
-  for (int i = 0; i < count; ++i) {
-    uint8_t b = static_cast<size_t>(i) < text.size()
-                    ? static_cast<uint8_t>(text[i])
-                    : static_cast<uint8_t>(' ');
-    PutByte(record, position + i, b);
-  }
+  if (position >= kUserlogRecordLength) return;
+  const size_t room = kUserlogRecordLength - position;
+  const size_t n = count < room ? count : room;
+  const size_t copied = text.size() < n ? text.size() : n;
+  if (copied != 0) std::memcpy(record.data() + position, text.data(), copied);
+  std::memset(record.data() + position + copied, ' ', n - copied);
 }
 
 void PutWord(UserlogRecord& record, uint16_t position, uint16_t value) {

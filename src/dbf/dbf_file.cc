@@ -5,6 +5,8 @@
 // hostile file can only stop the run with its message.
 #include "dbf/dbf_file.h"
 
+#include <cstring>
+
 #include "dbf/dbf_layout.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
@@ -135,10 +137,41 @@ void ValidateDbf(RunState& rs) {
 void SeekDbfRecord(RunState& rs, uint16_t n) {
   uint32_t offset = kDbfHeaderLength + uint32_t{kDbfRecordLength} * n;
   CheckDbf(rs, rs.env.SeekFile(rs.dbfFile, offset));
+  DbfReadAhead& ra = rs.dbfReadAhead;
+  ra.have = ra.used = 0;
+  ra.next = n;
+  ra.error = 0;
+  ra.ended = false;
 }
 
+// The records are read ahead in blocks, at most as far as the last record
+// the run processes, so the file sees the reads of one record each, only
+// fewer and larger.  What a block read reports belongs to the first record
+// that did not arrive whole: the records before it are processed first,
+// and the run ends at that record as a read of it alone would have ended
+// it.
 void ReadDbfRecord(RunState& rs) {
-  CheckDbf(rs, ReadIntoRecord(rs, kDbfRecordLength));
+  DbfReadAhead& ra = rs.dbfReadAhead;
+  if (ra.have - ra.used < kDbfRecordLength && ra.error == kIoOk &&
+      !ra.ended) {
+    const uint32_t left = ra.next < rs.counters.dbfUserCount
+                              ? rs.counters.dbfUserCount - ra.next
+                              : 1;
+    const uint32_t records =
+        left < kDbfReadAheadRecords ? left : kDbfReadAheadRecords;
+    const uint32_t want = records * kDbfRecordLength;
+    uint32_t got = 0;
+    ra.error = rs.env.ReadFile(rs.dbfFile, ra.bytes, want, &got);
+    ra.ended = got < want;
+    ra.have = got;
+    ra.used = 0;
+    ra.next += records;
+  }
+  if (ra.have - ra.used < kDbfRecordLength) {
+    CheckDbf(rs, ra.error != kIoOk ? ra.error : kIoReadPastEnd);
+  }
+  std::memcpy(rs.dbfRecord.data(), ra.bytes + ra.used, kDbfRecordLength);
+  ra.used += kDbfRecordLength;
 }
 
 }  // namespace queldran

@@ -105,10 +105,16 @@ class Env {
   virtual uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
                             uint32_t* put) = 0;
 
-  // Positions anywhere, also beyond the end of the file.
+  // Positions anywhere, also beyond the end of the file.  (PosixEnv keeps
+  // a regular file's position itself: a seek makes no system call, and each
+  // read or write is one positional transfer at the position.)
   virtual uint8_t SeekFile(FileHandle file, uint32_t offset) = 0;
 
   // The file's current size in bytes.  Sizes above 2^32 - 1 report 162.
+  // Only the size is asked of the host, not the file's times (wherever the
+  // host can answer the size alone): asking for the times makes the next
+  // write take a fine-grained time stamp, which costs a journalled inode
+  // update per write.
   virtual uint8_t FileSize(FileHandle file, uint32_t* size) = 0;
 
   // Sets the file's size to `size` bytes: what lies beyond is dropped (a

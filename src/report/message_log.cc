@@ -13,6 +13,7 @@
 // per-record lines, the totals) are shown in the Progress window instead.
 #include "report/message_log.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/keyboard.h"
@@ -28,6 +29,8 @@ namespace queldran {
 namespace {
 
 constexpr char kLogWrite[] = "log write";
+// Every text the program logs is a Pstr of at most 255 characters.
+constexpr size_t kMaxLogLine = 255;
 
 bool LogIsScreen(RunState& rs) {
   return rs.logToStdout && rs.env.StdoutIsTerminal();
@@ -35,10 +38,20 @@ bool LogIsScreen(RunState& rs) {
 
 // One line to the file or to standard output, unconditionally.
 void PutLine(RunState& rs, std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
-  const auto n = static_cast<uint32_t>(line.size());
+  // A message is a Pstr of at most 255 bytes, so the line is put together
+  // on the stack; a longer text (none is logged) would take the heap.
+  char shortLine[kMaxLogLine + 2];
+  std::string longLine;
+  char* line = shortLine;
+  if (text.size() > kMaxLogLine) {
+    longLine.resize(text.size() + 2);
+    line = longLine.data();
+  }
+  if (!text.empty()) std::memcpy(line, text.data(), text.size());
+  line[text.size()] = '\r';
+  line[text.size() + 1] = '\n';
+  const auto* bytes = reinterpret_cast<const uint8_t*>(line);
+  const auto n = static_cast<uint32_t>(text.size() + 2);
   if (rs.logToStdout) {
     const uint8_t err = rs.env.WriteStdout(bytes, n);
     if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);

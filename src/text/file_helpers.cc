@@ -12,7 +12,9 @@ namespace queldran {
 
 namespace {
 
-constexpr uint32_t kCopyBlock = 2048;
+// The host files run to megabytes; 64 KiB blocks copy them in a few dozen
+// calls where 2 KiB blocks took thousands.
+constexpr uint32_t kCopyBlock = 65536;
 
 void Check(uint8_t err, const char* where) {
   if (err != kIoOk) UncheckedIoFailure(err, where);

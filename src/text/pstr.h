@@ -21,6 +21,12 @@ class Pstr {
   static constexpr int kCapacity = Cap;
 
   Pstr() = default;
+  // Copies move only the bytes in use: the rest of a Pstr is never read.
+  Pstr(const Pstr& other) { Assign(other.View()); }
+  Pstr& operator=(const Pstr& other) {
+    Assign(other.View());
+    return *this;
+  }
   Pstr(std::string_view text) { Assign(text); }  // NOLINT: cuts silently
   Pstr(const char* text) { Assign(std::string_view(text)); }  // NOLINT
   template <int Other>
@@ -44,11 +50,24 @@ class Pstr {
   Pstr& operator+=(std::string_view text) {
     size_t room = static_cast<size_t>(Cap) - length_;
     size_t n = text.size() < room ? text.size() : room;
+    if (n == 0) return *this;  // an empty view may hold no pointer at all
     std::memcpy(data_ + length_, text.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
     return *this;
   }
-  Pstr& operator+=(char c) { return *this += std::string_view(&c, 1); }
+  Pstr& operator+=(char c) {
+    if (length_ < Cap) data_[length_++] = c;
+    return *this;
+  }
+  // Appends `n` copies of `c`, as many as still fit.
+  Pstr& AppendFill(int n, char c) {
+    const int room = Cap - length_;
+    if (n > room) n = room;
+    if (n <= 0) return *this;
+    std::memset(data_ + length_, c, static_cast<size_t>(n));
+    length_ = static_cast<uint8_t>(length_ + n);
+    return *this;
+  }
   template <int Other>
   Pstr& operator+=(const Pstr<Other>& other) {
     return *this += other.View();
@@ -78,12 +97,15 @@ class Pstr {
  private:
   void Assign(std::string_view text) {
     size_t n = text.size() < static_cast<size_t>(Cap) ? text.size() : Cap;
-    std::memmove(data_, text.data(), n);
+    if (n != 0) std::memmove(data_, text.data(), n);
     length_ = static_cast<uint8_t>(n);
   }
 
   uint8_t length_ = 0;
-  char data_[Cap] = {};
+  // Only the first length_ bytes are ever read, so the rest is left as it
+  // comes: a text that is filled from nothing on every record need not be
+  // cleared first.
+  char data_[Cap];
 };
 
 // The general-purpose text: every helper returns one of these.

@@ -1,6 +1,8 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
+#include <cstring>
+
 #include "console/keyboard.h"
 #include "driver/run_state.h"
 #include "report/fatal.h"
@@ -11,23 +13,37 @@ namespace queldran {
 
 namespace {
 
-// Links record `record` into the chain of `hash`, keeping record order.
-void Link(NameIndex& index, uint16_t record, uint16_t hash) {
-  int32_t* slot = &index.first[hash];
+// Records whose names one read takes while the index is built: 64 KiB.
+constexpr uint16_t kNameBlockRecords = 128;
+
+// The chain a name is kept in: FNV-1a over its bytes, folded to 16 bits,
+// so that names built to share NameHash still land apart.
+uint16_t Bucket(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  return static_cast<uint16_t>(h ^ (h >> 16));
+}
+
+// Links record `record` into the chain of its name, keeping record order.
+void Link(NameIndex& index, uint16_t record) {
+  int32_t* slot = &index.first[Bucket(index.names[record])];
   while (*slot != kNoRecord && *slot < record) slot = &index.next[*slot];
   index.next[record] = *slot;
   *slot = record;
 }
 
-void Unlink(NameIndex& index, uint16_t record, uint16_t hash) {
-  int32_t* slot = &index.first[hash];
+void Unlink(NameIndex& index, uint16_t record) {
+  int32_t* slot = &index.first[Bucket(index.names[record])];
   while (*slot != kNoRecord && *slot != record) slot = &index.next[*slot];
   if (*slot == record) *slot = index.next[record];
 }
 
 // The first record whose stored name is exactly `name`.
 int16_t FindStored(const NameIndex& index, const Pstr<30>& name) {
-  for (int32_t i = index.first[NameHash(name)]; i != kNoRecord;
+  for (int32_t i = index.first[Bucket(name)]; i != kNoRecord;
        i = index.next[i]) {
     if (index.names[i] == name) return static_cast<int16_t>(i);
   }
@@ -60,16 +76,16 @@ void AddName(RunState& rs, const Pstr<30>& name) {
   uint16_t record = index.count;
   index.entries[record] = NameHash(name);
   index.names[record] = name;
-  Link(index, record, index.entries[record]);
+  Link(index, record);
   index.count = static_cast<uint16_t>(record + 1);
 }
 
 void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
-  Unlink(index, record, index.entries[record]);
+  Unlink(index, record);
   index.entries[record] = NameHash(name);
   index.names[record] = name;
-  Link(index, record, index.entries[record]);
+  Link(index, record);
 }
 
 int16_t FindName(RunState& rs, const Pstr<30>& name) {
@@ -79,16 +95,34 @@ int16_t FindName(RunState& rs, const Pstr<30>& name) {
 void BuildNameIndex(RunState& rs) {
   PollAbortKey(rs);
   Clear(rs.nameIndex);
-  uint16_t n = rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
-  for (uint16_t i = 0; i < n; ++i) {
-    Pstr<30> name = ReadRecordName(rs, i);
-    // Names are compared as they stand in the file here: two records that
-    // hold the same bytes are the same user.
-    if (FindStored(rs.nameIndex, name) != -1) {
-      FatalError(rs, kErrDuplicate, kExitDuplicate,
-                 IntToText(rs.nameIndex.count));
+  const uint16_t n =
+      rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
+  // The names are read a block of records at a time, not 30 bytes per
+  // record: the same bytes, in far fewer reads.  A read that failed or
+  // ended early stops the build at the first record whose name it did not
+  // deliver, after the records before it were indexed (and checked for
+  // duplicates), as the reads of one name each would have.
+  uint8_t block[kNameBlockRecords * kUserlogRecordLength];
+  for (uint16_t first = 0; first < n;) {
+    const uint16_t count = static_cast<uint16_t>(
+        n - first < kNameBlockRecords ? n - first : kNameBlockRecords);
+    uint32_t got = 0;
+    const uint8_t err = ReadUserlogBlock(rs, first, count, block, &got);
+    for (uint16_t j = 0; j < count; ++j) {
+      const uint32_t at = uint32_t{j} * kUserlogRecordLength;
+      if (got < at + 30) FailRecordNameRead(rs, err);
+      // What a name read leaves in the record buffer: the name's 30 bytes.
+      std::memcpy(rs.userlogRecord.data(), block + at, 30);
+      const Pstr<30> name = RecordNameOf(block + at);
+      // Names are compared as they stand in the file here: two records
+      // that hold the same bytes are the same user.
+      if (FindStored(rs.nameIndex, name) != -1) {
+        FatalError(rs, kErrDuplicate, kExitDuplicate,
+                   IntToText(rs.nameIndex.count));
+      }
+      AddName(rs, name);
     }
-    AddName(rs, name);
+    first = static_cast<uint16_t>(first + count);
   }
 }
 

@@ -5,11 +5,14 @@
 // name equals the wanted name.  The name of every record is read from the
 // file once, when the index is built, and from then on the index keeps it
 // in memory beside the hash, changed in step with every record the run
-// writes.  A lookup therefore confirms its hash matches without a file
-// read, and the records that share a hash are chained in record order, so
-// a lookup visits only those: the first match in record order wins, as a
-// full scan would find it, but a run of 25000 records against 25000 users
-// takes a second rather than minutes.
+// writes.  A lookup therefore needs no file read, and it visits only the
+// records chained under its name's bucket, in record order: the first
+// match in record order wins, as a full scan would find it.  The buckets
+// are not the 16-bit name hash: that hash weighs each byte by its
+// position, so a table can hold thousands of names that share it (adding
+// one to a byte and taking one from the next in two places is enough),
+// and one chain would then hold them all.  The bucket comes from a hash
+// that mixes every byte, so such names spread out like any others.
 #ifndef QUELDRAN_USERLOG_NAME_INDEX_H_
 #define QUELDRAN_USERLOG_NAME_INDEX_H_
 
@@ -32,8 +35,9 @@ struct NameIndex {
   uint16_t entries[kNameIndexCapacity] = {};
   // The record's name as it stands in the file.
   Pstr<30> names[kNameIndexCapacity];
-  // Records sharing a hash, in record order: first[h] is the lowest record
-  // with hash h, next[i] the next one after record i (kNoRecord ends).
+  // Records sharing a bucket, in record order: first[b] is the lowest
+  // record in bucket b, next[i] the next one after record i (kNoRecord
+  // ends).
   int32_t first[65536];
   int32_t next[kNameIndexCapacity];
 };

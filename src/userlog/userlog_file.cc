@@ -110,15 +110,29 @@ Pstr<30> ReadRecordName(RunState& rs, uint16_t record) {
   Check(rs, rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), 30, &got),
         '8');
   if (got < 30) Fail(rs, kIoReadPastEnd, '8');
+  return RecordNameOf(rs.userlogRecord.data());
+}
+
+Pstr<30> RecordNameOf(const uint8_t* record) {
   // The name runs to the first NUL.  All 30 bytes count, byte 29 too: the
   // record builder stores a 30-character name whole (its NUL then stands in
   // byte 30), and a name read back shorter than it was stored could never
   // be found again, so the same user would be appended twice.
-  Pstr<30> name;
-  for (int i = 0; i < 30 && rs.userlogRecord[i] != 0; ++i) {
-    name += static_cast<char>(rs.userlogRecord[i]);
-  }
-  return name;
+  int n = 0;
+  while (n < 30 && record[n] != 0) ++n;
+  return std::string_view(reinterpret_cast<const char*>(record),
+                          static_cast<size_t>(n));
+}
+
+uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
+                         uint8_t* bytes, uint32_t* got) {
+  Seek(rs, static_cast<uint32_t>(first) * kRecordBytes, '7');
+  return rs.env.ReadFile(rs.userlogFile, bytes,
+                         static_cast<uint32_t>(count) * kRecordBytes, got);
+}
+
+void FailRecordNameRead(RunState& rs, uint8_t ioError) {
+  Fail(rs, ioError != kIoOk ? ioError : kIoReadPastEnd, '8');
 }
 
 void PositionUserlog(RunState& rs, uint16_t record) {

@@ -1,11 +1,13 @@
 #include "convert/import_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "convert_fixture.h"
+#include "text/text_helpers.h"
 
 namespace queldran::testing {
 namespace {
@@ -281,6 +283,57 @@ TEST_F(ImportRecordTest, NegativeAndOddValuesKeepTheirLowBits) {
     EXPECT_EQ(k.get(in), k.want) << k.position << " \"" << k.text << '"';
   }
   EXPECT_TRUE(Warnings().empty());
+}
+
+// The decoding reads plain numbers (blanks, then up to nine digits) in
+// place and hands everything else to the field routines; both ways must
+// give what the number rules give, with the same warnings.
+TEST_F(ImportRecordTest, PlainAndOtherNumbersFollowTheSameRules) {
+  const char* const texts[] = {
+      "",          " ",          "0",          "7",         "42",
+      "  42",      "42 ",        "4 2",        "+7",        "-7",
+      "$1F",       "$",          "-",          "12",        "13",
+      "99",        "255",        "256",        "65535",     "65536",
+      "70000",     "999999999",  "1000000000", "2147483647", "2147483648",
+      "0000000013", "x",         "1x",         "$FFFFFFFF", " -0"};
+  // The log is read once, at the end: the warnings of all texts in order.
+  Strings want;
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    const std::string t(text);
+    const int32_t value = TextToLong(t);
+    BlankRecord();
+    // num_304: ten wide, no limit; logons: five wide, limit 65535; the
+    // month of date_468: two wide, limit 12, its low 8 bits compared.
+    Put(304 + 10 - static_cast<int>(std::min<size_t>(t.size(), 10)),
+        t.substr(0, 10));
+    if (t.size() <= 5) Put(134 + 5 - static_cast<int>(t.size()), t);
+    if (t.size() <= 2) Put(468 + 4 + 2 - static_cast<int>(t.size()), t);
+    DecodeImportRecord(rs);
+
+    if (t.size() <= 10) {
+      EXPECT_EQ(in.num_304, value);
+    }
+    if (t.size() <= 5) {
+      const int32_t v = TextToLong(std::string(5 - t.size(), ' ') + t);
+      EXPECT_EQ(in.logons, static_cast<uint16_t>(v > 65535 ? 65535 : v));
+      if (v > 65535) {
+        want.push_back("Warning: user # 7: over-range value \"" +
+                       std::to_string(v) +
+                       "\" limited to \"65535\" in field logons");
+      }
+    }
+    if (t.size() <= 2) {
+      const uint8_t v = static_cast<uint8_t>(
+          TextToLong(std::string(2 - t.size(), ' ') + t));
+      EXPECT_EQ(in.date_468.month, v > 12 ? 12 : v);
+      if (v > 12) {
+        want.push_back("Warning: user # 7:over-range value \"" +
+                       std::to_string(v) + "\" limited to \"12\"");
+      }
+    }
+  }
+  EXPECT_EQ(Warnings(), want);
 }
 
 }  // namespace

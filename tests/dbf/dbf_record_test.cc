@@ -93,6 +93,68 @@ TEST_F(RecordTest, FileCutShortAfterValidationEndsTheRun) {
   EXPECT_EQ(rs.dbfFile, kNoFile);
 }
 
+// The records are read ahead in blocks; a block read that fails or ends
+// early ends the run only at the first record it did not deliver whole,
+// after every record before it was handed out as read.
+struct ReadAheadCase {
+  const char* name;
+  int readCall;  // which block read fails, from 1 (a short one: the first)
+  uint8_t ioError;
+  uint32_t shortBytes;  // with ioError 0: the read moves only this many
+  int wholeRecords;     // records handed out before the run ends
+  const char* shown;
+};
+
+class ReadAheadTest : public RecordTest,
+                      public ::testing::WithParamInterface<ReadAheadCase> {};
+
+TEST_P(ReadAheadTest, AFailureIsReportedAtTheRecordItBelongsTo) {
+  const ReadAheadCase& c = GetParam();
+  constexpr int kRecords = 200;  // more than one block
+  std::vector<std::pair<size_t, std::string>> placed;
+  for (int k = 1; k < kRecords; ++k) {
+    placed.emplace_back(4033 + 838 * k, Named("USER " + std::to_string(k)));
+  }
+  WriteWith(kRecords, placed);
+  Validate();
+  SeekDbfRecord(rs, 1);
+  int reads = 0;
+  if (c.ioError == 0) {
+    // The first block read is the next file call.
+    env.FailCall(env.Calls().size() + 1, 0, c.shortBytes);
+  } else {
+    env.FailWhen([&](const FileCall& call) -> uint8_t {
+      if (call.op != FileOp::kRead || call.name != "USERLOG.DBF") return 0;
+      return ++reads == c.readCall ? c.ioError : 0;
+    });
+  }
+  int n = 1;
+  const Outcome out = Run([&] {
+    for (; n < kRecords; ++n) {
+      ReadDbfRecord(rs);
+      ASSERT_EQ(Held(rs), Named("USER " + std::to_string(n)));
+    }
+  });
+  EXPECT_EQ(n - 1, c.wholeRecords);
+  EXPECT_EQ(out.exitCode, 4);
+  EXPECT_NE(Shown().find(std::string("<< ERROR >> ") + c.shown + "\n"),
+            std::string::npos)
+      << Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ReadAheadTest,
+    ::testing::Values(
+        ReadAheadCase{"FirstBlockFails", 1, kIoHardwareFailure, 0, 0,
+                      "unknown I/O error (162) filename: USERLOG.DBF"},
+        ReadAheadCase{"SecondBlockFails", 2, kIoAccessDenied, 0, 78,
+                      "File access denied: USERLOG.DBF"},
+        ReadAheadCase{"FirstBlockEndsInRecordEleven", 1, 0, 838 * 10 + 5, 10,
+                      "Program Error: Tried to read beyond eof: USERLOG.DBF"},
+        ReadAheadCase{"FirstBlockEndsAtRecordEleven", 1, 0, 838 * 10, 10,
+                      "Program Error: Tried to read beyond eof: USERLOG.DBF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RecordTest, CloseReleasesTheHandle) {
   WriteWith(2, {});
   Validate();

@@ -80,14 +80,14 @@ TEST_F(FileHelpersTest, FileSizeOfEndsTheRunOnAFailureAfterTheOpen) {
 }
 
 TEST_F(FileHelpersTest, CopiesInBlocksAndSyncsTheTarget) {
-  const std::string data = Pattern(5000);
+  const std::string data = Pattern(2 * 65536 + 904);
   dir.Write("USERLOG.BBS", data);
   dir.Write("ULOGBBS.BAK", "old contents that must go");
   EXPECT_EQ(FileCopy(env, "USERLOG.BBS", "ULOGBBS.BAK"), kCopyOk);
   EXPECT_EQ(dir.Read("ULOGBBS.BAK"), data);
 
   using enum FileOp;
-  // 2048 + 2048 + 904 bytes, then the read that finds the end.  The target
+  // 64 KiB + 64 KiB + 904 bytes, then the read that finds the end.  The target
   // is on the disk before it is closed, its directory entry after.
   const std::vector<FileOp> expected = {
       kOpen, kCreate, kRead, kWrite, kRead, kWrite, kRead, kWrite, kRead,
@@ -134,11 +134,11 @@ TEST_F(FileHelpersTest, TargetThatCannotBeCreated) {
 }
 
 TEST_F(FileHelpersTest, ShortWriteLeavesAnIncompleteTarget) {
-  dir.Write("IN", Pattern(5000));
+  dir.Write("IN", Pattern(2 * 65536 + 904));
   // open, create, read, write, read, write: the second block stores 100.
   env.FailCall(NextCall() + 5, 0, 100);
   EXPECT_EQ(FileCopy(env, "IN", "OUT"), kCopyShortWrite);
-  EXPECT_EQ(dir.Read("OUT"), Pattern(5000).substr(0, 2148));
+  EXPECT_EQ(dir.Read("OUT"), Pattern(2 * 65536 + 904).substr(0, 65536 + 100));
   EXPECT_EQ(Ops().back(), FileOp::kClose);  // both files are closed
 }
 

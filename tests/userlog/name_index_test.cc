@@ -60,6 +60,50 @@ TEST_F(NameIndexTest, FindsTheFirstMatchAndConfirmsEveryHashMatch) {
   EXPECT_EQ(FindName(*rs, "john smith"), 3);
 }
 
+// Names built to share one NameHash (one added to a byte and taken from
+// the next, twice over, leaves the position-weighted sum as it was) are
+// kept apart all the same: each is found as its own record, a further
+// name of that hash is not found, and a second copy is a duplicate.
+TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
+  std::vector<std::string> names = {"SYSOP"};
+  const std::string stem = "MMMMMMMMMMMMMMMM";
+  for (int k = 0; names.size() < 2001; ++k) {
+    std::string name = stem;
+    int rest = k;
+    for (int g = 0; g < 4; ++g, rest /= 7) {
+      const int v = rest % 7 - 3;
+      name[4 * g] = static_cast<char>(name[4 * g] + v);
+      name[4 * g + 1] = static_cast<char>(name[4 * g + 1] - v);
+      name[4 * g + 2] = static_cast<char>(name[4 * g + 2] - v);
+      name[4 * g + 3] = static_cast<char>(name[4 * g + 3] + v);
+    }
+    ASSERT_EQ(NameHash(name), NameHash(stem));
+    names.push_back(name);
+  }
+  SetMode(true, true);
+  Open(names);
+  ASSERT_EQ(Build(), -1) << env.Stderr();
+  for (size_t i = 1; i < names.size(); ++i) {
+    ASSERT_EQ(FindName(*rs, Pstr<30>(names[i])), static_cast<int16_t>(i))
+        << names[i];
+  }
+  std::string other = stem;
+  other[0] = static_cast<char>(other[0] + 5);  // outside the names above
+  other[1] = static_cast<char>(other[1] - 5);
+  other[2] = static_cast<char>(other[2] - 5);
+  other[3] = static_cast<char>(other[3] + 5);
+  ASSERT_EQ(NameHash(other), NameHash(stem));
+  EXPECT_EQ(FindName(*rs, Pstr<30>(other)), -1);
+
+  rs = std::make_unique<RunState>(env);
+  SetMode(true, true);
+  names.push_back(names[1000]);
+  Open(names);
+  EXPECT_EQ(Build(), 6);
+  EXPECT_NE(env.Stderr().find("Duplicate user in USERLOG.BBS: user #2001"),
+            std::string::npos);
+}
+
 TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {
   SetMode(false, false, true);
   Open({"SYSOP", "A", "B"});
@@ -107,6 +151,60 @@ TEST_F(NameIndexTest, NameReadFailuresCarryTheirTags) {
                 "USERLOG.BBS 8"),
             std::string::npos)
       << env.Stderr();
+}
+
+// The names are read many records at a time.  A read that fails or ends
+// early stops the build only at the first record whose name it did not
+// deliver: the records before it are indexed and checked first, so a
+// duplicate among them is what the run reports.
+TEST_F(NameIndexTest, ABlockReadEndsTheBuildAtTheRecordItBelongsTo) {
+  struct Case {
+    const char* name;
+    int duplicateAt;      // record repeating record 1's name; 0 for none
+    uint8_t ioError;      // of the second block read; 0: it is short
+    uint32_t shortBytes;  // with ioError 0: the bytes it delivers
+    int exitCode;
+    const char* message;
+    int indexed;  // entries in the index when the build ends
+  };
+  const Case cases[] = {
+      {"second block fails", 0, 162, 0, 4,
+       "<< ERROR >> unknown I/O error (162) filename: USERLOG.BBS 8", 128},
+      {"second block ends in record 138", 0, 0, 10 * 512 + 29, 4,
+       "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.BBS 8",
+       138},
+      {"second block ends after record 138's name", 0, 0, 10 * 512 + 30, 4,
+       "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.BBS 8",
+       139},
+      {"a duplicate before the short end", 135, 0, 10 * 512 + 29, 6,
+       "<< ERROR >> Duplicate user in USERLOG.BBS: user #135", 135},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rs = std::make_unique<RunState>(env);
+    SetMode(true, false);
+    std::vector<std::string> names = {"SYSOP"};
+    for (int i = 1; i < 300; ++i) {
+      names.push_back(i == c.duplicateAt ? "USER 1"
+                                         : "USER " + std::to_string(i));
+    }
+    Open(names);
+    int reads = 0;
+    env.FailWhen([&](const FileCall& call) -> uint8_t {
+      if (call.op != FileOp::kRead || ++reads != 2) return 0;
+      return c.ioError;
+    });
+    if (c.ioError == 0) {
+      // Open, then seek and read of the first block, then the second
+      // block's seek: its read is the call after those.
+      env.FailCall(env.Calls().size() + 4, 0, c.shortBytes);
+    }
+    EXPECT_EQ(Build(), c.exitCode);
+    EXPECT_NE(env.Stderr().find(c.message), std::string::npos) << env.Stderr();
+    EXPECT_EQ(rs->nameIndex.count, c.indexed);
+    env.FailWhen(nullptr);
+    if (rs->userlogFile != kNoFile) CloseUserlog(*rs);
+  }
 }
 
 }  // namespace

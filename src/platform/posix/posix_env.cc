@@ -25,10 +25,26 @@ namespace {
 constexpr FileHandle kFirstHandle = 5;
 constexpr int kMaxOpenFiles = 32;
 
+// The position of a regular file is kept here rather than in the kernel:
+// a seek is then no system call, and each transfer is one pread or pwrite
+// at the position.  A user record's update (seek, read, seek, write) costs
+// two calls instead of four.  Other files (a FIFO named as a file) keep
+// the kernel's position.
 struct OpenFileSlot {
   int fd = -1;
   OpenMode mode = OpenMode::kRead;
+  bool positioned = false;  // a regular file: `position` is the position
+  uint64_t position = 0;
+  uint64_t unstarted = 0;  // bytes written since the disk was last asked
 };
+
+// Once this much has been written to a regular file, the host is asked to
+// start writing it to the disk (without waiting): the run goes on while
+// the disk works, and the sync that makes the data durable, at the end of
+// a copy or of the run, has only the rest left to wait for.  Only a hint:
+// a failure to write back shows in that sync's result, as every writeback
+// error does.
+constexpr uint64_t kStartWritebackBytes = 1u << 20;
 
 void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
   while (n > 0) {
@@ -86,11 +102,15 @@ class PosixEnv : public Env {
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kWrite) return kIoAccessDenied;
     while (*got < n) {
-      ssize_t r = read(slot->fd, buffer + *got, n - *got);
+      ssize_t r = slot->positioned
+                      ? pread(slot->fd, buffer + *got, n - *got,
+                              static_cast<off_t>(slot->position))
+                      : read(slot->fd, buffer + *got, n - *got);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return DosErrorFromErrno(errno);
       if (r == 0) break;
       *got += static_cast<uint32_t>(r);
+      slot->position += static_cast<uint64_t>(r);
     }
     return kIoOk;
   }
@@ -102,7 +122,10 @@ class PosixEnv : public Env {
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
     while (*put < n) {
-      ssize_t w = write(slot->fd, buffer + *put, n - *put);
+      ssize_t w = slot->positioned
+                      ? pwrite(slot->fd, buffer + *put, n - *put,
+                               static_cast<off_t>(slot->position))
+                      : write(slot->fd, buffer + *put, n - *put);
       if (w < 0 && errno == EINTR) continue;
       // A full disk is a short write, as DOS reported it: the caller sees
       // fewer bytes stored and reports 101 itself.  A file that may grow no
@@ -113,6 +136,14 @@ class PosixEnv : public Env {
       if (w < 0) return DosErrorFromErrno(errno);
       if (w == 0) break;
       *put += static_cast<uint32_t>(w);
+      slot->position += static_cast<uint64_t>(w);
+    }
+    if (slot->positioned) {
+      slot->unstarted += *put;
+      if (slot->unstarted >= kStartWritebackBytes) {
+        slot->unstarted = 0;
+        sync_file_range(slot->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      }
     }
     return kIoOk;
   }
@@ -120,6 +151,10 @@ class PosixEnv : public Env {
   uint8_t SeekFile(FileHandle file, uint32_t offset) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    if (slot->positioned) {
+      slot->position = offset;
+      return kIoOk;
+    }
     if (lseek(slot->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
       return DosErrorFromErrno(errno);
     }
@@ -130,6 +165,32 @@ class PosixEnv : public Env {
     *size = 0;
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    // Only the size is asked for.  A question that includes the file's
+    // times (fstat) makes the kernel give the next change a fine-grained
+    // time stamp, which writes the inode again on every write that follows:
+    // with a size taken before each appended record that doubled the cost
+    // of the record writes.  A regular file's kernel position is not used
+    // (see OpenFileSlot), so a seek to its end answers the size most
+    // cheaply.
+    if (slot->positioned) {
+      const off_t end = lseek(slot->fd, 0, SEEK_END);
+      if (end < 0) return DosErrorFromErrno(errno);
+      if (static_cast<uint64_t>(end) > UINT32_MAX) return kIoHardwareFailure;
+      *size = static_cast<uint32_t>(end);
+      return kIoOk;
+    }
+    struct statx stx;
+    const int r = statx(slot->fd, "", AT_EMPTY_PATH, STATX_SIZE, &stx);
+    if (r == 0 && (stx.stx_mask & STATX_SIZE) != 0) {
+      if (stx.stx_size > UINT32_MAX) return kIoHardwareFailure;
+      *size = static_cast<uint32_t>(stx.stx_size);
+      return kIoOk;
+    }
+    // A kernel without statx, or a file system that does not say the size
+    // that way, is asked the old way.
+    if (r != 0 && errno != ENOSYS && errno != EINVAL) {
+      return DosErrorFromErrno(errno);
+    }
     struct stat st;
     if (fstat(slot->fd, &st) != 0) return DosErrorFromErrno(errno);
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
@@ -154,6 +215,7 @@ class PosixEnv : public Env {
   uint8_t SyncFile(FileHandle file) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
+    slot->unstarted = 0;
     return SyncFd(slot->fd);
   }
 
@@ -321,6 +383,9 @@ class PosixEnv : public Env {
     }
     files_[i].fd = fd;
     files_[i].mode = mode;
+    files_[i].positioned = S_ISREG(st.st_mode);
+    files_[i].position = 0;
+    files_[i].unstarted = 0;
     *out = kFirstHandle + i;
     return kIoOk;
   }

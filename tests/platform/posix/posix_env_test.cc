@@ -151,10 +151,14 @@ TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   uint32_t size = 0;
   ASSERT_EQ(env->FileSize(f, &size), 0);
   EXPECT_EQ(size, 8u);
+  // Asking the size does not move the position.
+  ASSERT_EQ(env->WriteFile(f, abc, 1, &n), 0);
+  ASSERT_EQ(env->FileSize(f, &size), 0);
+  EXPECT_EQ(size, 9u);
   uint8_t buf[16];
   ASSERT_EQ(env->SeekFile(f, 6), 0);
   ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);  // short at the end
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "bc");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "bca");
   ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(env->SyncFile(f), 0);
@@ -169,7 +173,7 @@ TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   EXPECT_EQ(env->WriteFile(r, abc, 3, &n), 5);
   EXPECT_EQ(env->ReadFile(w, buf, 1, &n), 5);
   ASSERT_EQ(env->WriteFile(w, abc, 1, &n), 0);  // kWrite starts at 0
-  EXPECT_EQ(dir.Read("BYTES.DAT"), std::string("a\0\0\0\0abc", 8));
+  EXPECT_EQ(dir.Read("BYTES.DAT"), std::string("a\0\0\0\0abca", 9));
 
   // The handle table is small, as DOS's was.
   std::vector<FileHandle> open;

@@ -10,6 +10,7 @@
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
+#include "libreoffice.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -141,26 +142,6 @@ TEST_F(InteropTest, PgdbfSeesTheFieldsAndValues) {
       EXPECT_EQ(cells[i], want) << "record " << k << " " << f.name;
     }
   }
-}
-
-// Why LibreOffice cannot save dBase tables on this machine, or "" when it
-// can: Calc saves them through the dBase driver of LibreOffice Base, which
-// comes in a package of its own (Debian's libreoffice-base-drivers).
-std::string LibreOfficeMissing() {
-  std::string soffice;
-  if (RunIn(".", "readlink -f \"$(command -v soffice)\"", &soffice) != 0 ||
-      soffice.empty()) {
-    return "LibreOffice (soffice) is not installed: not checked";
-  }
-  soffice.erase(soffice.find_last_not_of('\n') + 1);
-  std::string driver =
-      soffice.substr(0, soffice.find_last_of('/') + 1) + "libdbaselo.so";
-  if (!std::filesystem::exists(driver)) {
-    return "LibreOffice's dBase driver (" + driver +
-           ", package libreoffice-base-drivers) is not installed: not "
-           "checked";
-  }
-  return "";
 }
 
 // LibreOffice is far too big to install for a test; where a machine has

@@ -14,6 +14,7 @@
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
+#include "libreoffice.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -211,22 +212,6 @@ TEST_F(ReadersTest, NodeDbffile) {
   std::string args;
   for (const char* name : kAsked) args += std::string(" ") + name;
   EXPECT_EQ(Read("TZ=UTC node read.js '" + module + "'" + args), Expected());
-}
-
-std::string LibreOfficeMissing() {
-  std::string soffice;
-  if (RunIn(".", "readlink -f \"$(command -v soffice)\"", &soffice) != 0 ||
-      soffice.empty()) {
-    return "LibreOffice (soffice) is not installed: not checked";
-  }
-  soffice.erase(soffice.find_last_not_of('\n') + 1);
-  std::string driver =
-      soffice.substr(0, soffice.find_last_of('/') + 1) + "libdbaselo.so";
-  if (!std::filesystem::exists(driver)) {
-    return "LibreOffice's dBase driver (package libreoffice-base-drivers) "
-           "is not installed: not checked";
-  }
-  return "";
 }
 
 // LibreOffice moved dates that are no calendar dates to real ones; those

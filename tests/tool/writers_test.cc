@@ -11,6 +11,7 @@
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
+#include "libreoffice.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -355,22 +356,6 @@ TEST_F(WritersTest, ShapelibDbfcreateDbfadd) {
   EXPECT_NE(err.find("(dBase's \"no value\": an empty number)"),
             std::string::npos)
       << err;
-}
-
-std::string LibreOfficeMissing() {
-  std::string soffice;
-  if (RunIn(".", "readlink -f \"$(command -v soffice)\"", &soffice) != 0 ||
-      soffice.empty()) {
-    return "LibreOffice (soffice) is not installed: not checked";
-  }
-  soffice.erase(soffice.find_last_not_of('\n') + 1);
-  std::string driver =
-      soffice.substr(0, soffice.find_last_of('/') + 1) + "libdbaselo.so";
-  if (!std::filesystem::exists(driver)) {
-    return "LibreOffice's dBase driver (package libreoffice-base-drivers) "
-           "is not installed: not checked";
-  }
-  return "";
 }
 
 // LibreOffice saving with the UTF-8 character set: the letters of code

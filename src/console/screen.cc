@@ -302,7 +302,7 @@ void WriteProgress(RunState& rs, std::string_view text) {
   ConsoleWrite(rs, text);
 }
 
-void WriteStatus(RunState& rs, std::string_view text) {
+void WriteStatus(RunState& rs, std::string_view text, bool pause) {
   ConsoleState& c = rs.console;
   SaveCursor(c);
   SetWindow(rs, kStatusWindow);
@@ -311,7 +311,7 @@ void WriteStatus(RunState& rs, std::string_view text) {
 
   ConsoleLineBreak(rs);
   ConsoleWrite(rs, text);
-  if (rs.settings.debug && !rs.Aborting) {
+  if (pause && rs.settings.debug && !rs.Aborting) {
     ConsoleWrite(rs, kPressAKey);
     WaitForEnter(rs);
   }

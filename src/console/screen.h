@@ -82,7 +82,9 @@ void CursorHide(RunState& rs);
 // ---- The layout and its messages ---------------------------------------
 void DrawScreen(RunState& rs);
 void WriteProgress(RunState& rs, std::string_view text);
-void WriteStatus(RunState& rs, std::string_view text);
+// Without `pause` no debug pause follows the text: for the first of two
+// lines that belong together and share the pause of the second.
+void WriteStatus(RunState& rs, std::string_view text, bool pause = true);
 void ShowProgressLine(RunState& rs);
 
 // Shows the model on the terminal now (before a pause, at the end).

@@ -1,9 +1,9 @@
 // QUELDRAN takes no arguments: QUELDRAN.CFG in the current directory steers
 // the whole run, and the exit code tells how it went.
 #include "driver/driver.h"
-#include "platform/posix/posix_env.h"
+#include "platform/host_env.h"
 
 int main() {
-  auto env = queldran::NewPosixEnv(".");
+  auto env = queldran::NewHostEnv(".");
   return queldran::RunQueldran(*env);
 }

@@ -4,6 +4,7 @@
 
 #include "console/screen.h"
 #include "driver/run_state.h"
+#include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
 #include "report/run_end.h"
@@ -134,14 +135,40 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
   }
 }
 
-void ReportFatal(RunState& rs, const Pstr<240>& message) {
+std::string DriveHint(RunState& rs) {
+  const Pstr<40>* names[] = {&rs.settings.errorLogName, &rs.settings.tbbsPath,
+                             &rs.settings.dbfName};
+  for (const Pstr<40>* name : names) {
+    const std::string_view text = name->View();
+    if (!HasDriveLetter(text) || !rs.env.UnmappedDrive(text[0])) continue;
+    const char letter = static_cast<char>(
+        text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+    std::string hint = "Drive ";
+    hint += letter;
+    hint += ": has no folder: set ";
+    hint += DriveMap::VariableName(letter);
+    hint += "=/path/of/its/folder";
+    return hint;
+  }
+  return {};
+}
+
+void ReportFatal(RunState& rs, const Pstr<240>& message,
+                 std::string_view hint) {
   // In debug mode WriteStatus pauses, and an abort there enters FatalError
   // again and ends the run inside it: this message then stays on the
-  // screen only, and the log gets the abort instead.
-  WriteStatus(rs, message);
+  // screen only, and the log gets the abort instead.  A hint shares the
+  // message's pause, so the sysop reads both before pressing a key.
+  if (hint.empty()) {
+    WriteStatus(rs, message);
+  } else {
+    WriteStatus(rs, message, false);
+    WriteStatus(rs, hint);
+  }
   if (!rs.LogOpen) return;
   WriteLogCopy(rs, "program aborted with error:");
   WriteLogCopy(rs, message);
+  if (!hint.empty()) WriteLogCopy(rs, hint);
   WriteLogCopy(rs, "");
 }
 
@@ -155,7 +182,12 @@ void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
   } else {
     Pstr<240> shown = "<< ERROR >> ";
     shown += message;
-    ReportFatal(rs, shown);
+    // Only a failure to find or reach a file can come from a drive that
+    // names no folder; the run's own checks (layout, counts, names,
+    // configuration lines) cannot.
+    const bool fileFailure = code == kErrMissingFile || code == kErrCopy ||
+                             code == kErrProgram || code == kErrIoText;
+    ReportFatal(rs, shown, fileFailure ? DriveHint(rs) : std::string());
   }
   CloseFiles(rs);
   ResetConsole(rs);

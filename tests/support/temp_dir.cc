@@ -48,9 +48,11 @@ bool TempDir::Exists(const std::string& name) const {
   return fs::exists(fs::path(path_) / name);
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return ListOf(path_); }
+
+std::vector<std::string> TempDir::ListOf(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path_)) {
+  for (const auto& e : fs::directory_iterator(directory)) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());

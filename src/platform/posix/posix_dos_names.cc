@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/posix/posix_dos_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,10 +11,6 @@
 namespace queldran {
 
 namespace {
-
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -66,34 +62,28 @@ std::string FindCaseVariant(const std::string& directory,
 
 std::string ResolvedName::Path() const { return Join(directory, last); }
 
-bool HasDriveLetter(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return false;
-  uint8_t c = FoldCase(static_cast<uint8_t>(name[0]));
-  return c >= 'A' && c <= 'Z';
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(static_cast<uint8_t>(a[i])) !=
-        FoldCase(static_cast<uint8_t>(b[i]))) {
-      return false;
+uint8_t ResolveDosName(const std::string& workingDirectory,
+                       const DriveMap& drives, std::string_view fullName,
+                       ResolvedName* out) {
+  *out = ResolvedName();
+  std::string directory;
+  std::string_view name;
+  uint8_t startErr =
+      StartOfDosName(drives, workingDirectory, fullName, &directory, &name);
+  if (startErr != kIoOk) return startErr;
+  if (HasDriveLetter(fullName)) {
+    // A drive whose folder has gone is a path that is not there, as a
+    // drive letter of an emulator whose host folder was removed.
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return kIoPathNotFound;
     }
   }
-  return true;
-}
-
-uint8_t ResolveDosName(const std::string& workingDirectory,
-                       std::string_view name, ResolvedName* out) {
-  *out = ResolvedName();
-  if (HasDriveLetter(name)) return kIoInvalidDrive;
   std::vector<std::string_view> parts = SplitComponents(name);
   bool endsInSeparator = !name.empty() && IsSeparator(name.back());
   size_t directoryParts = parts.size();
   if (!endsInSeparator && directoryParts > 0) --directoryParts;
 
-  std::string directory =
-      (!name.empty() && IsSeparator(name[0])) ? "/" : workingDirectory;
   for (size_t i = 0; i < directoryParts; ++i) {
     std::string exact = Join(directory, parts[i]);
     struct stat st;
@@ -126,50 +116,10 @@ uint8_t ResolveDosName(const std::string& workingDirectory,
   return kIoOk;
 }
 
-bool HasWildcards(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
-}
-
-namespace {
-
-bool GlobMatch(std::string_view p, std::string_view n) {
-  // Iterative match with one back-tracking point: the last "*" seen.
-  size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      starP = pi++;
-      starN = ni;
-    } else if (pi < p.size() &&
-               (p[pi] == '?' || FoldCase(static_cast<uint8_t>(p[pi])) ==
-                                    FoldCase(static_cast<uint8_t>(n[ni])))) {
-      ++pi;
-      ++ni;
-    } else if (starP != std::string_view::npos) {
-      pi = starP + 1;
-      ni = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
-
-}  // namespace
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (GlobMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos) {
-    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
-  }
-  return false;
-}
-
-bool DosFindFirst(const std::string& workingDirectory,
+bool DosFindFirst(const std::string& workingDirectory, const DriveMap& drives,
                   std::string_view pattern) {
   ResolvedName resolved;
-  if (ResolveDosName(workingDirectory, pattern, &resolved) != kIoOk) {
+  if (ResolveDosName(workingDirectory, drives, pattern, &resolved) != kIoOk) {
     return false;
   }
   if (resolved.last.empty()) return false;

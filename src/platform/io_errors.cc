@@ -21,7 +21,9 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EROFS, kIoAccessDenied},    {EISDIR, kIoAccessDenied},
     {EEXIST, kIoAccessDenied},   {EBADF, kIoBadHandle},
     {EXDEV, kIoNotSameDevice},   {ENOSPC, kIoDiskFull},
+#ifdef EDQUOT  // not every C library knows quotas
     {EDQUOT, kIoDiskFull},
+#endif
 };
 
 }  // namespace

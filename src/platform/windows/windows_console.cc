@@ -5,8 +5,12 @@
 #include "platform/windows/windows_console.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "platform/windows/win32.h"
@@ -26,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(33);
 // A blocking key read wakes up this often to look at the interrupt flag.
 constexpr DWORD kInterruptCheckMs = 250;
+// How long the first look at a standard input that is no console waits for
+// the reading thread's first bytes.
+constexpr int kFirstReadMs = 100;
 // How long a console that is being closed waits for the run's orderly end;
 // Windows ends the process itself about five seconds after the close.
 constexpr int kCloseWaitSteps = 90;
@@ -126,6 +133,43 @@ bool IsConsole(HANDLE h) {
   return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+// The bytes of a standard input that is no console.  A pipe cannot be
+// asked without blocking everywhere (Wine's pipes refuse PeekNamedPipe),
+// so one thread reads it and the key calls look at what it has queued.
+// The thread may outlive the console while it waits for a byte that never
+// comes; the queue it fills lives as long as it does, and the process's
+// end takes both.
+struct InputBytes {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<uint8_t> bytes;
+  bool ended = false;
+};
+
+std::shared_ptr<InputBytes> StartReading(HANDLE in) {
+  auto queue = std::make_shared<InputBytes>();
+  if (in == INVALID_HANDLE_VALUE) {
+    queue->ended = true;
+    return queue;
+  }
+  std::thread([queue, in] {
+    for (;;) {
+      uint8_t buffer[256];
+      DWORD got = 0;
+      const bool ok = ::ReadFile(in, buffer, sizeof buffer, &got, nullptr);
+      std::lock_guard<std::mutex> lock(queue->mutex);
+      if (!ok || got == 0) {
+        queue->ended = true;
+        queue->arrived.notify_all();
+        return;
+      }
+      queue->bytes.insert(queue->bytes.end(), buffer, buffer + got);
+      queue->arrived.notify_all();
+    }
+  }).detach();
+  return queue;
+}
+
 }  // namespace
 
 struct WindowsConsole::State {
@@ -139,6 +183,7 @@ struct WindowsConsole::State {
   bool keyboardTaken = false;
   bool inputEnded = false;
   std::deque<int> keys;
+  std::shared_ptr<InputBytes> input;  // standard input that is no console
 
   // Screen.
   bool screenTaken = false;
@@ -161,7 +206,7 @@ struct WindowsConsole::State {
   }
   void TakeKeyEvent(const KEY_EVENT_RECORD& key);
   bool PollConsole();
-  int ReadByte(bool wait);
+  bool TakeBytes(bool wait);
   bool PollInput();
 };
 
@@ -296,39 +341,33 @@ bool WindowsConsole::State::PollConsole() {
   return !keys.empty();
 }
 
-// One byte of a standard input that is no console: the byte, -2 when none
-// is there yet (only without `wait`), or kNoMoreKeys at its end.
-int WindowsConsole::State::ReadByte(bool wait) {
-  if (in == INVALID_HANDLE_VALUE) return kNoMoreKeys;
-  if (GetFileType(in) == FILE_TYPE_PIPE) {
-    for (;;) {
-      DWORD available = 0;
-      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) {
-        return kNoMoreKeys;  // the writer has gone
-      }
-      if (available > 0) break;
-      if (!wait || InterruptWaiting()) return -2;
-      Sleep(20);
-    }
+// Moves the bytes that standard input has delivered into the key queue
+// (a line feed counts as Enter); with `wait`, waits a while for one.  False
+// when none is there.
+bool WindowsConsole::State::TakeBytes(bool wait) {
+  const bool starting = !input;
+  if (starting) input = StartReading(in);
+  std::unique_lock<std::mutex> lock(input->mutex);
+  if (starting) {
+    // What a pipe or file already holds is there for the first poll, as
+    // it is for a poll of the descriptor on POSIX.
+    input->arrived.wait_for(lock, std::chrono::milliseconds(kFirstReadMs), [&] {
+      return !input->bytes.empty() || input->ended;
+    });
   }
-  uint8_t b = 0;
-  DWORD got = 0;
-  if (!::ReadFile(in, &b, 1, &got, nullptr) || got == 0) return kNoMoreKeys;
-  return b;
+  if (wait && input->bytes.empty() && !input->ended) {
+    input->arrived.wait_for(lock, std::chrono::milliseconds(kInterruptCheckMs));
+  }
+  for (uint8_t b : input->bytes) keys.push_back(b == 10 ? 13 : b);
+  input->bytes.clear();
+  if (input->ended) inputEnded = true;
+  return !keys.empty();
 }
 
 bool WindowsConsole::State::PollInput() {
+  if (!keys.empty()) return true;
   if (stdinConsole) return PollConsole();
-  while (keys.empty() && !inputEnded) {
-    const int b = ReadByte(false);
-    if (b == -2) break;
-    if (b == kNoMoreKeys) {
-      inputEnded = true;
-      break;
-    }
-    keys.push_back(b == 10 ? 13 : b);
-  }
-  return !keys.empty();
+  return TakeBytes(false);
 }
 
 WindowsConsole::WindowsConsole() : state_(new State) {
@@ -412,13 +451,7 @@ int WindowsConsole::ReadKey() {
       continue;
     }
     if (s.inputEnded) return kNoMoreKeys;
-    const int b = s.ReadByte(true);
-    if (b == -2) continue;  // an interrupt: looked at above
-    if (b == kNoMoreKeys) {
-      s.inputEnded = true;
-    } else {
-      s.keys.push_back(b == 10 ? 13 : b);
-    }
+    s.TakeBytes(true);
   }
 }
 

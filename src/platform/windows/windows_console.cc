@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/win32_text.h"
+#include "platform/windows/windows_keys.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -98,31 +99,6 @@ void RemoveCrashFilter() {
 
 // ---- Keys ---------------------------------------------------------------
 
-constexpr int kScanShiftTab = 15, kScanF1 = 59, kScanHome = 71, kScanUp = 72,
-              kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
-              kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
-              kScanF11 = 133, kScanF12 = 134;
-
-// The BIOS scan code of a cursor or function key; 0 for any other key.
-int ScanOfVirtualKey(WORD vk) {
-  if (vk >= VK_F1 && vk <= VK_F10) return kScanF1 + (vk - VK_F1);
-  switch (vk) {
-    case VK_F11: return kScanF11;
-    case VK_F12: return kScanF12;
-    case VK_HOME: return kScanHome;
-    case VK_UP: return kScanUp;
-    case VK_PRIOR: return kScanPgUp;
-    case VK_LEFT: return kScanLeft;
-    case VK_RIGHT: return kScanRight;
-    case VK_END: return kScanEnd;
-    case VK_DOWN: return kScanDown;
-    case VK_NEXT: return kScanPgDn;
-    case VK_INSERT: return kScanIns;
-    case VK_DELETE: return kScanDel;
-    default: return 0;
-  }
-}
-
 HANDLE StdHandle(DWORD which) {
   HANDLE h = GetStdHandle(which);
   return h == nullptr ? INVALID_HANDLE_VALUE : h;
@@ -200,11 +176,6 @@ struct WindowsConsole::State {
   bool TakeScreen();
   void Draw();
   void DrawDeferred(bool onlyWhenDue);
-  void Push(int scan) {
-    keys.push_back(0);
-    keys.push_back(scan);
-  }
-  void TakeKeyEvent(const KEY_EVENT_RECORD& key);
   bool PollConsole();
   bool TakeBytes(bool wait);
   bool PollInput();
@@ -296,33 +267,6 @@ void WindowsConsole::State::DrawDeferred(bool onlyWhenDue) {
   Draw();
 }
 
-void WindowsConsole::State::TakeKeyEvent(const KEY_EVENT_RECORD& key) {
-  if (!key.bKeyDown) return;
-  const int times = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
-  for (int i = 0; i < times; ++i) {
-    if (key.wVirtualKeyCode == VK_TAB && (key.dwControlKeyState & SHIFT_PRESSED)) {
-      Push(kScanShiftTab);
-      continue;
-    }
-    const int scan = ScanOfVirtualKey(key.wVirtualKeyCode);
-    if (scan != 0) {
-      Push(scan);
-      continue;
-    }
-    const wchar_t ch = key.uChar.UnicodeChar;
-    if (ch == 0) continue;  // Shift, Ctrl, Alt and the like on their own
-    if (ch < 0x80) {
-      keys.push_back(ch == L'\n' ? 13 : static_cast<int>(ch));
-      continue;
-    }
-    std::string byte;
-    if (Cp437FromWide(std::wstring_view(&ch, 1), &byte) && byte.size() == 1) {
-      keys.push_back(static_cast<uint8_t>(byte[0]));
-    }
-    // A character that code page 437 lacks is no key of the PC's.
-  }
-}
-
 // Takes the console's waiting input events without blocking, until one key
 // code is queued; false when none is.
 bool WindowsConsole::State::PollConsole() {
@@ -334,7 +278,7 @@ bool WindowsConsole::State::PollConsole() {
     if (!ReadConsoleInputW(in, records, 16, &got) || got == 0) break;
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == KEY_EVENT) {
-        TakeKeyEvent(records[i].Event.KeyEvent);
+        KeyCodesOfEvent(records[i].Event.KeyEvent, &keys);
       }
     }
   }

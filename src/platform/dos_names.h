@@ -68,7 +68,7 @@ class DriveMap {
 //    relative folder is taken from `workingDirectory`;
 //  * a name that starts with a separator starts at "/";
 //  * any other at `workingDirectory`.
-// Returns 0, or 15 when the name starts with a drive that has no folder.
+// Returns 0, or 15 when the name starts with a drive that names no folder.
 uint8_t StartOfDosName(const DriveMap& drives,
                        const std::string& workingDirectory,
                        std::string_view name, std::string* start,

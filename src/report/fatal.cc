@@ -140,14 +140,15 @@ std::string DriveHint(RunState& rs) {
                              &rs.settings.dbfName};
   for (const Pstr<40>* name : names) {
     const std::string_view text = name->View();
-    if (!HasDriveLetter(text) || !rs.env.UnmappedDrive(text[0])) continue;
+    if (!HasDriveLetter(text)) continue;
     const char letter = static_cast<char>(
         text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+    if (!rs.env.UnmappedDrive(letter)) continue;
     std::string hint = "Drive ";
     hint += letter;
-    hint += ": has no folder: set ";
+    hint += ": names no folder: set ";
     hint += DriveMap::VariableName(letter);
-    hint += "=/path/of/its/folder";
+    hint += "=dir";
     return hint;
   }
   return {};

@@ -58,7 +58,7 @@ void ReportFatal(RunState& rs, const Pstr<240>& message,
 // host: the line that says how to map the first such drive among the
 // configured names (the log, the host path, the dBase file, in the order
 // the run opens them), e.g.
-// "Drive C: has no folder: set QUELDRAN_DRIVE_C=/path/of/its/folder".
+// "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir".
 // Empty when every drive letter there is mapped, or the host has drives.
 std::string DriveHint(RunState& rs);
 

@@ -77,8 +77,8 @@ TEST_F(DriveLettersTest, ABoardThroughAMappedDriveEqualsItThroughPlainNames) {
 }
 
 std::string Hint(char letter) {
-  return std::string("Drive ") + letter + ": has no folder: set QUELDRAN_DRIVE_" +
-         letter + "=/path/of/its/folder";
+  return std::string("Drive ") + letter + ": names no folder: set QUELDRAN_DRIVE_" +
+         letter + "=dir";
 }
 
 TEST_F(DriveLettersTest, AnUnmappedLetterFailsAsBeforeAndSaysHowToMapIt) {
@@ -113,7 +113,7 @@ TEST_F(DriveLettersTest, AnUnmappedLetterFailsAsBeforeAndSaysHowToMapIt) {
     std::string expected = std::string(c.error) + "\n";
     if (c.hintLetter != 0) expected += Hint(c.hintLetter) + "\n";
     EXPECT_NE(output.find(expected), std::string::npos) << output;
-    EXPECT_EQ(output.find("has no folder") == std::string::npos,
+    EXPECT_EQ(output.find("names no folder") == std::string::npos,
               c.hintLetter == 0)
         << output;
     // The hint follows the message in the log too, where the log is open.
@@ -136,7 +136,7 @@ TEST_F(DriveLettersTest, ADriveMappedToAMissingFolderIsAPathNotFound) {
   EXPECT_NE(output.find("<< ERROR >> Path not found: C:TBBS\\ERROR.LOG\n"),
             std::string::npos)
       << output;
-  EXPECT_EQ(output.find("has no folder"), std::string::npos) << output;
+  EXPECT_EQ(output.find("names no folder"), std::string::npos) << output;
   EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
 
   dir.Write("run/QUELDRAN.CFG", "TBBS_PATH=C:\\TBBS\\\r\n");
@@ -144,7 +144,7 @@ TEST_F(DriveLettersTest, ADriveMappedToAMissingFolderIsAPathNotFound) {
   EXPECT_NE(output.find("<< ERROR >> Can't find file \"USERLOG.BBS\"\n"),
             std::string::npos)
       << output;
-  EXPECT_EQ(output.find("has no folder"), std::string::npos) << output;
+  EXPECT_EQ(output.find("names no folder"), std::string::npos) << output;
 }
 
 }  // namespace

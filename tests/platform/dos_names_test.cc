@@ -47,16 +47,16 @@ TEST(DriveMapTest, NamesStartAtTheirDrivesFolder) {
       {"c:/tbbs/", kIoOk, "/srv/dos/c", "/tbbs/"},
       {"C:USERLOG.BBS", kIoOk, "/srv/dos/c", "USERLOG.BBS"},  // drive root
       {"C:", kIoOk, "/srv/dos/c", ""},
-      {"R:\\X", kIoOk, "/work/board/rel/r", "\\X"},  // from the working dir
+      {"R:\\X", kIoOk, "/home/sysop/board/rel/r", "\\X"},  // from the working dir
       {"D:\\TBBS\\", kIoInvalidDrive, "", "D:\\TBBS\\"},
       {"\\TBBS\\X", kIoOk, "/", "\\TBBS\\X"},
-      {"TBBS\\X", kIoOk, "/work/board", "TBBS\\X"},
-      {"1:\\X", kIoOk, "/work/board", "1:\\X"},  // no letter, no drive
+      {"TBBS\\X", kIoOk, "/home/sysop/board", "TBBS\\X"},
+      {"1:\\X", kIoOk, "/home/sysop/board", "1:\\X"},  // no letter, no drive
   };
   for (const Case& c : cases) {
     std::string start = "unchanged";
     std::string_view rest;
-    EXPECT_EQ(StartOfDosName(map, "/work/board", c.name, &start, &rest),
+    EXPECT_EQ(StartOfDosName(map, "/home/sysop/board", c.name, &start, &rest),
               c.result)
         << c.name;
     EXPECT_EQ(start, c.start) << c.name;

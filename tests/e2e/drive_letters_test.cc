@@ -42,6 +42,12 @@ class DriveLettersTest : public E2eTest {
                  variables + " '" + QUELDRAN_BINARY + "' < .stdin", &output);
   }
 
+  // The two runs may fall on either side of a second.
+  static std::string WithoutTimes(const std::string& text) {
+    static const std::regex time(R"([ \d]?\d:\d\d:\d\d [ap]\.m\.)");
+    return std::regex_replace(text, time, "<time>");
+  }
+
   std::string MapC() const { return "QUELDRAN_DRIVE_C='" + dir.File("dosc") + "'"; }
 };
 
@@ -55,9 +61,9 @@ TEST_F(DriveLettersTest, ABoardThroughAMappedDriveEqualsItThroughPlainNames) {
     std::filesystem::remove_all(dir.path() + "/run");
     Boards(mode);
     ASSERT_EQ(RunWith("plain", ""), 0) << output;
-    const std::string plainOutput = output;
+    const std::string plainOutput = WithoutTimes(output);
     ASSERT_EQ(RunWith("run", MapC()), 0) << output;
-    EXPECT_EQ(output, plainOutput);
+    EXPECT_EQ(WithoutTimes(output), plainOutput);
     for (const char* f : {"USERLOG.BBS", "USERLOG.PTR", "ULOGBBS.BAK",
                           "ULOGPTR.BAK", "USERLOG.DBF"}) {
       EXPECT_EQ(dir.Read(std::string("dosc/tbbs/") + f),

@@ -173,6 +173,12 @@ class PosixEnv : public Env {
     if (err != kIoOk) return err;
     err = ResolveDosName(workingDirectory_, drives_, to, &target);
     if (err != kIoOk) return err;
+    // Two drives are two disks to DOS, whatever folders they are mapped
+    // to here.
+    if (HasDriveLetter(from) && HasDriveLetter(to) &&
+        !EqualIgnoringCase(from.substr(0, 1), to.substr(0, 1))) {
+      return kIoNotSameDevice;
+    }
     if (target.last.empty()) return kIoFileNotFound;
     // The target's name also matches a spelling that differs in case only:
     // on DOS that was the same file, so it counts as taken.

@@ -98,7 +98,9 @@ TEST_F(PosixEnvTest, MappedDrivesNameTheirFoldersWhateverTheCase) {
   EXPECT_TRUE(env->FindFirst("C:\\TBBS"));
   EXPECT_FALSE(env->FindFirst("E:\\TBBS\\*.*"));
   EXPECT_FALSE(env->FindFirst("G:\\*.*"));
-  EXPECT_EQ(env->RenameFile("C:\\TBBS\\NEW.LOG", "D:\\OLD.LOG"), 0);
+  // Another letter is another disk, even where both name one folder.
+  EXPECT_EQ(env->RenameFile("C:\\TBBS\\NEW.LOG", "D:\\OLD.LOG"), 17);
+  EXPECT_EQ(env->RenameFile("c:\\TBBS\\NEW.LOG", "C:\\TBBS\\OLD.LOG"), 0);
   EXPECT_TRUE(dir.Exists("srv/tbbs/OLD.LOG"));
   EXPECT_EQ(env->RenameFile("D:\\OLD.LOG", "E:\\OLD.LOG"), 15);
   EXPECT_EQ(env->EraseFile("d:old.log"), 0);

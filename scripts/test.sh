@@ -96,19 +96,25 @@ if [[ -n $windows_skip ]]; then
   echo "Windows stage skipped: $windows_skip"
   echo "windows: skipped ($windows_skip)" >>"$summaries"
 else
+  have_wine=0
+  if command -v wine >/dev/null || command -v wine64 >/dev/null; then
+    have_wine=1
+    # A Wine prefix of the build's own, made once (a few seconds), so that
+    # neither the build's board maker nor the tests depend on or change the
+    # user's ~/.wine.
+    export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
+    if [[ ! -d $WINEPREFIX/drive_c ]]; then
+      mkdir -p build-windows
+      wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
+    fi
+  fi
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-windows -j"$jobs"
-  if ! command -v wine >/dev/null && ! command -v wine64 >/dev/null; then
+  if [[ $have_wine == 0 ]]; then
     echo "Windows tests skipped: Wine is not installed (the .exe files are built)"
     echo "windows: built; tests skipped (no Wine)" >>"$summaries"
   else
-    # A Wine prefix of the build's own, made once (a few seconds), so that
-    # the tests neither depend on nor change the user's ~/.wine.
-    export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
-    if [[ ! -f $WINEPREFIX/system.reg ]]; then
-      wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
-    fi
     run_ctest build-windows
     stage "Windows end-to-end runs under Wine"
     bash scripts/windows-e2e.sh build build-windows | tee build-windows/e2e.log

@@ -22,7 +22,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 cases=0
 
-# The log with its date and times made equal.
+# A log (or output that holds one) with its date and times made equal:
+# the two runs may fall on either side of a second.
 normal_log() {
   sed -E 's/[ 0-9]?[0-9]:[0-9]{2}:[0-9]{2} [ap]\.m\./<time>/g;
           s/^[A-Z][a-z]+day [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}, /<date>, /' "$1"
@@ -73,7 +74,7 @@ check() {
     # end their lines with CR LF on Windows.
     sed -i 's/\r$//' "$w/out" "$w/err"
   fi
-  cmp -s "$n/out" "$w/out" ||
+  cmp -s <(normal_log "$n/out") <(normal_log "$w/out") ||
     { echo "    standard output differs"; diff "$n/out" "$w/out" | head -5 || true; ok=0; }
   cmp -s <(normal_log "$n/err") <(normal_log "$w/err") ||
     { echo "    standard error differs"; diff "$n/err" "$w/err" | head -5 || true; ok=0; }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the independent dBase programs that the interoperability tests
-# write and read the tool's tables with, when they are missing: from
-# Debian's packages python3-dbfread, pgdbf, gdal-bin (ogr2ogr, ogrinfo),
-# shapelib (dbfcreate, dbfadd), dbview, python3-dbf, python3-pyshp and
-# libdbd-xbase-perl (Perl XBase); from npm, node's dbffile, into .test-deps/
-# of the source tree (where the tests look for it).  It never fails its
-# caller: without apt-get, npm, root or the network it says so and the
-# tests skip what they cannot check.  LibreOffice is not installed here
-# (far too big); its tests run only where a machine has it.
+# Installs what the tests need beyond a fresh machine, when it is missing:
+#  * from Debian's packages, the independent dBase programs that the
+#    interoperability tests write and read the tool's tables with:
+#    python3-dbfread, pgdbf, gdal-bin (ogr2ogr, ogrinfo), shapelib
+#    (dbfcreate, dbfadd), dbview, python3-dbf, python3-pyshp and
+#    libdbd-xbase-perl (Perl XBase);
+#  * from Debian's packages, the Windows stage's cross compiler and Wine:
+#    g++-mingw-w64-x86-64, wine and wine64 (GoogleTest's sources, Debian's
+#    googletest, are on a fresh machine already, and are asked for too);
+#  * from npm, node's dbffile, into .test-deps/ of the source tree (where
+#    the tests look for it).
+# It never fails its caller: without apt-get, npm, root or the network it
+# says so and the tests skip what they cannot check.  LibreOffice is not
+# installed here (far too big); its tests run only where a machine has it.
 set -u
 
 cd "$(dirname "$0")/.."
@@ -21,6 +26,11 @@ command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
 command -v dbfcreate >/dev/null 2>&1 || need+=(shapelib)
 command -v dbview >/dev/null 2>&1 || need+=(dbview)
 perl -MXBase -e 1 >/dev/null 2>&1 || need+=(libdbd-xbase-perl)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+  need+=(g++-mingw-w64-x86-64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v wine >/dev/null 2>&1 || need+=(wine)
+command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 
 note() {
   echo "install-test-deps: $1; the tests that need $2 will skip" >&2
@@ -31,16 +41,17 @@ install_debian() {
   command -v apt-get >/dev/null 2>&1 || { note "no apt-get here" "${need[*]}"; return; }
   [ "$(id -u)" -eq 0 ] || { note "not root, so apt-get cannot install" "${need[*]}"; return; }
   echo "install-test-deps: installing ${need[*]}" >&2
-  apt-get update -qq >/dev/null 2>&1 ||
+  apt-get update -qq -o DPkg::Lock::Timeout=600 >/dev/null 2>&1 ||
     { note "apt-get update failed (offline?)" "${need[*]}"; return; }
   # One package that cannot be had must not keep the others out: when the
   # whole list fails, each is tried on its own.
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${need[@]}" >/dev/null 2>&1 && return
+    -o DPkg::Lock::Timeout=600 "${need[@]}" >/dev/null 2>&1 && return
   local package
   for package in "${need[@]}"; do
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      "$package" >/dev/null 2>&1 || note "apt-get install $package failed" "$package"
+      -o DPkg::Lock::Timeout=600 "$package" >/dev/null 2>&1 ||
+      note "apt-get install $package failed" "$package"
   done
 }
 

@@ -7,7 +7,12 @@
 #      UndefinedBehaviorSanitizer (build-asan/): the end-to-end tests then
 #      run the sanitized queldran;
 #   4. the libFuzzer targets (build-fuzz/, clang), each for a short fixed
-#      time over its seed corpus and the inputs of its past findings.
+#      time over its seed corpus and the inputs of its past findings;
+#   5. the Windows build (build-windows/, mingw-w64) and its tests under
+#      Wine: the in-process tests, the end-to-end runs beside the native
+#      ones (scripts/windows-e2e.sh) and the screen in tmux
+#      (scripts/windows-screen.sh).  Skipped with a message where the cross
+#      compiler, GoogleTest's sources or Wine cannot be had.
 #
 # Any failing test, sanitizer report or fuzzer crash fails the script.
 # docs/fuzzing.md has the long fuzz runs.
@@ -78,6 +83,48 @@ for entry in config:2048 dbf:8192 builder:2048 repair:16384 from_csv:8192; do
   echo "fuzz_$target: no crash"
   rm -rf "$work"
 done
+
+stage "Windows build (build-windows/, mingw-w64, tests under Wine)"
+windows_skip=""
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null &&
+   ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  windows_skip="the mingw-w64 cross compiler (g++-mingw-w64-x86-64) is not installed"
+elif [[ ! -f /usr/src/googletest/CMakeLists.txt ]]; then
+  windows_skip="GoogleTest's sources (/usr/src/googletest, Debian's googletest) are missing"
+fi
+if [[ -n $windows_skip ]]; then
+  echo "Windows stage skipped: $windows_skip"
+  echo "windows: skipped ($windows_skip)" >>"$summaries"
+else
+  have_wine=0
+  if command -v wine >/dev/null || command -v wine64 >/dev/null; then
+    have_wine=1
+    # A Wine prefix of the build's own, made once (a few seconds), so that
+    # neither the build's board maker nor the tests depend on or change the
+    # user's ~/.wine.
+    export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
+    if [[ ! -d $WINEPREFIX/drive_c ]]; then
+      mkdir -p build-windows
+      wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
+    fi
+  fi
+  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-windows -j"$jobs"
+  if [[ $have_wine == 0 ]]; then
+    echo "Windows tests skipped: Wine is not installed (the .exe files are built)"
+    echo "windows: built; tests skipped (no Wine)" >>"$summaries"
+  else
+    run_ctest build-windows
+    stage "Windows end-to-end runs under Wine"
+    bash scripts/windows-e2e.sh build build-windows | tee build-windows/e2e.log
+    grep -E '^windows-e2e:' build-windows/e2e.log >>"$summaries"
+    stage "Windows screen under Wine's console (tmux)"
+    bash scripts/windows-screen.sh build build-windows | tee build-windows/screen.log
+    { echo "windows screen:"; grep -cE '^ok ' build-windows/screen.log | sed 's/$/ screens the same/'; } \
+      >>"$summaries"
+  fi
+fi
 
 stage "summary"
 cat "$summaries"

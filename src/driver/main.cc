@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/posix/posix_env.h"
+#include "platform/host_env.h"
 
 int main(int argc, char** argv) {
-  auto env = queldran::NewPosixEnv(".");
+  auto env = queldran::NewHostEnv(".");
   if (argc > 1) {
     return queldran::AnswerArguments(
         *env, std::vector<std::string>(argv + 1, argv + argc));

@@ -1,8 +1,5 @@
 #include "platform/cp437.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -180,24 +177,6 @@ bool Utf8ToCp437(std::string_view utf8, std::string* out, size_t* badOffset) {
     i += len;
   }
   return true;
-}
-
-bool HostLocaleIsUtf8() {
-  static const bool utf8 = [] {
-    // Ask the user's locale without leaving it set: the rest of the
-    // program works on bytes and must not see a multibyte ctype.
-    const char* current = setlocale(LC_CTYPE, nullptr);
-    std::string saved = current != nullptr ? current : "C";
-    bool isUtf8 = false;
-    if (setlocale(LC_CTYPE, "") != nullptr) {
-      const char* codeset = nl_langinfo(CODESET);
-      isUtf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                      std::strcmp(codeset, "utf8") == 0);
-    }
-    setlocale(LC_CTYPE, saved.c_str());
-    return isUtf8;
-  }();
-  return utf8;
 }
 
 }  // namespace queldran

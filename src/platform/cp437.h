@@ -33,10 +33,6 @@ std::string Cp437ToAscii(std::string_view cp437);
 // *out holds the bytes converted before it.
 bool Utf8ToCp437(std::string_view utf8, std::string* out, size_t* badOffset);
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, so a
-// terminal shows the glyphs; otherwise only ASCII can be trusted.
-bool HostLocaleIsUtf8();
-
 }  // namespace queldran
 
 #endif  // QUELDRAN_PLATFORM_CP437_H_

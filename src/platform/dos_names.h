@@ -1,50 +1,28 @@
-// DOS file names on a Unix file system.
+// DOS file names: what every host shares about them.
 //
 // The configuration gives names as a DOS user typed them, upper-cased on
-// the way in ("/SRV/TBBS/USERLOG.BBS", "BOARD\ERROR.LOG"), while the files
-// of a Unix host are usually spelled in lower case.  A name is therefore
-// looked up one component at a time:
-//  * "\" and "/" both separate components; empty components ("a//b") are
-//    skipped.  A name that starts with a separator starts at "/", any other
-//    at the Env's working directory.
-//  * A component that exists with its exact spelling is taken as it is.
-//  * Otherwise it matches an existing entry that differs only in the case
-//    of the letters a to z.  When several do, the one whose bytes sort
-//    lowest wins (so "README" before "ReadMe" before "readme"), which makes
-//    the choice the same on every run whatever order the directory lists
-//    them in.  A directory component only matches directories.
-//  * A last component that matches nothing is kept exactly as given, so a
-//    new file is created under that spelling in the resolved directory.
-//  * A name that starts with a drive ("C:", "d:\tbbs") names nothing on
-//    this host (I/O error 15).
+// the way in ("C:\TBBS\USERLOG.BBS", "BOARD\ERROR.LOG").  "\" and "/" both
+// separate components.  Letters compare without regard to case (a to z
+// only), and the last component may hold the wildcards "*" and "?" in a
+// directory search.
+//
+// A host without drives (POSIX) maps a drive letter to a folder through
+// its environment, as a DOS emulator mounts a host folder as a drive:
+// QUELDRAN_DRIVE_C=/srv/dos/c makes "C:\TBBS\" name /srv/dos/c/TBBS/.  A
+// letter without a mapping names nothing (I/O error 15).
 #ifndef QUELDRAN_PLATFORM_DOS_NAMES_H_
 #define QUELDRAN_PLATFORM_DOS_NAMES_H_
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace queldran {
 
-struct ResolvedName {
-  std::string directory;  // host path of the directory holding the entry
-  std::string last;       // the entry's spelling on disk, or as given; empty
-                          // when the name ends in a separator (or is empty)
-  bool exists = false;    // an entry of that spelling is there (also true
-                          // when the host would not say, so that the call
-                          // itself reports the host's error)
-  std::string Path() const;
-};
-
 // True for "X:..." with a letter X.
 bool HasDriveLetter(std::string_view name);
-
-// Resolves the directory part of `name` and looks up its last component.
-// Returns 0, 15 for a drive, 3 when a directory component is missing (or
-// is not a directory), or the host's error.  A missing last component is
-// not an error here: callers that need the entry answer 2.
-uint8_t ResolveDosName(const std::string& workingDirectory,
-                       std::string_view name, ResolvedName* out);
 
 // The letters a..z and A..Z compare equal; every other byte only to itself.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
@@ -58,11 +36,43 @@ bool HasWildcards(std::string_view pattern);
 // name, "USERLOG.*" matches "userlog").
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// The DOS directory search: true when an entry of any kind (directory and
-// dot file too) matches; wildcards only in the last component.  "." and
-// ".." are not found by a wildcard, only when named.
-bool DosFindFirst(const std::string& workingDirectory,
-                  std::string_view pattern);
+// The folders that drive letters stand for on a host without drives.
+class DriveMap {
+ public:
+  // The environment variable that maps `letter` (either case):
+  // "QUELDRAN_DRIVE_C".
+  static std::string VariableName(char letter);
+
+  // Every letter A..Z whose variable `lookup` answers with a non-empty
+  // value (nullptr: not set).
+  static DriveMap FromVariables(
+      const std::function<const char*(const std::string&)>& lookup);
+
+  // From the process's environment.
+  static DriveMap FromEnvironment();
+
+  // Maps `letter` (either case) to `folder`; an empty folder unmaps it.
+  void Map(char letter, std::string folder);
+
+  // The folder `letter` (either case) stands for; nullptr when none.
+  const std::string* Folder(char letter) const;
+
+ private:
+  std::array<std::string, 26> folders_;
+};
+
+// Where the lookup of `name` starts on a host without drives, and what is
+// left of the name to walk from there:
+//  * "C:\TBBS\X" and "C:TBBS\X" start at the folder of drive C (an
+//    emulator's drive has no current directory other than its root); a
+//    relative folder is taken from `workingDirectory`;
+//  * a name that starts with a separator starts at "/";
+//  * any other at `workingDirectory`.
+// Returns 0, or 15 when the name starts with a drive that names no folder.
+uint8_t StartOfDosName(const DriveMap& drives,
+                       const std::string& workingDirectory,
+                       std::string_view name, std::string* start,
+                       std::string_view* rest);
 
 }  // namespace queldran
 

@@ -2,7 +2,8 @@
 //
 // Everything the program needs from the host - files with DOS names, the
 // clock, the terminal, the keyboard and the standard streams - goes through
-// an Env.  The real one is the host's backend (PosixEnv, posix/posix_env.h);
+// an Env.  The real one is the host's backend (NewHostEnv, host_env.h:
+// PosixEnv in posix/, WindowsEnv in windows/);
 // MemEnv (mem_env.h) keeps files in memory.  EnvWrapper (below) forwards
 // every call to another Env, and TestEnv (test_env.h), a wrapper over
 // either of them, lets tests and fuzz targets fail any file call, fix the
@@ -15,8 +16,10 @@
 //    case of the letters a to z (exact spelling wins; among several
 //    case-only matches the one whose bytes sort lowest wins).  A relative
 //    name is taken from the Env's working directory.  A name that starts
-//    with a drive ("C:", "D:\TBBS\") names no drive on this host and fails
-//    with I/O error 15.
+//    with a drive ("C:", "D:\TBBS\") names that drive where the host has
+//    drives (Windows); on a host without them (POSIX) it names the folder
+//    that the drive is mapped to (dos_names.h), and an unmapped drive
+//    fails with I/O error 15.
 //  * Results are DOS I/O error numbers (0 = success), as listed in
 //    io_errors.h: 2 not found, 3 path not found, 4 too many open files,
 //    5 access denied, 6 bad handle, 15 invalid drive, 17 rename across
@@ -158,6 +161,14 @@ class Env {
   // for a drive name.
   virtual bool FindFirst(const std::string& pattern) = 0;
 
+  // True when `letter` is a drive that this host could map to a folder but
+  // that has no mapping, so a fatal report can say how to map it.  Hosts
+  // with drives of their own keep the default.
+  virtual bool UnmappedDrive(char letter) {
+    (void)letter;
+    return false;
+  }
+
   // ---- Clock ------------------------------------------------------------
 
   virtual ClockReading Now() = 0;
@@ -263,6 +274,9 @@ class EnvWrapper : public Env {
   }
   bool FindFirst(const std::string& pattern) override {
     return target_.FindFirst(pattern);
+  }
+  bool UnmappedDrive(char letter) override {
+    return target_.UnmappedDrive(letter);
   }
   ClockReading Now() override { return target_.Now(); }
   bool StdoutIsTerminal() override { return target_.StdoutIsTerminal(); }

@@ -21,7 +21,10 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EROFS, kIoAccessDenied},    {EISDIR, kIoAccessDenied},
     {EEXIST, kIoAccessDenied},   {EBADF, kIoBadHandle},
     {EXDEV, kIoNotSameDevice},   {ENOSPC, kIoDiskFull},
-    {EDQUOT, kIoDiskFull},       {EFBIG, kIoDiskFull},
+    {EFBIG, kIoDiskFull},
+#ifdef EDQUOT  // not every C library knows quotas
+    {EDQUOT, kIoDiskFull},
+#endif
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
-#include "platform/posix/posix_env.h"
+#include "platform/host_env.h"
 
 namespace queldran {
 
@@ -111,7 +111,7 @@ const char* FileOpName(FileOp op) {
 }
 
 TestEnv::TestEnv(const std::string& workingDirectory)
-    : TestEnv(NewPosixEnv(workingDirectory)) {}
+    : TestEnv(NewHostEnv(workingDirectory)) {}
 
 // The base is reached through the wrapper's reference; the pointer that
 // keeps it alive moves in after, which leaves it where it is.

@@ -4,6 +4,7 @@
 
 #include "console/screen.h"
 #include "driver/run_state.h"
+#include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
 #include "report/run_end.h"
@@ -144,7 +145,9 @@ Text CauseOfIoError(uint8_t ioError) {
       t += "access denied (read-only file or disk, or no permission)";
       break;
     case kIoBadHandle: t += "bad file handle"; break;
-    case kIoInvalidDrive: t += "invalid drive (no drive letters here)"; break;
+    case kIoInvalidDrive:
+      t += "invalid drive (a letter that names no drive or folder here)";
+      break;
     case kIoNotSameDevice: t += "not the same drive"; break;
     case kIoReadPastEnd: t += "the file ended too soon"; break;
     case kIoDiskFull: t += "disk full"; break;
@@ -157,21 +160,50 @@ Text CauseOfIoError(uint8_t ioError) {
   return t;
 }
 
-void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail) {
+std::string DriveHint(RunState& rs) {
+  const Pstr<40>* names[] = {&rs.settings.errorLogName, &rs.settings.tbbsPath,
+                             &rs.settings.dbfName};
+  for (const Pstr<40>* name : names) {
+    const std::string_view text = name->View();
+    if (!HasDriveLetter(text)) continue;
+    const char letter = static_cast<char>(
+        text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+    if (!rs.env.UnmappedDrive(letter)) continue;
+    std::string hint = "Drive ";
+    hint += letter;
+    hint += ": names no folder: set ";
+    hint += DriveMap::VariableName(letter);
+    hint += "=dir";
+    return hint;
+  }
+  return {};
+}
+
+void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
+                 std::string_view hint) {
   // In debug mode WriteStatus pauses, and an abort there enters FatalError
   // again and ends the run inside it: this message then stays on the
-  // screen only, and the log gets the abort instead.  With a detail line
-  // the pause waits until both lines are shown.
-  if (detail.Empty()) {
-    WriteStatus(rs, message);
-  } else {
-    WriteStatusNoPause(rs, message);
-    WriteStatus(rs, detail);
+  // screen only, and the log gets the abort instead.  The lines that follow
+  // the message share its pause, so the sysop reads them all before
+  // pressing a key.
+  const std::string_view lines[] = {message.View(), detail.View(), hint};
+  size_t last = 0;
+  for (size_t i = 1; i < std::size(lines); ++i) {
+    if (!lines[i].empty()) last = i;
+  }
+  for (size_t i = 0; i <= last; ++i) {
+    if (i > 0 && lines[i].empty()) continue;
+    if (i == last) {
+      WriteStatus(rs, lines[i]);
+    } else {
+      WriteStatusNoPause(rs, lines[i]);
+    }
   }
   if (!rs.LogOpen) return;
   WriteLogCopy(rs, "program aborted with error:");
-  WriteLogCopy(rs, message);
-  if (!detail.Empty()) WriteLogCopy(rs, detail);
+  for (size_t i = 0; i <= last; ++i) {
+    if (i == 0 || !lines[i].empty()) WriteLogCopy(rs, lines[i]);
+  }
   WriteLogCopy(rs, "");
 }
 
@@ -190,7 +222,13 @@ void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
   } else {
     Pstr<240> shown = "<< ERROR >> ";
     shown += message;
-    ReportFatal(rs, shown, detail);
+    // Only a failure to find or reach a file can come from a drive that
+    // names no folder; the run's own checks (layout, counts, names,
+    // configuration lines) cannot.
+    const bool fileFailure = code == kErrMissingFile || code == kErrCopy ||
+                             code == kErrProgram || code == kErrIoText;
+    ReportFatal(rs, shown, detail,
+                fileFailure ? DriveHint(rs) : std::string());
   }
   CloseFiles(rs);
   ResetConsole(rs);

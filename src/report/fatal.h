@@ -6,6 +6,8 @@
 #define QUELDRAN_REPORT_FATAL_H_
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "text/pstr.h"
 
@@ -57,10 +59,20 @@ Text CauseOfIoError(uint8_t ioError);
                                const Pstr<20>& fileName);
 
 // The reporting step of FatalError: the message in the Errors / Status
-// window and, once the log is open, three lines in the log (four with a
-// detail line, which follows the message).
+// window and, once the log is open, three lines in the log.  A `detail`
+// line (why or where, see CauseOfIoError) and a `hint` (how to map a
+// drive, see DriveHint) each follow the message as one more line on the
+// screen and in the log.
 void ReportFatal(RunState& rs, const Pstr<240>& message,
-                 const Text& detail = Text());
+                 const Text& detail = Text(), std::string_view hint = {});
+
+// When a failure may come from a drive letter that names no folder on this
+// host: the line that says how to map the first such drive among the
+// configured names (the log, the host path, the dBase file, in the order
+// the run opens them), e.g.
+// "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir".
+// Empty when every drive letter there is mapped, or the host has drives.
+std::string DriveHint(RunState& rs);
 
 // The code and text that FatalIoError hands to FatalError (exposed for
 // tests).

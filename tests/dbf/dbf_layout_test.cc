@@ -174,6 +174,7 @@ TEST(DbfRecordBuilderTest, AlignsValuesAsDbaseStoresThem) {
 
 // python3 with dbfread, where the machine has it: Debian's package installs
 // it for the system python.
+#ifndef _WIN32
 std::string PythonWithDbfread() {
   for (const char* python : {"/usr/bin/python3", "python3"}) {
     std::string probe =
@@ -182,8 +183,13 @@ std::string PythonWithDbfread() {
   }
   return "";
 }
+#endif
 
 TEST(DbfReaderTest, DbfreadReadsTheFixtureFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the dbfread check runs in the POSIX build (it needs a "
+                  "POSIX shell); the layout is the same code on every host";
+#else
   std::string python = PythonWithDbfread();
   if (python.empty()) GTEST_SKIP() << "python3 dbfread is not installed";
   TempDir dir;
@@ -209,6 +215,7 @@ TEST(DbfReaderTest, DbfreadReadsTheFixtureFiles) {
             "'END', None, None]\n"
             "['MARY', '', None, None, None, '', '', -7, "
             "datetime.date(2001, 2, 3)]\n");
+#endif
 }
 
 }  // namespace

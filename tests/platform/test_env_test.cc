@@ -194,6 +194,21 @@ TEST(TestEnvOverMemEnvTest, EveryCodePageByteIsShownAsAGlyph) {
   EXPECT_EQ(env.Stderr(), all + "\n");
 }
 
+// The drive question reaches the base through a TestEnv and a wrapper.
+TEST(EnvWrapperTest, TheDriveQuestionReachesTheTarget) {
+  class OnlyQUnmapped : public MemEnv {
+   public:
+    bool UnmappedDrive(char letter) override { return letter == 'Q'; }
+  };
+  OnlyQUnmapped base;
+  TestEnv env(base);
+  EnvWrapper wrapper(static_cast<Env&>(env));
+  EXPECT_TRUE(wrapper.UnmappedDrive('Q'));
+  EXPECT_FALSE(wrapper.UnmappedDrive('C'));
+  MemEnv plain;  // an Env that says nothing of drives keeps the default
+  EXPECT_FALSE(EnvWrapper(plain).UnmappedDrive('Q'));
+}
+
 // Every call of a wrapper reaches its target unchanged.
 TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   dir.Write("A.DAT", "abc");

@@ -222,7 +222,7 @@ TEST(CauseOfIoErrorTest, SaysWhatTheNumberMeansToASysop) {
       {3, "Cause: path not found (a directory is missing)"},
       {4, "Cause: too many open files"},
       {5, "Cause: access denied (read-only file or disk, or no permission)"},
-      {15, "Cause: invalid drive (no drive letters here)"},
+      {15, "Cause: invalid drive (a letter that names no drive or folder here)"},
       {101, "Cause: disk full"},
       {162, "Cause: I/O error 162 (a device or file system failure)"},
   };
@@ -244,6 +244,68 @@ TEST_F(FatalWithLogTest, DebugPauseEscTurnsTheErrorIntoAnAbort) {
   EXPECT_EQ(NewestStatus(), "Abort requested by user......");
   EXPECT_EQ(rs.errorLog, kNoFile);
   EXPECT_TRUE(rs.console.image.cursorVisible);
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+// A host on which only the drives D and E have no folder.
+class TwoUnmappedDrives : public EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  bool UnmappedDrive(char letter) override {
+    return letter == 'D' || letter == 'E';
+  }
+};
+
+TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
+  TwoUnmappedDrives host(env);
+  RunState run(host);
+  DrawScreen(run);
+  run.settings.errorLogName = "C:\\ERROR.LOG";
+  run.settings.tbbsPath = "D:\\TBBS\\";
+  run.settings.dbfName = "E:USERLOG.DBF";
+  EXPECT_EQ(DriveHint(run),
+            "Drive D: names no folder: set QUELDRAN_DRIVE_D=dir");
+  run.settings.tbbsPath = "d:\\TBBS\\";  // either case of the letter
+  EXPECT_EQ(DriveHint(run),
+            "Drive D: names no folder: set QUELDRAN_DRIVE_D=dir");
+  run.settings.tbbsPath = "TBBS\\";
+  EXPECT_EQ(DriveHint(run),
+            "Drive E: names no folder: set QUELDRAN_DRIVE_E=dir");
+
+  // In debug mode the message and its hint share one pause.
+  run.settings.debug = true;
+  env.QueueKeys("\r");
+  EXPECT_EQ(ExitOf([&] { FatalError(run, 1, 1, "E:USERLOG.DBF"); }), 1);
+  EXPECT_EQ(WindowRowOf(run, kStatusWindow, 2),
+            "<< ERROR >> Can't find file \"E:USERLOG.DBF\"");
+  EXPECT_EQ(WindowRowOf(run, kStatusWindow, 3),
+            "Drive E: names no folder: set QUELDRAN_DRIVE_E=dir  <press a "
+            "key>...");
+  // One Enter was queued: a second pause would have found no key and
+  // ended the run as an abort (9).
+}
+
+TEST_F(FatalTest, NoHintWhereEveryDriveHasItsFolder) {
+  rs.settings.tbbsPath = "C:\\TBBS\\";
+  EXPECT_EQ(DriveHint(rs), env.UnmappedDrive('C')
+                               ? "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir"
+                               : "");
+  TwoUnmappedDrives host(env);
+  RunState run(host);
+  DrawScreen(run);
+  run.settings.tbbsPath = "C:\\TBBS\\";
+  run.settings.dbfName = "USERLOG.DBF";
+  EXPECT_EQ(DriveHint(run), "");
+  // The run's own checks never get one.
+  run.settings.dbfName = "D:\\USERLOG.DBF";
+  EXPECT_EQ(ExitOf([&] { FatalError(run, kErrDbfLayout, 2, "(filesize)"); }), 2);
+  EXPECT_EQ(WindowRowOf(run, kStatusWindow, 3),
+            "<< ERROR >> USERLOG.DBF is not the correct version (filesize)");
 }
 
 }  // namespace

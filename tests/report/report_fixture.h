@@ -53,9 +53,13 @@ class ReportTest : public ::testing::Test {
 
   // One row of a window as the screen model holds it, trailing blanks cut.
   std::string WindowRow(const TextWindow& w, int row) const {
+    return WindowRowOf(rs, w, row);
+  }
+  static std::string WindowRowOf(const RunState& run, const TextWindow& w,
+                                 int row) {
     std::string s;
     for (int column = w.left; column <= w.right; ++column) {
-      s += static_cast<char>(rs.console.image.cells[w.top + row - 2][column - 1].ch);
+      s += static_cast<char>(run.console.image.cells[w.top + row - 2][column - 1].ch);
     }
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }

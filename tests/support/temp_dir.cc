@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,12 +19,21 @@ namespace queldran::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern =
-      (fs::temp_directory_path() / "queldran-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  // create_directory says whether the name was free, so each test gets a
+  // directory of its own.
+  std::random_device seed;
+  std::mt19937_64 rng(seed());
+  const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "queldran-test-";
+    for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+    const fs::path p = fs::temp_directory_path() / name;
+    if (fs::create_directory(p)) {
+      path_ = p.string();
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("no free name for a temporary directory");
 }
 
 TempDir::~TempDir() {
@@ -48,15 +60,20 @@ bool TempDir::Exists(const std::string& name) const {
   return fs::exists(fs::path(path_) / name);
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return ListOf(path_); }
+
+std::vector<std::string> TempDir::ListOf(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path_)) {
+  for (const auto& e : fs::directory_iterator(directory)) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+// The Windows build has no POSIX shell: its programs are run by the test
+// script instead.
+#ifndef _WIN32
 int RunIn(const std::string& directory, const std::string& command,
           std::string* output) {
   std::string full = "cd '" + directory + "' && " + command + " 2>&1";
@@ -73,5 +90,7 @@ int RunIn(const std::string& directory, const std::string& command,
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
+
+#endif
 
 }  // namespace queldran::testing

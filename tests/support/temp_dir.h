@@ -24,6 +24,8 @@ class TempDir {
   bool Exists(const std::string& name) const;
   // Every entry of the directory, sorted.
   std::vector<std::string> List() const;
+  // Every entry of any directory, sorted.
+  static std::vector<std::string> ListOf(const std::string& directory);
 
  private:
   std::string path_;

@@ -90,8 +90,8 @@ TEST_F(CliTest, UnreadableInputIsOneLineAndExitOne) {
        "queldran-tool export: BIG holds 25001 users; queldran takes at most "
        "25000"},
       {{"dump", "C:\\USERLOG.BBS"}, 0,
-       "queldran-tool dump: C:\\USERLOG.BBS: a drive letter names nothing "
-       "here"},
+       "queldran-tool dump: C:\\USERLOG.BBS: no such drive (where drives "
+       "are folders, map it: QUELDRAN_DRIVE_<letter>=folder)"},
   };
   for (const Unreadable& c : cases) {
     TestEnv faulty(dir.path());

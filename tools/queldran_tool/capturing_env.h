@@ -69,6 +69,9 @@ class CapturingEnv : public Env {
   bool FindFirst(const std::string& pattern) override {
     return inner_.FindFirst(pattern);
   }
+  bool UnmappedDrive(char letter) override {
+    return inner_.UnmappedDrive(letter);
+  }
   ClockReading Now() override { return inner_.Now(); }
 
   bool StdoutIsTerminal() override { return false; }

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_env.h"
+#include "platform/host_env.h"
 #include "tool.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  auto env = queldran::NewPosixEnv(".");
+  auto env = queldran::NewHostEnv(".");
   int code = queldran::tool::RunTool(args, *env, std::cout, std::cerr);
   std::cout.flush();
   return code;

@@ -21,7 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
-#include "platform/posix/posix_env.h"
+#include "platform/host_env.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"
 #include "report/run_end.h"
@@ -109,7 +109,7 @@ std::string LogText(std::string_view cp437) {
 class PreviewRun {
  public:
   PreviewRun(Io& io, const ScratchDirectory& scratch)
-      : io_(io), scratch_(scratch), copies_(NewPosixEnv(scratch.path())) {}
+      : io_(io), scratch_(scratch), copies_(NewHostEnv(scratch.path())) {}
 
   int Run() {
     RunSettings settings = BoardSettings(io_.env);

@@ -1,35 +1,49 @@
 #include "scratch_directory.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <random>
+#include <system_error>
 
 namespace queldran::tool {
 
+namespace fs = std::filesystem;
+
 std::unique_ptr<ScratchDirectory> ScratchDirectory::Make(
     const std::string& parent, std::string* error) {
-  std::string pattern = parent + "/queldran-preview-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    *error = "cannot make a temporary directory in " + parent + ": " +
-             std::strerror(errno);
-    return nullptr;
+  // A fresh name each try; create_directory says whether it was taken, so
+  // a directory of someone else's is never used.
+  std::random_device seed;
+  std::mt19937_64 rng(seed());
+  const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::error_code ec;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "queldran-preview-";
+    for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+    const fs::path p = fs::path(parent) / name;
+    if (fs::create_directory(p, ec)) {
+      fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+      return std::unique_ptr<ScratchDirectory>(
+          new ScratchDirectory(p.string()));
+    }
+    if (ec) break;
   }
-  return std::unique_ptr<ScratchDirectory>(new ScratchDirectory(pattern));
+  *error = "cannot make a temporary directory in " + parent + ": " +
+           (ec ? ec.message() : std::string("every name tried was taken"));
+  return nullptr;
 }
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 bool ScratchDirectory::MakeSubdirectory(const std::string& name,
                                         std::string* error) const {
-  std::string p = path_ + "/" + name;
-  if (mkdir(p.c_str(), 0700) == 0) return true;
-  *error = "cannot make " + p + ": " + std::strerror(errno);
+  const fs::path p = fs::path(path_) / name;
+  std::error_code ec;
+  if (fs::create_directory(p, ec)) return true;
+  *error = "cannot make " + p.string() + ": " +
+           (ec ? ec.message() : std::string("it exists"));
   return false;
 }
 

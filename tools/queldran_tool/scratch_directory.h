@@ -1,7 +1,7 @@
 // A private directory that is removed with everything in it when the
 // object goes: where preview lays out its copies of a board.  The tool's
-// own scratch space, not a board file, so it is made with plain POSIX
-// calls rather than through the Env.
+// own scratch space, not a board file, so it is made with the standard
+// library's file system calls rather than through the Env.
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_SCRATCH_DIRECTORY_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_SCRATCH_DIRECTORY_H_
 

@@ -59,7 +59,9 @@ std::string IoErrorText(uint8_t ioError) {
     case kIoPathNotFound: return "directory not found";
     case kIoTooManyOpen: return "too many files open";
     case kIoAccessDenied: return "access denied";
-    case kIoInvalidDrive: return "a drive letter names nothing here";
+    case kIoInvalidDrive:
+      return "no such drive (where drives are folders, map it: "
+             "QUELDRAN_DRIVE_<letter>=folder)";
     case kIoDiskFull: return "the disk is full";
     default: return "I/O error " + std::to_string(ioError);
   }

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/cp437.h"
-#include "platform/dos_names.h"
+#include "platform/host_env.h"
 #include "platform/io_errors.h"
+#include "platform/posix/posix_dos_names.h"
 #include "platform/posix/posix_terminal.h"
 
 namespace queldran {
@@ -58,8 +60,9 @@ void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
 
 class PosixEnv : public Env {
  public:
-  explicit PosixEnv(const std::string& workingDirectory)
-      : workingDirectory_(workingDirectory.empty() ? "." : workingDirectory) {
+  PosixEnv(const std::string& workingDirectory, DriveMap drives)
+      : workingDirectory_(workingDirectory.empty() ? "." : workingDirectory),
+        drives_(std::move(drives)) {
     // Standard output may be a pipe that closes early (the log read by
     // "| head"); the failed write then ends the run with its I/O error
     // number like any other failed log write, instead of killing the
@@ -88,7 +91,7 @@ class PosixEnv : public Env {
   uint8_t CreateFile(const std::string& name, FileHandle* out) override {
     *out = kNoFile;
     ResolvedName resolved;
-    uint8_t err = ResolveDosName(workingDirectory_, name, &resolved);
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, &resolved);
     if (err != kIoOk) return err;
     if (resolved.last.empty()) return kIoFileNotFound;
     return OpenSlot(resolved.Path(), O_RDWR | O_CREAT | O_TRUNC,
@@ -229,12 +232,20 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
+  // Two drives are two disks to DOS, whatever folders they are mapped to
+  // here, so no file moves from one to the other.
+  static bool OnOtherDrives(const std::string& from, const std::string& to) {
+    return HasDriveLetter(from) && HasDriveLetter(to) &&
+           !EqualIgnoringCase(from.substr(0, 1), to.substr(0, 1));
+  }
+
   uint8_t RenameFile(const std::string& from, const std::string& to) override {
     ResolvedName source, target;
     uint8_t err = ResolveExisting(from, &source);
     if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, to, &target);
+    err = ResolveDosName(workingDirectory_, drives_, to, &target);
     if (err != kIoOk) return err;
+    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
     if (target.last.empty()) return kIoFileNotFound;
     // The target's name also matches a spelling that differs in case only:
     // on DOS that was the same file, so it counts as taken.
@@ -257,8 +268,9 @@ class PosixEnv : public Env {
     ResolvedName source, target;
     uint8_t err = ResolveExisting(from, &source);
     if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, to, &target);
+    err = ResolveDosName(workingDirectory_, drives_, to, &target);
     if (err != kIoOk) return err;
+    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
     if (target.last.empty()) return kIoFileNotFound;
     struct stat st;
     if (target.exists && lstat(target.Path().c_str(), &st) == 0 &&
@@ -285,7 +297,7 @@ class PosixEnv : public Env {
 
   uint8_t SyncDirectoryOf(const std::string& name) override {
     ResolvedName resolved;
-    uint8_t err = ResolveDosName(workingDirectory_, name, &resolved);
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, &resolved);
     if (err != kIoOk) return err;
     int fd = open(resolved.directory.c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -296,7 +308,11 @@ class PosixEnv : public Env {
   }
 
   bool FindFirst(const std::string& pattern) override {
-    return DosFindFirst(workingDirectory_, pattern);
+    return DosFindFirst(workingDirectory_, drives_, pattern);
+  }
+
+  bool UnmappedDrive(char letter) override {
+    return drives_.Folder(letter) == nullptr;
   }
 
   ClockReading Now() override {
@@ -359,7 +375,7 @@ class PosixEnv : public Env {
 
   // Resolves a name that must name an existing entry.
   uint8_t ResolveExisting(const std::string& name, ResolvedName* resolved) {
-    uint8_t err = ResolveDosName(workingDirectory_, name, resolved);
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, resolved);
     if (err != kIoOk) return err;
     if (resolved->last.empty() || !resolved->exists) return kIoFileNotFound;
     return kIoOk;
@@ -397,14 +413,20 @@ class PosixEnv : public Env {
   }
 
   std::string workingDirectory_;
+  DriveMap drives_;
   OpenFileSlot files_[kMaxOpenFiles];
   PosixTerminal terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<Env> NewPosixEnv(const std::string& workingDirectory) {
-  return std::make_unique<PosixEnv>(workingDirectory);
+std::unique_ptr<Env> NewPosixEnv(const std::string& workingDirectory,
+                                 DriveMap drives) {
+  return std::make_unique<PosixEnv>(workingDirectory, std::move(drives));
+}
+
+std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory) {
+  return NewPosixEnv(workingDirectory, DriveMap::FromEnvironment());
 }
 
 }  // namespace queldran

@@ -4,6 +4,8 @@
 // run must stay readable after the program has ended.
 #include "platform/posix/posix_terminal.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -200,6 +202,24 @@ bool LoadTerminfo() {
 }
 
 }  // namespace
+
+bool HostLocaleIsUtf8() {
+  static const bool utf8 = [] {
+    // Ask the user's locale without leaving it set: the rest of the
+    // program works on bytes and must not see a multibyte ctype.
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    std::string saved = current != nullptr ? current : "C";
+    bool isUtf8 = false;
+    if (setlocale(LC_CTYPE, "") != nullptr) {
+      const char* codeset = nl_langinfo(CODESET);
+      isUtf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
+                                      std::strcmp(codeset, "utf8") == 0);
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    return isUtf8;
+  }();
+  return utf8;
+}
 
 struct PosixTerminal::State {
   bool stdinTerminal = isatty(STDIN_FILENO) == 1;

@@ -17,6 +17,10 @@
 
 namespace queldran {
 
+// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, so a
+// terminal shows the glyphs; otherwise only ASCII can be trusted.
+bool HostLocaleIsUtf8();
+
 class PosixTerminal {
  public:
   PosixTerminal();

@@ -65,6 +65,52 @@ TEST_F(PosixEnvTest, DosNamesFindTheirFilesWhateverTheCase) {
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
 }
 
+TEST_F(PosixEnvTest, MappedDrivesNameTheirFoldersWhateverTheCase) {
+  DriveMap drives;
+  drives.Map('C', dir.File("srv"));
+  drives.Map('D', "srv/tbbs");  // relative: from the working directory
+  drives.Map('G', dir.File("gone"));
+  env = NewPosixEnv(dir.path(), drives);
+  struct Case {
+    std::string name;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"C:\\TBBS\\USERLOG.BBS", "lower"},
+      {"c:/Tbbs/UserLog.Bbs", "lower"},
+      {"C:TBBS\\USERLOG.BBS", "lower"},  // drive-relative: from its folder
+      {"D:\\USERLOG.BBS", "lower"},
+      {"C:\\TBBS\\NOPE.BBS", "error 2"},
+      {"C:\\NOPE\\USERLOG.BBS", "error 3"},
+      {"G:\\USERLOG.BBS", "error 3"},  // the folder is not there
+      {"G:USERLOG.BBS", "error 3"},
+      {"E:\\TBBS\\USERLOG.BBS", "error 15"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
+
+  FileHandle f;
+  ASSERT_EQ(env->CreateFile("C:\\TBBS\\NEW.LOG", &f), 0);
+  ASSERT_EQ(env->CloseFile(f), 0);
+  EXPECT_TRUE(dir.Exists("srv/tbbs/NEW.LOG"));
+  EXPECT_EQ(env->CreateFile("G:\\NEW.LOG", &f), 3);
+  EXPECT_EQ(env->CreateFile("E:\\NEW.LOG", &f), 15);
+  EXPECT_TRUE(env->FindFirst("C:\\TBBS\\*.BBS"));
+  EXPECT_TRUE(env->FindFirst("C:\\TBBS"));
+  EXPECT_FALSE(env->FindFirst("E:\\TBBS\\*.*"));
+  EXPECT_FALSE(env->FindFirst("G:\\*.*"));
+  // Another letter is another disk, even where both name one folder.
+  EXPECT_EQ(env->RenameFile("C:\\TBBS\\NEW.LOG", "D:\\OLD.LOG"), 17);
+  EXPECT_EQ(env->RenameFile("c:\\TBBS\\NEW.LOG", "C:\\TBBS\\OLD.LOG"), 0);
+  EXPECT_TRUE(dir.Exists("srv/tbbs/OLD.LOG"));
+  EXPECT_EQ(env->RenameFile("D:\\OLD.LOG", "E:\\OLD.LOG"), 15);
+  EXPECT_EQ(env->EraseFile("d:old.log"), 0);
+  EXPECT_FALSE(dir.Exists("srv/tbbs/OLD.LOG"));
+
+  EXPECT_FALSE(env->UnmappedDrive('C'));
+  EXPECT_FALSE(env->UnmappedDrive('g'));  // mapped, if to nothing
+  EXPECT_TRUE(env->UnmappedDrive('E'));
+}
+
 TEST_F(PosixEnvTest, CreationKeepsTheGivenSpellingInTheResolvedDirectory) {
   FileHandle f;
   ASSERT_EQ(env->CreateFile("SRV\\TBBS\\New.Log", &f), 0);

@@ -1,0 +1,20 @@
+// The real Env of the host the program was built for: each backend folder
+// (posix/, windows/) defines it.
+#ifndef QUELDRAN_PLATFORM_HOST_ENV_H_
+#define QUELDRAN_PLATFORM_HOST_ENV_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace queldran {
+
+// Relative DOS names start in `workingDirectory` ("." for the process's
+// current directory).  On a host without drives the drive letters stand
+// for the folders that the QUELDRAN_DRIVE_<letter> variables name.
+std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory = ".");
+
+}  // namespace queldran
+
+#endif  // QUELDRAN_PLATFORM_HOST_ENV_H_

@@ -1,0 +1,390 @@
+// The real Env on Windows: DOS file calls over the Win32 file API (names
+// are case-blind there already, and drive letters and "\" are native), the
+// local clock, the standard streams, and the console through
+// WindowsConsole.
+#include "platform/windows/win32.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/host_env.h"
+#include "platform/io_errors.h"
+#include "platform/windows/win32_errors.h"
+#include "platform/windows/win32_text.h"
+#include "platform/windows/windows_console.h"
+
+namespace queldran {
+
+namespace {
+
+// Handles are numbered from 5 as DOS numbered them (0..4 being its
+// standard devices); the table is about as large as a FILES= line allowed.
+constexpr FileHandle kFirstHandle = 5;
+constexpr int kMaxOpenFiles = 32;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+uint8_t LastError() { return DosErrorFromWin32(GetLastError()); }
+
+// One open file.  Every handle call goes through these few helpers, so a
+// new call of the Env is one more of them.
+struct OpenFileSlot {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OpenMode mode = OpenMode::kRead;
+
+  bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+
+  uint8_t Read(uint8_t* buffer, uint32_t n, uint32_t* got) const {
+    *got = 0;
+    while (*got < n) {
+      DWORD r = 0;
+      if (!::ReadFile(handle, buffer + *got, n - *got, &r, nullptr)) {
+        return LastError();
+      }
+      if (r == 0) break;  // the end of the file
+      *got += r;
+    }
+    return kIoOk;
+  }
+
+  uint8_t Write(const uint8_t* buffer, uint32_t n, uint32_t* put) const {
+    *put = 0;
+    while (*put < n) {
+      DWORD w = 0;
+      if (!::WriteFile(handle, buffer + *put, n - *put, &w, nullptr)) {
+        const DWORD e = GetLastError();
+        // A full disk is a short write, as DOS reported it: the caller
+        // sees fewer bytes stored and reports 101 itself.
+        if (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL) break;
+        return DosErrorFromWin32(e);
+      }
+      if (w == 0) break;
+      *put += w;
+    }
+    return kIoOk;
+  }
+
+  uint8_t Seek(uint32_t offset) const {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) ? kIoOk
+                                                             : LastError();
+  }
+
+  uint8_t Size(uint32_t* size) const {
+    *size = 0;
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(handle, &s)) return LastError();
+    if (s.QuadPart < 0 || s.QuadPart > static_cast<LONGLONG>(UINT32_MAX)) {
+      return kIoHardwareFailure;
+    }
+    *size = static_cast<uint32_t>(s.QuadPart);
+    return kIoOk;
+  }
+
+  // Sets the end of the file without moving the position (a larger size
+  // pads with NUL bytes, as the file system fills a grown file).
+  uint8_t Truncate(uint32_t size) const {
+    FILE_END_OF_FILE_INFO info;
+    info.EndOfFile.QuadPart = size;
+    return SetFileInformationByHandle(handle, FileEndOfFileInfo, &info,
+                                      sizeof info)
+               ? kIoOk
+               : LastError();
+  }
+
+  uint8_t Sync() const {
+    return FlushFileBuffers(handle) ? kIoOk : LastError();
+  }
+
+  uint8_t Close() {
+    const HANDLE h = handle;
+    handle = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) ? kIoOk : LastError();
+  }
+};
+
+void WriteAllIgnoringErrors(HANDLE h, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD w = 0;
+    const DWORD n = static_cast<DWORD>(bytes.size() - done);
+    if (!::WriteFile(h, bytes.data() + done, n, &w, nullptr) || w == 0) {
+      return;
+    }
+    done += w;
+  }
+}
+
+class WindowsEnv : public Env {
+ public:
+  explicit WindowsEnv(const std::string& workingDirectory)
+      : workingDirectory_(workingDirectory.empty() ? "." : workingDirectory) {}
+
+  ~WindowsEnv() override {
+    for (OpenFileSlot& slot : files_) {
+      if (slot.IsOpen()) slot.Close();
+    }
+  }
+
+  uint8_t OpenFile(const std::string& name, OpenMode mode,
+                   FileHandle* out) override {
+    *out = kNoFile;
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    const DWORD access = mode == OpenMode::kRead    ? GENERIC_READ
+                         : mode == OpenMode::kWrite ? GENERIC_WRITE
+                                                    : GENERIC_READ | GENERIC_WRITE;
+    return OpenSlot(name, access, OPEN_EXISTING, mode, out);
+  }
+
+  uint8_t CreateFile(const std::string& name, FileHandle* out) override {
+    *out = kNoFile;
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    return OpenSlot(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS,
+                    OpenMode::kReadWrite, out);
+  }
+
+  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
+                   uint32_t* got) override {
+    *got = 0;
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kWrite) return kIoAccessDenied;
+    return slot->Read(buffer, n, got);
+  }
+
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override {
+    *put = 0;
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
+    return slot->Write(buffer, n, put);
+  }
+
+  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+    OpenFileSlot* slot = Slot(file);
+    return slot == nullptr ? kIoBadHandle : slot->Seek(offset);
+  }
+
+  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+    *size = 0;
+    OpenFileSlot* slot = Slot(file);
+    return slot == nullptr ? kIoBadHandle : slot->Size(size);
+  }
+
+  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+    OpenFileSlot* slot = Slot(file);
+    if (slot == nullptr) return kIoBadHandle;
+    if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
+    return slot->Truncate(size);
+  }
+
+  uint8_t SyncFile(FileHandle file) override {
+    OpenFileSlot* slot = Slot(file);
+    return slot == nullptr ? kIoBadHandle : slot->Sync();
+  }
+
+  uint8_t CloseFile(FileHandle file) override {
+    OpenFileSlot* slot = Slot(file);
+    return slot == nullptr ? kIoBadHandle : slot->Close();
+  }
+
+  uint8_t RenameFile(const std::string& from, const std::string& to) override {
+    if (NamesNoEntry(from) || NamesNoEntry(to)) return kIoFileNotFound;
+    const std::wstring source = HostPath(from), target = HostPath(to);
+    if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return LastError();
+    }
+    // A target that differs from the source in case only is the same file
+    // to Windows, which would just respell it; on DOS the name was taken.
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return kIoAccessDenied;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING a file that appears in between is
+    // never replaced; write-through makes the new name durable at once.
+    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return kIoOk;
+  }
+
+  uint8_t EraseFile(const std::string& name) override {
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    // A directory answers "access denied", as DOS did.
+    return DeleteFileW(HostPath(name).c_str()) ? kIoOk : LastError();
+  }
+
+  // NTFS commits directory entries through its journal, and renames are
+  // written through; what is left to check is that the directory is there.
+  uint8_t SyncDirectoryOf(const std::string& name) override {
+    size_t cut = name.size();
+    while (cut > 0 && !IsSeparator(name[cut - 1]) &&
+           !(cut == 2 && HasDriveLetter(name))) {
+      --cut;
+    }
+    const std::string directory = name.substr(0, cut);
+    const std::wstring path = HostPath(directory.empty() ? "." : directory);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const uint8_t err = LastError();
+      return err == kIoFileNotFound ? kIoPathNotFound : err;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kIoOk : kIoPathNotFound;
+  }
+
+  bool FindFirst(const std::string& pattern) override {
+    if (NamesNoEntry(pattern)) return false;
+    size_t cut = pattern.size();
+    while (cut > 0 && !IsSeparator(pattern[cut - 1]) &&
+           !(cut == 2 && HasDriveLetter(pattern))) {
+      --cut;
+    }
+    const std::string last = pattern.substr(cut);
+    if (!HasWildcards(last)) {
+      return GetFileAttributesW(HostPath(pattern).c_str()) !=
+             INVALID_FILE_ATTRIBUTES;
+    }
+    if (HasWildcards(pattern.substr(0, cut))) return false;
+    // The directory is listed and matched here, not by FindFirstFile's own
+    // pattern, which also matches the short 8.3 names ("*.BBS" would find
+    // "USERLOG.BBSX" through "USERLO~1.BBS").
+    std::string all = pattern.substr(0, cut) + "*";
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileExW(HostPath(all).c_str(), FindExInfoBasic,
+                                     &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+      const std::wstring_view n(entry.cFileName);
+      if (n == L"." || n == L"..") continue;
+      std::string cp437;
+      if (!Cp437FromWide(n, &cp437)) continue;  // no DOS spelling
+      found = WildcardMatch(last, cp437);
+    } while (!found && FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+  }
+
+  ClockReading Now() override {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    ClockReading r;
+    r.year = t.wYear;
+    r.month = static_cast<uint8_t>(t.wMonth);
+    r.day = static_cast<uint8_t>(t.wDay);
+    r.dayOfWeek = static_cast<uint8_t>(t.wDayOfWeek);  // 0 = Sunday, as DOS
+    r.hour = static_cast<uint8_t>(t.wHour);
+    r.minute = static_cast<uint8_t>(t.wMinute);
+    r.second = static_cast<uint8_t>(t.wSecond);
+    return r;
+  }
+
+  bool StdoutIsTerminal() override { return console_.StdoutIsConsole(); }
+
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return kIoBadHandle;
+    while (n > 0) {
+      DWORD w = 0;
+      const DWORD chunk = n > 65536 ? 65536 : static_cast<DWORD>(n);
+      if (!::WriteFile(out, bytes, chunk, &w, nullptr)) return LastError();
+      if (w == 0) return kIoDiskFull;
+      bytes += w;
+      n -= w;
+    }
+    return kIoOk;
+  }
+
+  // On a console the glyphs go through the wide API, which shows them
+  // whatever the console's code page; anywhere else as UTF-8.
+  void WriteStderrLine(const std::string& cp437) override {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD mode;
+    if (GetConsoleMode(err, &mode)) {
+      std::wstring text = WideFromCp437Glyphs(cp437);
+      text += L"\r\n";
+      DWORD w;
+      WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &w,
+                    nullptr);
+      return;
+    }
+    WriteAllIgnoringErrors(err, Cp437ToUtf8(cp437) + "\n");
+  }
+
+  void WriteStderrRaw(const std::string& text) override {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    WriteAllIgnoringErrors(err, text);
+  }
+
+  void PresentScreen(const ScreenImage& image, bool force) override {
+    console_.Present(image, force);
+  }
+  void RestoreTerminal() override { console_.Restore(); }
+  bool KeyWaiting() override { return console_.KeyWaiting(); }
+  int ReadKey() override { return console_.ReadKey(); }
+
+ private:
+  OpenFileSlot* Slot(FileHandle file) {
+    const int i = file - kFirstHandle;
+    if (i < 0 || i >= kMaxOpenFiles || !files_[i].IsOpen()) return nullptr;
+    return &files_[i];
+  }
+
+  // An empty name, a name that ends in a separator or a bare drive ("C:")
+  // names a directory at most, never a file.
+  static bool NamesNoEntry(const std::string& name) {
+    return name.empty() || IsSeparator(name.back()) ||
+           (name.size() == 2 && HasDriveLetter(name));
+  }
+
+  // The name as Windows takes it: code page 437 bytes as their Unicode
+  // letters, a relative name (no drive, no leading separator) below the
+  // working directory.  "C:NAME" stays relative to drive C's own current
+  // directory, as on DOS.
+  std::wstring HostPath(const std::string& name) const {
+    const bool relative =
+        !HasDriveLetter(name) && !(name.size() > 0 && IsSeparator(name[0]));
+    std::string full = name;
+    if (relative && workingDirectory_ != ".") {
+      full = workingDirectory_;
+      if (!IsSeparator(full.back())) full += '\\';
+      full += name;
+    }
+    return WideFromCp437Name(full);
+  }
+
+  uint8_t OpenSlot(const std::string& name, DWORD access, DWORD disposition,
+                   OpenMode mode, FileHandle* out) {
+    int i = 0;
+    while (i < kMaxOpenFiles && files_[i].IsOpen()) ++i;
+    if (i == kMaxOpenFiles) return kIoTooManyOpen;
+    // Shared for every use, as DOS without SHARE did: another program's
+    // reader never locks the board out, and an open file can be renamed.
+    const HANDLE h = ::CreateFileW(
+        HostPath(name).c_str(), access,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    files_[i].handle = h;
+    files_[i].mode = mode;
+    *out = kFirstHandle + i;
+    return kIoOk;
+  }
+
+  std::string workingDirectory_;
+  OpenFileSlot files_[kMaxOpenFiles];
+  WindowsConsole console_;
+};
+
+}  // namespace
+
+std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory) {
+  return std::make_unique<WindowsEnv>(workingDirectory);
+}
+
+}  // namespace queldran

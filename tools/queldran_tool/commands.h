@@ -18,6 +18,7 @@ int FromCsvCommand(Io& io, const Args& args);
 int RepairCommand(Io& io, const Args& args);
 int FieldsCommand(Io& io, const Args& args);
 int PreviewCommand(Io& io, const Args& args);
+int RestoreCommand(Io& io, const Args& args);
 
 // preview with its scratch directory made under `scratchParent` (the
 // system's temporary directory for the command).

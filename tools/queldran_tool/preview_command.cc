@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "board_settings.h"
 #include "capturing_env.h"
 #include "commands.h"
 #include "config_check.h"
@@ -24,7 +25,6 @@
 #include "platform/posix/posix_env.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
 #include "scratch_directory.h"
 #include "table_repair.h"
 #include "text/text_helpers.h"
@@ -38,22 +38,6 @@ constexpr const char* kHostFiles[] = {"USERLOG.BBS", "USERLOG.PTR",
                                       "USERLOG.INX", "ULOGBBS.BAK",
                                       "ULOGPTR.BAK"};
 constexpr size_t kValueLimit = 40;
-
-// The settings as queldran would read them from QUELDRAN.CFG here.  The
-// debug pauses are answered at once; a configuration that queldran would
-// refuse leaves the settings its good lines made, which is all the copies
-// need, since the run in the scratch directory then stops at the same
-// line.
-RunSettings BoardSettings(Env& board) {
-  CapturingEnv quiet(board, CapturingEnv::Keys::kEnterAlways);
-  auto rs = std::make_unique<RunState>(quiet);
-  SetDefaults(*rs);
-  try {
-    ReadConfigFile(*rs);
-  } catch (const RunEnd&) {
-  }
-  return rs->settings;
-}
 
 std::string LastComponent(const std::string& name) {
   size_t at = name.find_last_of("/\\");
@@ -112,7 +96,10 @@ class PreviewRun {
       : io_(io), scratch_(scratch), copies_(NewPosixEnv(scratch.path())) {}
 
   int Run() {
-    RunSettings settings = BoardSettings(io_.env);
+    // A configuration queldran would refuse still names the copies its
+    // good lines name, which is all they need: the run in the scratch
+    // directory then stops at the same line.
+    RunSettings settings = ReadBoardSettings(io_.env).settings;
     if (!LayOutCopies(settings)) return kToolFailed;
     TellSetting();
     TellConfigWarnings(settings.configName.Str());

@@ -91,6 +91,19 @@ const Command kCommands[] = {
      "QUELDRAN.CFG that queldran takes without a word but not as meant\n"
      "(an unknown key, blanks around \"=\", MODE=BOTH, ...) are warned\n"
      "about, with their line numbers.\n"},
+    {"restore", "[--force]", 0, {true, false}, RestoreCommand,
+     "Run where queldran runs, after a run that went wrong: puts the\n"
+     "backups that run made, ULOGBBS.BAK and ULOGPTR.BAK (under TBBS_PATH\n"
+     "from QUELDRAN.CFG), back as USERLOG.BBS and USERLOG.PTR.  Each file is\n"
+     "written whole under another name, forced onto the disk and moved over\n"
+     "the old one, or the board is left as it was; the files it replaces\n"
+     "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
+     "A file that already holds its backup is left alone.  It refuses, and\n"
+     "changes nothing, when a backup is missing or not a whole file, and,\n"
+     "unless --force is given, when the log does not show how the last run\n"
+     "ended, when a backup is older than the last run, or when a host file\n"
+     "was changed after the last run ended (the host has been running\n"
+     "since).  One line per file says what was put back.\n"},
 };
 
 void Usage(std::ostream& out) {
@@ -109,8 +122,8 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err) {
   if (args.empty()) {
     err << "queldran-tool: give a subcommand: template, export, dump, "
-           "to-csv, from-csv, repair, fields or preview (see queldran-tool "
-           "--help)\n";
+           "to-csv, from-csv, repair, fields, preview or restore (see "
+           "queldran-tool --help)\n";
     return kToolBadUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -61,12 +61,12 @@ class PreviewTest : public ToolTest {
               "ERROR_LOG=logs/run.log\r\nLOGLEVEL=5");  // no line end at the end
   }
 
-  ToolResult PreviewIn(Env& board) {
+  ToolResult PreviewIn(Env& board, const tool::Args& args = tool::Args()) {
     std::ostringstream out, err;
     tool::Io io{board, out, err, "preview"};
     scratch.emplace();
     ToolResult r;
-    r.code = tool::Preview(io, scratch->path());
+    r.code = tool::Preview(io, args, scratch->path());
     r.out = out.str();
     r.err = err.str();
     return r;

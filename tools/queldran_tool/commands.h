@@ -22,7 +22,10 @@ int RestoreCommand(Io& io, const Args& args);
 
 // preview with its scratch directory made under `scratchParent` (the
 // system's temporary directory for the command).
-int Preview(Io& io, const std::string& scratchParent);
+int Preview(Io& io, const Args& args, const std::string& scratchParent);
+inline int Preview(Io& io, const std::string& scratchParent) {
+  return Preview(io, Args(), scratchParent);
+}
 
 }  // namespace queldran::tool
 

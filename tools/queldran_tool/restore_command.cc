@@ -307,11 +307,10 @@ class RestoreRun {
   }
 
   bool Write(const std::string& name, const std::string& bytes) {
+    // Listed first: a write whose last step failed leaves the whole file.
+    written_.push_back(name);
     uint8_t err = WriteFileBytes(io_.env, name, bytes);
-    if (err == kIoOk) {
-      written_.push_back(name);
-      return true;
-    }
+    if (err == kIoOk) return true;
     EraseWritten();
     Fail(io_, "cannot write " + name + ": " + IoErrorText(err) +
                   " (nothing was changed)");

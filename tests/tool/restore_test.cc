@@ -175,6 +175,15 @@ struct MemBoard {
 class RestoreTest : public ::testing::Test, public MemBoard {};
 
 TEST_F(RestoreTest, PutsBackWhatDiffersAndKeepsWhatItReplaced) {
+  // A second off either way is the clocks', not the host's: a user file
+  // of 10:00:06 and backups of 09:59:59 still pass.
+  for (const char* name : {"USERLOG.BBS", "ULOGBBS.BAK"}) {
+    std::string bytes = files.GetFile(name);
+    files.StampChangesWith(name[0] == 'U' && name[1] == 'S' ? At(10, 0, 6)
+                                                            : At(9, 59, 59));
+    files.PutFile(name, bytes);
+  }
+  files.StampChangesWith(At(10, 30, 0));
   ToolResult r = Restore();
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -252,8 +261,8 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        "USERLOG.PTR\"), so they are not whole",
        false},
       {"user file changed since",
-       [&](MemEnv& f) { stamp(f, "USERLOG.BBS", At(10, 0, 6)); },
-       "USERLOG.BBS was changed 1995-12-01 10:00:06, after the last run "
+       [&](MemEnv& f) { stamp(f, "USERLOG.BBS", At(10, 0, 7)); },
+       "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
        "(started 1995-12-01 10:00:00) ended 1995-12-01 10:00:05: the host has "
        "been running since, and putting the backup back would lose what it "
        "wrote (nothing was changed; --force puts the backups back all the "

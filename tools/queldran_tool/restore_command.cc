@@ -37,6 +37,11 @@ namespace {
 // that queldran knows is the 128-byte file of an overwrite run.
 constexpr size_t kPointerBlock = 128;
 constexpr const char kCopyFailed[] = "A problem occurred when copying";
+// A second's grace either way: a file's time comes from the file system's
+// clock, which may stand a few milliseconds off the one the log was
+// written by, across a second's border.  A host that wrote within a second
+// of the run's end is not told from the run itself.
+constexpr int64_t kGrace = 1;
 
 struct HostPair {
   const char* host = "";     // bare names
@@ -215,9 +220,7 @@ class RestoreRun {
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.backupName +
                           " was made: " + IoErrorText(err));
-      } else if (ReadingSeconds(made) + 1 < ReadingSeconds(run->start)) {
-        // A second's grace: the file system's clock may lag the one the
-        // log was written by.
+      } else if (ReadingSeconds(made) + kGrace < ReadingSeconds(run->start)) {
         doubts->push_back(p.backupName + " was made " + ReadingText(made) +
                           ", before the last run started (" + started +
                           "): it is an earlier run's backup, and the board "
@@ -231,7 +234,7 @@ class RestoreRun {
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.hostName +
                           " was last changed: " + IoErrorText(err));
-      } else if (ReadingSeconds(changed) > ReadingSeconds(end)) {
+      } else if (ReadingSeconds(changed) > ReadingSeconds(end) + kGrace) {
         doubts->push_back(p.hostName + " was changed " +
                           ReadingText(changed) +
                           ", after the last run (started " + started + ") " +

@@ -1,6 +1,7 @@
 // restore: the backups of the last run back in place, whole or not at all,
 // and only where the log says they still stand for the board; the log's
 // account of the last run read as queldran writes it.
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -470,6 +471,65 @@ TEST_F(RestoreFaultTest, ARestoreKilledAnywhereIsFinishedByTheNext) {
     EXPECT_EQ(files.GetFile("USERLOG.PTR"), oldPointers);
     EXPECT_EQ(files.GetFile("USERLOG.BBS.before-restore"), newUsers);
     EXPECT_EQ(files.GetFile("USERLOG.PTR.before-restore"), newPointers);
+  }
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+// The same walk over real files, where the moves are rename(2): --force
+// passes the times, which the fixed test clock could not match.
+using RestoreRealFilesTest = ToolTest;
+
+TEST_F(RestoreRealFilesTest, AFailedCallLeavesBothFilesAsTheyWere) {
+  UserMaker maker(23);
+  const std::string oldUsers =
+      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICE")});
+  const std::string newUsers =
+      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICIA"), maker.Make("BOB")});
+  const std::string oldPointers(128, '\x05'), newPointers(128, '\x06');
+  auto layOut = [&] {
+    Board({});
+    dir.Write("USERLOG.BBS", newUsers);
+    dir.Write("USERLOG.PTR", newPointers);
+    dir.Write("ULOGBBS.BAK", oldUsers);
+    dir.Write("ULOGPTR.BAK", oldPointers);
+    for (const char* name :
+         {"USERLOG.BBS.before-restore", "USERLOG.PTR.before-restore",
+          "ULOGBBS.RST", "ULOGPTR.RST"}) {
+      std::filesystem::remove(dir.File(name));
+    }
+  };
+  layOut();
+  size_t calls = 0;
+  {
+    TestEnv clean(dir.path());
+    ASSERT_EQ(RunToolWith(clean, {"restore", "--force"}).code, 0);
+    calls = clean.Calls().size();
+  }
+  for (size_t n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    layOut();
+    TestEnv faulty(dir.path());
+    faulty.FailCall(n, kIoHardwareFailure);
+    ToolResult r = RunToolWith(faulty, {"restore", "--force"});
+    const std::string users = dir.Read("USERLOG.BBS");
+    const std::string pointers = dir.Read("USERLOG.PTR");
+    if (users == oldUsers && pointers == oldPointers) {
+      EXPECT_TRUE(r.code == 0 ||
+                  r.err.find("could not be forced onto the disk") !=
+                      std::string::npos)
+          << r.err;
+      EXPECT_EQ(dir.Read("USERLOG.BBS.before-restore"), newUsers);
+      EXPECT_EQ(dir.Read("USERLOG.PTR.before-restore"), newPointers);
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(users, newUsers) << r.err;
+      EXPECT_EQ(pointers, newPointers) << r.err;
+    }
   }
 }
 

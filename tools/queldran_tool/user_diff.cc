@@ -122,8 +122,11 @@ std::vector<FieldChange> Compare(const UserlogRecord& a,
   return fields;
 }
 
+// The user's name: the name area up to its first NUL, as dump reads it.
 std::string NameOf(const UserlogRecord& r) {
-  return UserRecordValues(r).front().text;
+  std::string area(reinterpret_cast<const char*>(r.data()) + kNameAreaOffset,
+                   kNameAreaSize);
+  return area.substr(0, area.find('\0'));
 }
 
 }  // namespace

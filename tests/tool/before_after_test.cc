@@ -113,8 +113,10 @@ TEST(BeforeAfterTest, PreviewForeseesTheRunAndRestoreUndoesIt) {
       {"an overwrite run", "MODE=OVERWRITE\r\n",
        {TableRecord("", "DAVE", "4"), TableRecord("", "ERIN")}, "", 0, true,
        none, "",
-       {"{\"record\":1,\"name\":\"ALICE\",\"change\":\"removed\",\"fields\":[]}",
-        "{\"record\":3,\"name\":\"CAROL\",\"change\":\"removed\",\"fields\":[]}"}},
+       {"{\"record\":1,\"name\":\"ALICE\",\"change\":\"removed\","
+        "\"fields\":[]}",
+        "{\"record\":3,\"name\":\"CAROL\",\"change\":\"removed\","
+        "\"fields\":[]}"}},
       // The key is read before the second record: one append is made.
       {"a run stopped part way", "MODE=APPEND\r\n",
        {TableRecord("", "DAVE"), TableRecord("", "ERIN")},
@@ -153,7 +155,9 @@ TEST(BeforeAfterTest, PreviewForeseesTheRunAndRestoreUndoesIt) {
     const std::vector<std::string> foreseen = JsonLines(out);
     for (const std::string& line : c.someChanges) {
       bool found = false;
-      for (const std::string& l : foreseen) found = found || l.starts_with(line);
+      for (const std::string& l : foreseen) {
+        found = found || l.starts_with(line);
+      }
       EXPECT_TRUE(found) << line << "\n" << out;
     }
 

@@ -363,8 +363,8 @@ TEST_F(PreviewDiffTest, JsonIsOneObjectPerUser) {
   std::vector<std::string> listing = Listing(r.out);
   ASSERT_EQ(listing.size(), 5u);
   EXPECT_EQ(listing[0],
-            "{\"record\":1,\"name\":\"ALICIA\",\"change\":\"updated\",\"fields\":"
-            "[{\"field\":\"name\",\"old\":\"ALICE\",\"new\":\"ALICIA\"},"
+            "{\"record\":1,\"name\":\"ALICIA\",\"change\":\"updated\","
+            "\"fields\":[{\"field\":\"name\",\"old\":\"ALICE\",\"new\":\"ALICIA\"},"
             "{\"field\":\"logons\",\"old\":5,\"new\":6}]}");
   EXPECT_EQ(listing[1],
             "{\"record\":2,\"name\":\"BOB\",\"change\":\"updated\",\"fields\":"

@@ -68,7 +68,8 @@ TEST(RunLogTest, TheLogsTimesAreReadAsTheClockGaveThem) {
   }
   for (const char* bad :
        {"Friday December 1, 1995", "Friday Dec 1, 1995, 10:00:00 a.m.",
-        "Friday December 1, 1995, 13:00:00 p.m.", "program aborted with error:"}) {
+        "Friday December 1, 1995, 13:00:00 p.m.",
+        "program aborted with error:"}) {
     EXPECT_FALSE(tool::ParseLogDateTime(bad)) << bad;
   }
 }
@@ -264,9 +265,9 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
       {"user file changed since",
        [&](MemEnv& f) { stamp(f, "USERLOG.BBS", At(10, 0, 7)); },
        "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
-       "(started 1995-12-01 10:00:00) ended 1995-12-01 10:00:05: the host has "
-       "been running since, and putting the backup back would lose what it "
-       "wrote (nothing was changed; --force puts the backups back all the "
+       "(started 1995-12-01 10:00:00) ended at 1995-12-01 10:00:05: the host "
+       "has been running since, and putting the backup back would lose what "
+       "it wrote (nothing was changed; --force puts the backups back all the "
        "same)",
        true},
       {"pointer file changed since",
@@ -286,7 +287,9 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        "found)",
        true},
       {"log on standard output",
-       [](MemEnv& f) { f.PutFile("QUELDRAN.CFG", "MODE=UPDATE\r\nERROR_LOG=\r\n"); },
+       [](MemEnv& f) {
+         f.PutFile("QUELDRAN.CFG", "MODE=UPDATE\r\nERROR_LOG=\r\n");
+       },
        "ERROR_LOG is empty, so queldran logged to standard output", true},
       {"log without a run", [](MemEnv& f) { f.PutFile("ERROR.LOG", "x\r\n"); },
        "ERROR.LOG records no run of queldran", true},
@@ -296,6 +299,18 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        },
        "ERROR.LOG stops right after the header of the last run (started "
        "1995-12-01 10:00:00)",
+       true},
+      {"stopped, the user file written after the log's last line",
+       [&](MemEnv& f) {
+         f.StampChangesWith(At(10, 0, 4));
+         f.PutFile("ERROR.LOG", Header(kStart, "Update") +
+                                    "dbf size checks ok\r\n");
+         stamp(f, "USERLOG.BBS", At(10, 0, 7));
+       },
+       "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
+       "(started 1995-12-01 10:00:00) last wrote to ERROR.LOG at 1995-12-01 "
+       "10:00:04 (the log shows no end of it: it was stopped, or a log write "
+       "failed)",
        true},
       {"aborted, the user file written after the log",
        [&](MemEnv& f) {
@@ -489,7 +504,8 @@ TEST_F(RestoreRealFilesTest, AFailedCallLeavesBothFilesAsTheyWere) {
   const std::string oldUsers =
       UserFileOf({maker.Make("SYSOP"), maker.Make("ALICE")});
   const std::string newUsers =
-      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICIA"), maker.Make("BOB")});
+      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICIA"),
+                  maker.Make("BOB")});
   const std::string oldPointers(128, '\x05'), newPointers(128, '\x06');
   auto layOut = [&] {
     Board({});

@@ -198,7 +198,7 @@ class RestoreRun {
     ClockReading end = run->finished;
     std::string endText;
     if (run->end == LoggedRun::End::kFinished) {
-      endText = "ended " + ReadingText(end);
+      endText = "ended at " + ReadingText(end);
     } else {
       // The abort lines, or the last line of a run that was stopped, are
       // the last thing the run wrote to its log.
@@ -208,11 +208,11 @@ class RestoreRun {
                           ") ended: " + FileError(log, err));
         return true;
       }
-      endText = std::string(run->end == LoggedRun::End::kAborted
-                                ? "ended with an error at "
-                                : "has no end in the log (it was stopped, or "
-                                  "a write failed); its last line is of ") +
-                ReadingText(end);
+      endText = run->end == LoggedRun::End::kAborted
+                    ? "ended with an error at " + ReadingText(end)
+                    : "last wrote to " + log + " at " + ReadingText(end) +
+                          " (the log shows no end of it: it was stopped, or "
+                          "a log write failed)";
     }
     for (const HostPair& p : pairs_) {
       ClockReading made;

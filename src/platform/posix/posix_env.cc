@@ -255,7 +255,9 @@ class PosixEnv : public Env {
     uint8_t err = ResolveExisting(name, &resolved);
     if (err != kIoOk) return err;
     struct stat st;
-    if (stat(resolved.Path().c_str(), &st) != 0) return DosErrorFromErrno(errno);
+    if (stat(resolved.Path().c_str(), &st) != 0) {
+      return DosErrorFromErrno(errno);
+    }
     if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
     // The seconds only: a time the log gives is a clock reading to the
     // second, and a change within that second is not after it.

@@ -255,6 +255,8 @@ class RestoreRun {
         return kToolFailed;
       }
     }
+    // The user file first: between the two moves the board then holds the
+    // old users and the newer pointer file, as during an overwrite run.
     std::vector<HostPair*> moved;
     for (HostPair& p : pairs_) {
       if (!p.replace) continue;

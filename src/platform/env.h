@@ -152,6 +152,16 @@ class Env {
   // create, rename or erase survives a crash.
   virtual uint8_t SyncDirectoryOf(const std::string& name) = 0;
 
+  // When the named file's bytes were last changed (written, truncated, or
+  // the file made or moved in by ReplaceFile, which keeps the time of the
+  // bytes moved), as the local date and time to the second, with the day
+  // of the week: what a DOS directory entry keeps (DOS to 2 seconds).  This
+  // is how a tool tells whether another program wrote a file after a time
+  // the log records.  Opens nothing; 2 when the file is not there, 5 for a
+  // directory.
+  virtual uint8_t FileModified(const std::string& name,
+                               ClockReading* when) = 0;
+
   // A DOS directory search that admits every kind of entry (files,
   // directories, hidden files): true when at least one entry matches.
   // The last component may hold the wildcards "*" and "?", matched
@@ -271,6 +281,9 @@ class EnvWrapper : public Env {
   }
   uint8_t SyncDirectoryOf(const std::string& name) override {
     return target_.SyncDirectoryOf(name);
+  }
+  uint8_t FileModified(const std::string& name, ClockReading* when) override {
+    return target_.FileModified(name, when);
   }
   bool FindFirst(const std::string& pattern) override {
     return target_.FindFirst(pattern);

@@ -30,6 +30,7 @@ std::string MemEnv::Key(std::string_view name) {
 
 void MemEnv::PutFile(std::string_view name, std::string_view bytes) {
   files_[Key(name)].assign(bytes.begin(), bytes.end());
+  modified_[Key(name)] = stamp_;
 }
 
 std::string MemEnv::GetFile(std::string_view name) const {
@@ -76,6 +77,7 @@ uint8_t MemEnv::CreateFile(const std::string& name, FileHandle* out) {
   if (name.empty()) return kIoFileNotFound;
   const std::string key = Key(name);
   files_[key].clear();
+  modified_[key] = stamp_;
   return Take(key, OpenMode::kReadWrite, out);
 }
 
@@ -105,6 +107,7 @@ uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   if (o->mode == OpenMode::kWrite) o->position = static_cast<uint32_t>(bytes.size());
   if (bytes.size() < o->position + size_t{n}) bytes.resize(o->position + size_t{n});
   std::copy_n(buffer, n, bytes.begin() + o->position);
+  if (n > 0) modified_[o->key] = stamp_;
   o->position += n;
   *put = n;
   return kIoOk;
@@ -130,6 +133,7 @@ uint8_t MemEnv::TruncateFile(FileHandle file, uint32_t size) {
   if (o == nullptr) return kIoBadHandle;
   if (o->mode == OpenMode::kRead) return kIoAccessDenied;
   files_[o->key].resize(size);
+  modified_[o->key] = stamp_;
   return kIoOk;
 }
 
@@ -151,6 +155,8 @@ uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {
   if (files_.count(Key(to)) != 0) return kIoAccessDenied;
   files_[Key(to)] = std::move(it->second);
   files_.erase(Key(from));
+  modified_[Key(to)] = modified_[Key(from)];
+  modified_.erase(Key(from));
   return kIoOk;
 }
 
@@ -161,16 +167,31 @@ uint8_t MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
   auto bytes = std::move(it->second);
   files_.erase(it);
   files_[Key(to)] = std::move(bytes);
+  const ClockReading when = modified_[Key(from)];
+  modified_.erase(Key(from));
+  modified_[Key(to)] = when;
   return kIoOk;
 }
 
 uint8_t MemEnv::EraseFile(const std::string& name) {
   if (HasDrive(name)) return kIoInvalidDrive;
+  modified_.erase(Key(name));
   return files_.erase(Key(name)) == 0 ? kIoFileNotFound : kIoOk;
 }
 
 uint8_t MemEnv::SyncDirectoryOf(const std::string& name) {
   return HasDrive(name) ? kIoInvalidDrive : kIoOk;
+}
+
+uint8_t MemEnv::FileModified(const std::string& name, ClockReading* when) {
+  *when = ClockReading{};
+  if (HasDrive(name)) return kIoInvalidDrive;
+  auto it = modified_.find(Key(name));
+  if (it == modified_.end() || files_.count(Key(name)) == 0) {
+    return kIoFileNotFound;
+  }
+  *when = it->second;
+  return kIoOk;
 }
 
 bool MemEnv::FindFirst(const std::string& pattern) {

@@ -10,6 +10,10 @@
 // handle, too many open files), so a run over MemEnv ends only by the
 // program's own decision.
 //
+// Each file keeps the time of its last change, as a directory entry does:
+// the reading StampChangesWith set last (the default reading at first),
+// so a test decides when each file was written.
+//
 // It holds files only.  Everything else is inert: the clock stands at its
 // default reading, standard output is no terminal and takes every byte,
 // standard error and the screen show nothing, and no key ever comes.  A
@@ -30,6 +34,8 @@ namespace queldran {
 class MemEnv : public Env {
  public:
   void PutFile(std::string_view name, std::string_view bytes);
+  // The time every later change of a file (PutFile too) records for it.
+  void StampChangesWith(const ClockReading& when) { stamp_ = when; }
   // The file's bytes; empty when it does not exist.
   std::string GetFile(std::string_view name) const;
   // Files still open: a run that ended through FatalError has none.
@@ -51,6 +57,7 @@ class MemEnv : public Env {
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
+  uint8_t FileModified(const std::string& name, ClockReading* when) override;
   bool FindFirst(const std::string& pattern) override;
   ClockReading Now() override { return ClockReading{}; }
   bool StdoutIsTerminal() override { return false; }
@@ -73,6 +80,8 @@ class MemEnv : public Env {
   uint8_t Take(const std::string& key, OpenMode mode, FileHandle* out);
 
   std::map<std::string, std::vector<uint8_t>> files_;
+  std::map<std::string, ClockReading> modified_;  // by the keys of files_
+  ClockReading stamp_;
   std::vector<Open> open_;
 };
 

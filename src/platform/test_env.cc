@@ -106,6 +106,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kFindFirst: return "findfirst";
     case FileOp::kStdout: return "stdout";
     case FileOp::kReplace: return "replace";
+    case FileOp::kModified: return "modified";
   }
   return "?";
 }
@@ -241,6 +242,12 @@ uint8_t TestEnv::EraseFile(const std::string& name) {
 uint8_t TestEnv::SyncDirectoryOf(const std::string& name) {
   if (uint8_t err = Fault(FileOp::kSyncDir, name, nullptr)) return err;
   return realSyncs_ ? Target().SyncDirectoryOf(name) : kIoOk;
+}
+
+uint8_t TestEnv::FileModified(const std::string& name, ClockReading* when) {
+  *when = ClockReading{};
+  if (uint8_t err = Fault(FileOp::kModified, name, nullptr)) return err;
+  return Target().FileModified(name, when);
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {

@@ -21,7 +21,7 @@ namespace queldran {
 // The file operations a fault can be aimed at.
 enum class FileOp : uint8_t {
   kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
-  kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace,
+  kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace, kModified,
 };
 const char* FileOpName(FileOp op);
 
@@ -108,6 +108,7 @@ class TestEnv : public EnvWrapper {
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
+  uint8_t FileModified(const std::string& name, ClockReading* when) override;
   bool FindFirst(const std::string& pattern) override;
   ClockReading Now() override;
   bool StdoutIsTerminal() override { return terminal_; }

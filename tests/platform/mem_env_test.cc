@@ -117,6 +117,44 @@ TEST(MemEnvTest, RenameNeverReplacesAFileAndEraseForgetsOne) {
   EXPECT_EQ(env.SyncDirectoryOf("NEW.DAT"), 0);
 }
 
+// Each change stamps the file with the reading the test set; a move keeps
+// the moved file's time.
+TEST(MemEnvTest, FilesKeepTheTimeOfTheirLastChange) {
+  MemEnv env;
+  ClockReading nine;
+  nine.hour = 9;
+  ClockReading ten;
+  ten.hour = 10;
+  env.StampChangesWith(nine);
+  env.PutFile("A.DAT", "a");
+  env.PutFile("B.DAT", "b");
+  env.StampChangesWith(ten);
+  ClockReading when;
+  ASSERT_EQ(env.FileModified("a.dat", &when), 0);
+  EXPECT_EQ(when.hour, 9);
+  FileHandle f;
+  ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kReadWrite, &f), 0);
+  uint8_t b[1];
+  uint32_t n = 0;
+  ASSERT_EQ(env.ReadFile(f, b, 1, &n), 0);  // a read changes nothing
+  ASSERT_EQ(env.FileModified("A.DAT", &when), 0);
+  EXPECT_EQ(when.hour, 9);
+  ASSERT_EQ(env.WriteFile(f, b, 1, &n), 0);
+  ASSERT_EQ(env.CloseFile(f), 0);
+  ASSERT_EQ(env.FileModified("A.DAT", &when), 0);
+  EXPECT_EQ(when.hour, 10);
+  ASSERT_EQ(env.ReplaceFile("B.DAT", "A.DAT"), 0);
+  ASSERT_EQ(env.FileModified("A.DAT", &when), 0);
+  EXPECT_EQ(when.hour, 9);
+  EXPECT_EQ(env.FileModified("B.DAT", &when), kIoFileNotFound);
+  ASSERT_EQ(env.RenameFile("A.DAT", "C.DAT"), 0);
+  ASSERT_EQ(env.FileModified("C.DAT", &when), 0);
+  EXPECT_EQ(when.hour, 9);
+  ASSERT_EQ(env.EraseFile("C.DAT"), 0);
+  EXPECT_EQ(env.FileModified("C.DAT", &when), kIoFileNotFound);
+  EXPECT_EQ(env.FileModified("C:X.DAT", &when), kIoInvalidDrive);
+}
+
 TEST(MemEnvTest, EverythingButTheFilesIsInert) {
   MemEnv env;
   EXPECT_FALSE(env.StdoutIsTerminal());

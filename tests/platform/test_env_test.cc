@@ -145,6 +145,14 @@ TEST(TestEnvOverMemEnvTest, FaultsAndShortTransfersHitTheBase) {
   EXPECT_EQ(files.GetFile("A.DAT"), "XYcdef");
   ASSERT_EQ(env.Calls().size(), 5u);
   EXPECT_EQ(env.Calls()[2].name, "a.dat");
+  // A file's time can be failed like any call, and reaches the base else.
+  ClockReading when;
+  when.hour = 7;
+  env.FailCall(6, 162);
+  EXPECT_EQ(env.FileModified("A.DAT", &when), 162);  // 6
+  EXPECT_EQ(when.hour, 0);
+  EXPECT_EQ(env.FileModified("A.DAT", &when), 0);  // 7
+  EXPECT_STREQ(FileOpName(env.Calls()[6].op), "modified");
   // Only the files come from the base: the clock is the TestEnv's.
   EXPECT_EQ(env.Now().year, 1995);
   EXPECT_EQ(env.Now().month, 12);
@@ -234,11 +242,13 @@ TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   ASSERT_EQ(wrapper.EraseFile("B.DAT"), 0);
   ASSERT_EQ(wrapper.SyncDirectoryOf("C.DAT"), 0);
   EXPECT_TRUE(wrapper.FindFirst("c.dat"));
+  ClockReading when;
+  ASSERT_EQ(wrapper.FileModified("C.DAT", &when), 0);
   EXPECT_EQ(dir.Read("C.DAT"), "ab");
   const char* const kOps[] = {"open",  "read",   "seek",   "write",
                               "size",  "truncate", "sync", "close",
                               "create", "close", "rename", "erase",
-                              "syncdir", "findfirst"};
+                              "syncdir", "findfirst", "modified"};
   ASSERT_EQ(env.Calls().size(), std::size(kOps));
   for (size_t i = 0; i < std::size(kOps); ++i) {
     EXPECT_STREQ(FileOpName(env.Calls()[i].op), kOps[i]) << i;

@@ -14,7 +14,7 @@ using CliTest = ToolTest;
 TEST_F(CliTest, EverySubcommandHasHelp) {
   for (const char* name :
        {"template", "export", "dump", "to-csv", "from-csv", "repair",
-        "fields", "preview"}) {
+        "fields", "preview", "restore"}) {
     ToolResult r = Tool({name, "--help"});
     EXPECT_EQ(r.code, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: queldran-tool ") + name, 0), 0u)
@@ -35,7 +35,8 @@ struct BadArgs {
 TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
   const BadArgs cases[] = {
       {{}, "queldran-tool: give a subcommand: template, export, dump, to-csv, "
-           "from-csv, repair, fields or preview (see queldran-tool --help)"},
+           "from-csv, repair, fields, preview or restore (see queldran-tool "
+           "--help)"},
       {{"frobnicate"},
        "queldran-tool: unknown subcommand \"frobnicate\" (see queldran-tool "
        "--help)"},

@@ -61,12 +61,12 @@ class PreviewTest : public ToolTest {
               "ERROR_LOG=logs/run.log\r\nLOGLEVEL=5");  // no line end at the end
   }
 
-  ToolResult PreviewIn(Env& board) {
+  ToolResult PreviewIn(Env& board, const tool::Args& args = tool::Args()) {
     std::ostringstream out, err;
     tool::Io io{board, out, err, "preview"};
     scratch.emplace();
     ToolResult r;
-    r.code = tool::Preview(io, scratch->path());
+    r.code = tool::Preview(io, args, scratch->path());
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -269,6 +269,120 @@ TEST_F(PreviewTest, ConfigurationThatQueldranTakesWithoutAWordIsWarnedAbout) {
   EXPECT_NE(r.out.find("Running in >>> Update <<< mode."), std::string::npos);
   EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+#include "e2e/e2e_board.h"
+
+namespace queldran::testing {
+namespace {
+
+// Users as the record builder leaves them, so that an update changes only
+// what the table changes; BOB has bytes after his names that no field
+// shows, ERIN NULs where the builder writes blanks.
+class PreviewDiffTest : public PreviewTest {
+ protected:
+  void SetUp() override {
+    PreviewTest::SetUp();
+    std::string bob = BuiltRecord(HostRecord("BOB", '\x03'), "BOB", 9);
+    bob.replace(7, 3, "xyz");
+    std::string erin = BuiltRecord(HostRecord("ERIN", '\x05'), "ERIN", 2);
+    erin.replace(50, 8, std::string(8, '\0'));
+    dir.Write("HOST/USERLOG.BBS",
+              HostRecord("SYSOP", '\x01') +
+                  BuiltRecord(HostRecord("ALICE", '\x02'), "ALICE", 5) + bob +
+                  BuiltRecord(HostRecord("CAROL", '\x04'), "CAROL", 1) + erin);
+    dir.Write("DATA/USERS.DBF",
+              DbfImage({DbfRecordBuilder(), TableRecord("ALICE", "ALICIA", "6"),
+                        TableRecord("BOB", "BOB", "9"),
+                        TableRecord("ERIN", "ERIN", "2"),
+                        TableRecord("", "DAVE", "3")}));
+    dir.Write("QUELDRAN.CFG",
+              "MODE=UPDATE\r\nMODE=APPEND\r\nTBBS_PATH=host/\r\n"
+              "DBF_USERLOG=data\\users.dbf\r\nERROR_LOG=logs/run.log\r\n");
+  }
+
+  // The lines after the run's own report.
+  std::vector<std::string> Listing(const std::string& out) {
+    std::vector<std::string> lines = Lines(out);
+    auto at = std::find(lines.begin(), lines.end(),
+                        "--- what queldran would change in HOST/USERLOG.BBS, "
+                        "user by user:");
+    EXPECT_NE(at, lines.end()) << out;
+    return at == lines.end() ? std::vector<std::string>()
+                             : std::vector<std::string>(at + 1, lines.end());
+  }
+};
+
+TEST_F(PreviewDiffTest, ListsEachChangedUserFieldByField) {
+  auto before = Snapshot(dir.path());
+  tool::Args args;
+  args.diff = true;
+  ToolResult r = PreviewIn(env, args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_TRUE(scratch->List().empty());
+  EXPECT_NE(r.out.find("Totals: 1 records APPENDED, 3 records UPDATED."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Listing(r.out),
+            (std::vector<std::string>{
+                "record 1 \"ALICIA\": updated",
+                "  name: \"ALICE\" -> \"ALICIA\"",
+                "  logons: 5 -> 6",
+                "record 2 \"BOB\": updated",
+                "  name_area bytes 7-9 (shown by no field, hex): \"78797a\" -> "
+                "\"202020\"",
+                "record 4 \"ERIN\": updated",
+                "  text_91: \"\xE2\x80\x87\xE2\x80\x87\xE2\x80\x87\xE2\x80\x87"
+                "\xE2\x80\x87\xE2\x80\x87\xE2\x80\x87\xE2\x80\x87\" -> \"     "
+                "   \" (hex 0000000000000000 -> 2020202020202020)",
+                "record 5 \"DAVE\": appended",
+                "  name: \"DAVE\"",
+                "  text_91: \"        \"",
+                "  text_128: \"      \"",
+                "  logons: 3",
+                "  text_275: \"        \"",
+                "  char_478: \" \"",
+                "  name_area bytes 6-49 (shown by no field, hex): "
+                "\"2020202020202020202020202020202020202020202020202020202020"
+                "202020202020202020202020202020\"",
+                "preview: 3 users updated, 1 appended, 2 unchanged",
+            }));
+}
+
+TEST_F(PreviewDiffTest, JsonIsOneObjectPerUser) {
+  tool::Args args;
+  args.diff = true;
+  args.json = true;
+  ToolResult r = PreviewIn(env, args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> listing = Listing(r.out);
+  ASSERT_EQ(listing.size(), 5u);
+  EXPECT_EQ(listing[0],
+            "{\"record\":1,\"name\":\"ALICIA\",\"change\":\"updated\","
+            "\"fields\":[{\"field\":\"name\",\"old\":\"ALICE\",\"new\":\"ALICIA\"},"
+            "{\"field\":\"logons\",\"old\":5,\"new\":6}]}");
+  EXPECT_EQ(listing[1],
+            "{\"record\":2,\"name\":\"BOB\",\"change\":\"updated\",\"fields\":"
+            "[{\"field\":\"name_area\",\"bytes\":\"7-9\",\"old\":\"78797a\","
+            "\"new\":\"202020\"}]}");
+  EXPECT_TRUE(listing[3].starts_with(
+      "{\"record\":5,\"name\":\"DAVE\",\"change\":\"appended\",\"fields\":"
+      "[{\"field\":\"name\",\"new\":\"DAVE\"},"))
+      << listing[3];
+  EXPECT_EQ(listing[4], "preview: 3 users updated, 1 appended, 2 unchanged");
+}
+
+TEST_F(PreviewDiffTest, JsonGoesWithDiff) {
+  ToolResult r = Tool({"preview", "--json"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "queldran-tool preview: --json goes with --diff (see queldran-tool "
+            "preview --help)\n");
 }
 
 }  // namespace

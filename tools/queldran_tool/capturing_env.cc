@@ -26,11 +26,11 @@ void CapturingEnv::WriteStderrRaw(const std::string& text) {
 }
 
 bool CapturingEnv::KeyWaiting() {
-  return keys_ == Keys::kFromInner && inner_.KeyWaiting();
+  return keys_ == Keys::kFromInner && Target().KeyWaiting();
 }
 
 int CapturingEnv::ReadKey() {
-  return keys_ == Keys::kFromInner ? inner_.ReadKey() : kEnter;
+  return keys_ == Keys::kFromInner ? Target().ReadKey() : kEnter;
 }
 
 }  // namespace queldran::tool

@@ -18,10 +18,14 @@ int FromCsvCommand(Io& io, const Args& args);
 int RepairCommand(Io& io, const Args& args);
 int FieldsCommand(Io& io, const Args& args);
 int PreviewCommand(Io& io, const Args& args);
+int RestoreCommand(Io& io, const Args& args);
 
 // preview with its scratch directory made under `scratchParent` (the
 // system's temporary directory for the command).
-int Preview(Io& io, const std::string& scratchParent);
+int Preview(Io& io, const Args& args, const std::string& scratchParent);
+inline int Preview(Io& io, const std::string& scratchParent) {
+  return Preview(io, Args(), scratchParent);
+}
 
 }  // namespace queldran::tool
 

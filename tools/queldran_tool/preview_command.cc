@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "board_settings.h"
 #include "capturing_env.h"
 #include "commands.h"
 #include "config_check.h"
@@ -24,9 +25,9 @@
 #include "platform/host_env.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
 #include "scratch_directory.h"
 #include "table_repair.h"
+#include "user_diff.h"
 #include "text/text_helpers.h"
 
 namespace queldran::tool {
@@ -38,22 +39,8 @@ constexpr const char* kHostFiles[] = {"USERLOG.BBS", "USERLOG.PTR",
                                       "USERLOG.INX", "ULOGBBS.BAK",
                                       "ULOGPTR.BAK"};
 constexpr size_t kValueLimit = 40;
-
-// The settings as queldran would read them from QUELDRAN.CFG here.  The
-// debug pauses are answered at once; a configuration that queldran would
-// refuse leaves the settings its good lines made, which is all the copies
-// need, since the run in the scratch directory then stops at the same
-// line.
-RunSettings BoardSettings(Env& board) {
-  CapturingEnv quiet(board, CapturingEnv::Keys::kEnterAlways);
-  auto rs = std::make_unique<RunState>(quiet);
-  SetDefaults(*rs);
-  try {
-    ReadConfigFile(*rs);
-  } catch (const RunEnd&) {
-  }
-  return rs->settings;
-}
+// Beside the copies, no name queldran knows.
+constexpr const char kUserFileBefore[] = "USERLOG.BEFORE-PREVIEW";
 
 std::string LastComponent(const std::string& name) {
   size_t at = name.find_last_of("/\\");
@@ -108,17 +95,24 @@ std::string LogText(std::string_view cp437) {
 
 class PreviewRun {
  public:
-  PreviewRun(Io& io, const ScratchDirectory& scratch)
-      : io_(io), scratch_(scratch), copies_(NewHostEnv(scratch.path())) {}
+  PreviewRun(Io& io, const Args& args, const ScratchDirectory& scratch)
+      : io_(io),
+        args_(args),
+        scratch_(scratch),
+        copies_(NewHostEnv(scratch.path())) {}
 
   int Run() {
-    RunSettings settings = BoardSettings(io_.env);
+    // A configuration queldran would refuse still names the copies its
+    // good lines name, which is all they need: the run in the scratch
+    // directory then stops at the same line.
+    RunSettings settings = ReadBoardSettings(io_.env).settings;
     if (!LayOutCopies(settings)) return kToolFailed;
     TellSetting();
     TellConfigWarnings(settings.configName.Str());
     CapturingEnv run(*copies_, CapturingEnv::Keys::kFromInner);
     int code = RunQueldran(run);
     TellRun(run, code);
+    if (args_.diff) TellChanges(settings);
     return kToolOk;
   }
 
@@ -130,10 +124,12 @@ class PreviewRun {
       return false;
     }
     for (const char* bare : kHostFiles) {
-      if (!Copy(s.tbbsPath.Str() + bare,
-                std::string(kHostDirectory) + "/" + bare)) {
-        return false;
-      }
+      if (!Copy(s.tbbsPath.Str() + bare, HostCopy(bare))) return false;
+    }
+    // The user file as it was, where the run cannot touch it, for --diff.
+    if (args_.diff &&
+        !Copy(s.tbbsPath.Str() + "USERLOG.BBS", HostCopy(kUserFileBefore))) {
+      return false;
     }
     dbf_ = s.dbfName.Str();
     log_ = s.errorLogName.Str();
@@ -199,6 +195,38 @@ class PreviewRun {
     if (code == kExitDbfLayout) TellRepair();
   }
 
+  // What the run did to the copy of the user file, record by record.
+  void TellChanges(const RunSettings& s) {
+    std::string before, after;
+    ReadFileBytes(*copies_, HostCopy("USERLOG.BBS"), &after);
+    ReadFileBytes(*copies_, HostCopy(kUserFileBefore), &before);
+    // An overwrite run that got as far as its fresh file made every user
+    // but the sysop anew.
+    const bool fresh = s.modeOverwrite && after != before;
+    UserDiff diff = DiffUserFiles(before, after, fresh);
+    io_.out << "--- what queldran would change in " << s.tbbsPath.Str()
+            << "USERLOG.BBS, user by user:\n";
+    size_t updated = 0, appended = 0, removed = 0;
+    for (const UserChange& c : diff.changes) {
+      WriteUserChange(io_.out, c, args_.json);
+      updated += c.kind == UserChange::Kind::kUpdated;
+      appended += c.kind == UserChange::Kind::kAppended;
+      removed += c.kind == UserChange::Kind::kRemoved;
+    }
+    if (diff.tailChanged) {
+      io_.out << "preview: the bytes after the last whole record would "
+                 "change\n";
+    }
+    io_.out << "preview: " << updated << " users updated, " << appended
+            << " appended, " << diff.unchanged << " unchanged";
+    if (fresh) io_.out << ", " << removed << " removed (a fresh user file)";
+    io_.out << "\n";
+  }
+
+  static std::string HostCopy(const char* bare) {
+    return std::string(kHostDirectory) + "/" + bare;
+  }
+
   // A table that another program saved with the importer's fields but not
   // its header is refused for its layout; repair is the way back.
   void TellRepair() {
@@ -261,6 +289,7 @@ class PreviewRun {
   }
 
   Io& io_;
+  const Args& args_;
   const ScratchDirectory& scratch_;
   std::unique_ptr<Env> copies_;
   std::string dbf_, log_;          // as the configuration names them
@@ -270,18 +299,19 @@ class PreviewRun {
 
 }  // namespace
 
-int Preview(Io& io, const std::string& scratchParent) {
+int Preview(Io& io, const Args& args, const std::string& scratchParent) {
+  if (args.json && !args.diff) return BadUsage(io, "--json goes with --diff");
   std::string error;
   std::unique_ptr<ScratchDirectory> scratch =
       ScratchDirectory::Make(scratchParent, &error);
   if (scratch == nullptr) return Fail(io, error);
-  return PreviewRun(io, *scratch).Run();
+  return PreviewRun(io, args, *scratch).Run();
 }
 
-int PreviewCommand(Io& io, const Args&) {
+int PreviewCommand(Io& io, const Args& args) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-  return Preview(io, ec ? std::string("/tmp") : parent.string());
+  return Preview(io, args, ec ? std::string("/tmp") : parent.string());
 }
 
 }  // namespace queldran::tool

@@ -8,8 +8,6 @@
 
 namespace queldran::tool {
 
-namespace {
-
 std::string JsonString(std::string_view utf8) {
   std::string t = "\"";
   for (char c : utf8) {
@@ -27,7 +25,9 @@ std::string JsonString(std::string_view utf8) {
   return t + "\"";
 }
 
-}  // namespace
+std::string JsonValue(const DumpValue& v) {
+  return v.json.empty() ? JsonString(Cp437ToUtf8(v.text)) : v.json;
+}
 
 std::string CsvHeader(const RowKeys& keys, const DumpRow& row) {
   std::vector<std::string> cells = {keys.record};
@@ -54,8 +54,7 @@ std::string JsonRowLine(const RowKeys& keys, const DumpRow& row) {
     line += "," + JsonString(keys.note) + ":" + JsonString(row.note);
   }
   for (const DumpValue& v : row.values) {
-    line += "," + JsonString(v.name) + ":" +
-            (v.json.empty() ? JsonString(Cp437ToUtf8(v.text)) : v.json);
+    line += "," + JsonString(v.name) + ":" + JsonValue(v);
   }
   return line + "}\n";
 }

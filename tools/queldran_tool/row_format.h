@@ -4,6 +4,7 @@
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_ROW_FORMAT_H_
 
 #include <string>
+#include <string_view>
 
 #include "dump_rows.h"
 
@@ -18,6 +19,12 @@ struct RowKeys {
 };
 inline constexpr RowKeys kTableKeys{"RECORD", "NOTE"};
 inline constexpr RowKeys kUserKeys{"record", "note"};
+
+// A UTF-8 text as a JSON string, control characters escaped.
+std::string JsonString(std::string_view utf8);
+
+// The value as JSON: its literal, or its text (UTF-8) as a string.
+std::string JsonValue(const DumpValue& v);
 
 std::string CsvHeader(const RowKeys& keys, const DumpRow& row);
 

@@ -83,14 +83,35 @@ const Command kCommands[] = {
      "width, the bytes of the user record it fills, the rule the import\n"
      "reads it by (with its limit), and what it is for where that is\n"
      "known.\n"},
-    {"preview", "", 0, {false, false}, PreviewCommand,
+    {"preview", "[--diff [--json]]", 0, {false, true, false, false, true},
+     PreviewCommand,
      "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
      "whole import on copies of the files it names (host files, table,\n"
      "log) in a temporary directory, and prints what queldran would show\n"
      "and log and how it would end.  No file is changed.  Lines of\n"
      "QUELDRAN.CFG that queldran takes without a word but not as meant\n"
      "(an unknown key, blanks around \"=\", MODE=BOTH, ...) are warned\n"
-     "about, with their line numbers.\n"},
+     "about, with their line numbers.  --diff then lists every record of\n"
+     "USERLOG.BBS that the run would change, found by comparing the copy\n"
+     "before and after it: record number, name, updated, appended or (an\n"
+     "overwrite run) removed, and each field that changes with its old and\n"
+     "new value as dump names and shows it, one line per field; changed\n"
+     "bytes that no field shows are named by their offsets, in hex.  With\n"
+     "--json each user is one JSON object on one line.  The last line\n"
+     "counts the users updated, appended and unchanged.\n"},
+    {"restore", "[--force]", 0, {true, false}, RestoreCommand,
+     "Run where queldran runs, after a run that went wrong: puts the\n"
+     "backups that run made, ULOGBBS.BAK and ULOGPTR.BAK (under TBBS_PATH\n"
+     "from QUELDRAN.CFG), back as USERLOG.BBS and USERLOG.PTR.  Each file is\n"
+     "written whole under another name, forced onto the disk and moved over\n"
+     "the old one, or the board is left as it was; the files it replaces\n"
+     "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
+     "A file that already holds its backup is left alone.  It refuses, and\n"
+     "changes nothing, when a backup is missing or not a whole file, and,\n"
+     "unless --force is given, when the log does not show how the last run\n"
+     "ended, when a backup is older than the last run, or when a host file\n"
+     "was changed after the last run ended (the host has been running\n"
+     "since).  One line per file says what was put back.\n"},
 };
 
 void Usage(std::ostream& out) {
@@ -109,8 +130,8 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err) {
   if (args.empty()) {
     err << "queldran-tool: give a subcommand: template, export, dump, "
-           "to-csv, from-csv, repair, fields or preview (see queldran-tool "
-           "--help)\n";
+           "to-csv, from-csv, repair, fields, preview or restore (see "
+           "queldran-tool --help)\n";
     return kToolBadUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -133,7 +154,7 @@ int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
       return kToolOk;
     }
     if (parsed.files.size() != c.files) {
-      std::string takes = *c.synopsis != '\0' ? c.synopsis : "no files";
+      std::string takes = c.files == 0 ? "no files" : c.synopsis;
       return BadUsage(io, "takes " + takes + ", not " +
                               std::to_string(parsed.files.size()) +
                               " file argument" +

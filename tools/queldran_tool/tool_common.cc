@@ -36,6 +36,8 @@ bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
       out->force = true;
     } else if (a == "--json" && options.json) {
       out->json = true;
+    } else if (a == "--diff" && options.diff) {
+      out->diff = true;
     } else if (a == "--raw" && options.raw) {
       out->raw = true;
     } else if (a.starts_with("--encoding=") && options.encoding) {

@@ -40,6 +40,7 @@ struct Args {
   bool json = false;
   bool raw = false;
   std::string encoding;  // "utf-8", "437" or empty (found from the bytes)
+  bool diff = false;
   bool help = false;
 };
 
@@ -48,6 +49,7 @@ struct Options {
   bool json = false;   // the command takes --json
   bool raw = false;       // the command takes --raw
   bool encoding = false;  // the command takes --encoding=utf-8|437
+  bool diff = false;      // the command takes --diff
 };
 
 // Parses args[first..]; false (and the line written) on an option the

@@ -58,6 +58,22 @@ void WriteAllIgnoringErrors(int fd, const char* bytes, size_t n) {
   }
 }
 
+// The local clock reading of a time; false (and *r untouched) when the
+// host cannot tell it.
+bool LocalReading(time_t t, ClockReading* r) {
+  struct tm local;
+  if (localtime_r(&t, &local) == nullptr) return false;
+  r->year = static_cast<uint16_t>(local.tm_year + 1900);
+  r->month = static_cast<uint8_t>(local.tm_mon + 1);
+  r->day = static_cast<uint8_t>(local.tm_mday);
+  r->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+  r->hour = static_cast<uint8_t>(local.tm_hour);
+  r->minute = static_cast<uint8_t>(local.tm_min);
+  // A leap second shows as :59, as the DOS clock knew none.
+  r->second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  return true;
+}
+
 class PosixEnv : public Env {
  public:
   PosixEnv(const std::string& workingDirectory, DriveMap drives)
@@ -307,6 +323,22 @@ class PosixEnv : public Env {
     return err;
   }
 
+  uint8_t FileModified(const std::string& name, ClockReading* when) override {
+    *when = ClockReading{};
+    ResolvedName resolved;
+    uint8_t err = ResolveExisting(name, &resolved);
+    if (err != kIoOk) return err;
+    struct stat st;
+    if (stat(resolved.Path().c_str(), &st) != 0) {
+      return DosErrorFromErrno(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
+    // The seconds only: a time the log gives is a clock reading to the
+    // second, and a change within that second is not after it.
+    if (!LocalReading(st.st_mtim.tv_sec, when)) return kIoHardwareFailure;
+    return kIoOk;
+  }
+
   bool FindFirst(const std::string& pattern) override {
     return DosFindFirst(workingDirectory_, drives_, pattern);
   }
@@ -316,20 +348,11 @@ class PosixEnv : public Env {
   }
 
   ClockReading Now() override {
-    time_t now = time(nullptr);
-    struct tm local;
     ClockReading r;
-    if (localtime_r(&now, &local) == nullptr) return r;
-    r.year = static_cast<uint16_t>(local.tm_year + 1900);
-    r.month = static_cast<uint8_t>(local.tm_mon + 1);
-    r.day = static_cast<uint8_t>(local.tm_mday);
-    r.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
-    r.hour = static_cast<uint8_t>(local.tm_hour);
-    r.minute = static_cast<uint8_t>(local.tm_min);
-    // A leap second shows as :59, as the DOS clock knew none.
-    r.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    LocalReading(time(nullptr), &r);
     return r;
   }
+
 
   // A terminal whose terminfo entry cannot place the cursor would show
   // nothing of the screen; the run then writes its lines to standard

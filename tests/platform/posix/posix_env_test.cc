@@ -1,6 +1,9 @@
 #include "platform/posix/posix_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <filesystem>
 #include <memory>
@@ -175,6 +178,47 @@ TEST_F(PosixEnvTest, ReplaceMovesAWholeFileOverTheOld) {
   EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
   EXPECT_EQ(env->ReplaceFile("NOPE.TXT", "X.TXT"), 2);
   EXPECT_EQ(env->ReplaceFile("C:\\A.TXT", "B.TXT"), 15);
+}
+
+// The time of a file's last change, as the local clock read it then: set
+// here through the host, read back through the DOS name.
+TEST_F(PosixEnvTest, ModificationTimeIsTheLocalClockReadingToTheSecond) {
+  struct tm local = {};
+  local.tm_year = 1995 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 1;
+  local.tm_hour = 22;
+  local.tm_min = 7;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  const time_t t = mktime(&local);
+  struct timespec times[2] = {{t, 0}, {t, 999999999}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.File("srv/tbbs/userlog.bbs").c_str(),
+                      times, 0),
+            0);
+  ClockReading when;
+  ASSERT_EQ(env->FileModified("SRV\\TBBS\\USERLOG.BBS", &when), 0);
+  EXPECT_EQ(when.year, 1995);
+  EXPECT_EQ(when.month, 12);
+  EXPECT_EQ(when.day, 1);
+  EXPECT_EQ(when.dayOfWeek, 5);  // a Friday
+  EXPECT_EQ(when.hour, 22);
+  EXPECT_EQ(when.minute, 7);
+  EXPECT_EQ(when.second, 9);  // not rounded up by the fraction
+  EXPECT_EQ(env->FileModified("NOPE.TXT", &when), 2);
+  EXPECT_EQ(env->FileModified("EMPTY", &when), 5);
+  EXPECT_EQ(env->FileModified("C:\\A.TXT", &when), 15);
+  // A write is a change, and the time is now.
+  ClockReading before = env->Now();
+  FileHandle f;
+  ASSERT_EQ(env->OpenFile("srv/tbbs/userlog.bbs", OpenMode::kReadWrite, &f), 0);
+  uint32_t put = 0;
+  ASSERT_EQ(env->WriteFile(f, reinterpret_cast<const uint8_t*>("x"), 1, &put),
+            0);
+  ASSERT_EQ(env->CloseFile(f), 0);
+  ASSERT_EQ(env->FileModified("SRV\\TBBS\\USERLOG.BBS", &when), 0);
+  EXPECT_EQ(when.year, before.year);
+  EXPECT_EQ(when.day, before.day);
 }
 
 TEST_F(PosixEnvTest, EraseTakesFilesOnly) {

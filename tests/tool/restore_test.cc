@@ -1,0 +1,553 @@
+// restore: the backups of the last run back in place, whole or not at all,
+// and only where the log says they still stand for the board; the log's
+// account of the last run read as queldran writes it.
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "platform/io_errors.h"
+#include "platform/mem_env.h"
+#include "run_log.h"
+#include "tool_fixture.h"
+
+namespace queldran::testing {
+namespace {
+
+const std::string kRule(78, '=');
+
+std::string Header(const std::string& when, const std::string& mode) {
+  return "\r\n" + kRule + "\r\n" + when + "\r\n\r\nRunning in >>> " + mode +
+         " <<< mode.\r\n";
+}
+
+std::string Finished(const std::string& at) {
+  return "\r\nTotals: 0 records APPENDED, 1 records UPDATED.\r\n\r\n"
+         "**** program finished normally, at " +
+         at + " ****\r\n" + kRule + "\r\n";
+}
+
+std::string Aborted(const std::string& message) {
+  return "program aborted with error:\r\n" + message + "\r\n\r\n";
+}
+
+const char kStart[] = "Friday December 1, 1995, 10:00:00 a.m.";
+
+ClockReading At(int hour, int minute, int second, int day = 1) {
+  ClockReading r;
+  r.year = 1995;
+  r.month = 12;
+  r.day = static_cast<uint8_t>(day);
+  r.hour = static_cast<uint8_t>(hour);
+  r.minute = static_cast<uint8_t>(minute);
+  r.second = static_cast<uint8_t>(second);
+  return r;
+}
+
+TEST(RunLogTest, TheLogsTimesAreReadAsTheClockGaveThem) {
+  struct Case {
+    const char* line;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {"Friday December 1, 1995, 10:00:00 a.m.", 10, 0, 0},
+      {"Friday December 1, 1995, 0:05:09 a.m.", 0, 5, 9},
+      {"Friday December 1, 1995, 12:00:00 p.m.", 12, 0, 0},
+      {"Friday December 1, 1995,  1:07:03 p.m.", 13, 7, 3},
+      {"Friday December 1, 1995, 11:59:59 p.m.", 23, 59, 59},
+  };
+  for (const Case& c : cases) {
+    std::optional<ClockReading> r = tool::ParseLogDateTime(c.line);
+    ASSERT_TRUE(r) << c.line;
+    EXPECT_EQ(r->year, 1995);
+    EXPECT_EQ(r->month, 12);
+    EXPECT_EQ(r->day, 1);
+    EXPECT_EQ(r->dayOfWeek, 5);
+    EXPECT_EQ(r->hour, c.hour) << c.line;
+    EXPECT_EQ(r->minute, c.minute);
+    EXPECT_EQ(r->second, c.second);
+  }
+  for (const char* bad :
+       {"Friday December 1, 1995", "Friday Dec 1, 1995, 10:00:00 a.m.",
+        "Friday December 1, 1995, 13:00:00 p.m.",
+        "program aborted with error:"}) {
+    EXPECT_FALSE(tool::ParseLogDateTime(bad)) << bad;
+  }
+}
+
+TEST(RunLogTest, TheLastRunAndHowItEnded) {
+  using End = tool::LoggedRun::End;
+  struct Case {
+    const char* what;
+    std::string log;
+    bool found;
+    End end;
+    bool logged;
+    ClockReading finished;
+    const char* message;
+  };
+  const std::string earlier =
+      Header("Thursday November 30, 1995, 9:00:00 a.m.", "Append") +
+      "Found 3 users in TBBS userlog, and 2 users in USERLOG.DBF\r\n" +
+      Finished("9:00:01 a.m.");
+  const Case cases[] = {
+      {"no run", "", false, End::kUnrecorded, false, {}, ""},
+      {"finished", earlier + Header(kStart, "Update") +
+                       "dbf size checks ok\r\n" + Finished(" 1:00:02 p.m."),
+       true, End::kFinished, true, At(13, 0, 2), ""},
+      {"over midnight",
+       Header("Friday December 1, 1995, 11:59:58 p.m.", "Update") +
+           Finished("0:00:03 a.m."),
+       true, End::kFinished, true, At(0, 0, 3, 2), ""},
+      {"aborted", earlier + Header(kStart, "Append") +
+                      Aborted("<< ERROR >> Disk full"),
+       true, End::kAborted, false, {}, "<< ERROR >> Disk full"},
+      {"stopped after the counts",
+       earlier + Header(kStart, "Update") +
+           "Found 3 users in TBBS userlog, and 2 users in USERLOG.DBF\r\n",
+       true, End::kUnrecorded, true, {}, ""},
+      {"stopped after the header", earlier + Header(kStart, "Update"), true,
+       End::kUnrecorded, false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<tool::LoggedRun> run = tool::LastLoggedRun(c.log);
+    ASSERT_EQ(run.has_value(), c.found);
+    if (!run) continue;
+    EXPECT_EQ(tool::ReadingText(run->start).substr(0, 10), "1995-12-01");
+    EXPECT_EQ(run->end, c.end);
+    EXPECT_EQ(run->loggedAfterHeader, c.logged);
+    EXPECT_EQ(run->abortMessage, c.message);
+    if (c.end == End::kFinished) {
+      EXPECT_EQ(tool::ReadingText(run->finished),
+                tool::ReadingText(c.finished));
+    }
+  }
+}
+
+// A board in memory after an update run that started at 10:00:00 and
+// finished at 10:00:05: the backups made at 10:00:01, the user file
+// written at 10:00:03, the pointer file untouched since the day before.
+struct MemBoard {
+  MemBoard() {
+    UserMaker maker(17);
+    oldUsers = UserFileOf({maker.Make("SYSOP"), maker.Make("ALICE"),
+                           maker.Make("BOB")});
+    newUsers = UserFileOf({maker.Make("SYSOP"), maker.Make("ALICIA"),
+                           maker.Make("BOB")});
+    oldPointers = std::string(128, '\x05');
+    newPointers = std::string(128, '\x06');
+    files.StampChangesWith(At(9, 0, 0));
+    files.PutFile("QUELDRAN.CFG", "MODE=UPDATE\r\n");
+    files.PutFile("USERLOG.PTR", oldPointers);
+    files.StampChangesWith(At(10, 0, 1));
+    files.PutFile("ULOGBBS.BAK", oldUsers);
+    files.PutFile("ULOGPTR.BAK", oldPointers);
+    files.StampChangesWith(At(10, 0, 3));
+    files.PutFile("USERLOG.BBS", newUsers);
+    files.StampChangesWith(At(10, 0, 5));
+    files.PutFile("ERROR.LOG", Header(kStart, "Update") +
+                                   "dbf size checks ok\r\n" +
+                                   Finished("10:00:05 a.m."));
+    // The restore itself runs later.
+    files.StampChangesWith(At(10, 30, 0));
+  }
+
+  ToolResult Restore(bool force = false) {
+    TestEnv env(files);
+    return RunToolWith(env, force ? std::vector<std::string>{"restore",
+                                                             "--force"}
+                                  : std::vector<std::string>{"restore"});
+  }
+
+  // The host files and what restore keeps beside them.
+  std::map<std::string, std::string> Host() const {
+    std::map<std::string, std::string> host;
+    for (const char* name :
+         {"USERLOG.BBS", "USERLOG.PTR", "USERLOG.BBS.before-restore",
+          "USERLOG.PTR.before-restore", "ULOGBBS.RST", "ULOGPTR.RST"}) {
+      host[name] = files.GetFile(name);
+    }
+    return host;
+  }
+
+  MemEnv files;
+  std::string oldUsers, newUsers, oldPointers, newPointers;
+};
+
+class RestoreTest : public ::testing::Test, public MemBoard {};
+
+TEST_F(RestoreTest, PutsBackWhatDiffersAndKeepsWhatItReplaced) {
+  // A second off either way is the clocks', not the host's: a user file
+  // of 10:00:06 and backups of 09:59:59 still pass.
+  for (const char* name : {"USERLOG.BBS", "ULOGBBS.BAK"}) {
+    std::string bytes = files.GetFile(name);
+    files.StampChangesWith(name[0] == 'U' && name[1] == 'S' ? At(10, 0, 6)
+                                                            : At(9, 59, 59));
+    files.PutFile(name, bytes);
+  }
+  files.StampChangesWith(At(10, 30, 0));
+  ToolResult r = Restore();
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{
+                "restore: USERLOG.BBS is ULOGBBS.BAK again (3 users); the file "
+                "it replaced is kept as USERLOG.BBS.before-restore",
+                "restore: USERLOG.PTR already holds what ULOGPTR.BAK holds; "
+                "left as it is"}));
+  EXPECT_EQ(Host(), (std::map<std::string, std::string>{
+                        {"USERLOG.BBS", oldUsers},
+                        {"USERLOG.PTR", oldPointers},
+                        {"USERLOG.BBS.before-restore", newUsers},
+                        {"USERLOG.PTR.before-restore", ""},
+                        {"ULOGBBS.RST", ""},
+                        {"ULOGPTR.RST", ""}}));
+  // Again: nothing left to put back, and the kept file stays.
+  r = Restore();
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out)[0],
+            "restore: USERLOG.BBS already holds what ULOGBBS.BAK holds; left "
+            "as it is");
+  EXPECT_EQ(files.GetFile("USERLOG.BBS.before-restore"), newUsers);
+}
+
+struct RefusalCase {
+  const char* what;
+  std::function<void(MemEnv&)> spoil;
+  const char* reason;  // what the one line on standard error holds
+  bool forceRestores;  // --force puts the backups back all the same
+};
+
+TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
+  auto stamp = [](MemEnv& f, const char* name, ClockReading when) {
+    std::string bytes = f.GetFile(name);
+    f.StampChangesWith(when);
+    f.PutFile(name, bytes);
+    f.StampChangesWith(At(10, 30, 0));
+  };
+  const RefusalCase cases[] = {
+      {"backup missing", [](MemEnv& f) { f.EraseFile("ULOGBBS.BAK"); },
+       "ULOGBBS.BAK is missing: there is no backup of USERLOG.BBS to put back",
+       false},
+      {"pointer backup missing",
+       [](MemEnv& f) { f.EraseFile("ULOGPTR.BAK"); },
+       "ULOGPTR.BAK is missing", false},
+      {"user backup not whole records",
+       [](MemEnv& f) { f.PutFile("ULOGBBS.BAK", std::string(700, 'x')); },
+       "ULOGBBS.BAK is not a whole user file (700 bytes, not whole records of "
+       "512 with the sysop's first)",
+       false},
+      {"user backup empty", [](MemEnv& f) { f.PutFile("ULOGBBS.BAK", ""); },
+       "ULOGBBS.BAK is not a whole user file (0 bytes", false},
+      {"pointer backup empty",
+       [](MemEnv& f) { f.PutFile("ULOGPTR.BAK", ""); },
+       "ULOGPTR.BAK is not a whole pointer file (0 bytes, not whole blocks of "
+       "128)",
+       false},
+      {"pointer backup cut",
+       [](MemEnv& f) { f.PutFile("ULOGPTR.BAK", std::string(100, 'p')); },
+       "ULOGPTR.BAK is not a whole pointer file (100 bytes", false},
+      {"no configuration", [](MemEnv& f) { f.EraseFile("QUELDRAN.CFG"); },
+       "cannot read the board's settings: << ERROR >> Can't find file "
+       "\"QUELDRAN.CFG\" (restore runs where queldran runs)",
+       false},
+      {"the last run could not copy",
+       [](MemEnv& f) {
+         f.PutFile("ERROR.LOG",
+                   f.GetFile("ERROR.LOG") + Header(kStart, "Update") +
+                       Aborted("<< ERROR >> A problem occurred when copying "
+                               "USERLOG.PTR"));
+       },
+       "the last run (started 1995-12-01 10:00:00) could not make its backups "
+       "(ERROR.LOG: \"<< ERROR >> A problem occurred when copying "
+       "USERLOG.PTR\"), so they are not whole",
+       false},
+      {"user file changed since",
+       [&](MemEnv& f) { stamp(f, "USERLOG.BBS", At(10, 0, 7)); },
+       "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
+       "(started 1995-12-01 10:00:00) ended at 1995-12-01 10:00:05: the host "
+       "has been running since, and putting the backup back would lose what "
+       "it wrote (nothing was changed; --force puts the backups back all the "
+       "same)",
+       true},
+      {"pointer file changed since",
+       [&](MemEnv& f) {
+         f.StampChangesWith(At(11, 0, 0));
+         f.PutFile("USERLOG.PTR", std::string(128, '\x09'));
+       },
+       "USERLOG.PTR was changed 1995-12-01 11:00:00, after the last run", true},
+      {"stale backup",
+       [&](MemEnv& f) { stamp(f, "ULOGBBS.BAK", At(9, 59, 58)); },
+       "ULOGBBS.BAK was made 1995-12-01 09:59:58, before the last run started "
+       "(1995-12-01 10:00:00): it is an earlier run's backup, and the board "
+       "may have changed since",
+       true},
+      {"no log", [](MemEnv& f) { f.EraseFile("ERROR.LOG"); },
+       "nothing records when queldran's last run ended (ERROR.LOG: file not "
+       "found)",
+       true},
+      {"log on standard output",
+       [](MemEnv& f) {
+         f.PutFile("QUELDRAN.CFG", "MODE=UPDATE\r\nERROR_LOG=\r\n");
+       },
+       "ERROR_LOG is empty, so queldran logged to standard output", true},
+      {"log without a run", [](MemEnv& f) { f.PutFile("ERROR.LOG", "x\r\n"); },
+       "ERROR.LOG records no run of queldran", true},
+      {"stopped right after the header",
+       [](MemEnv& f) {
+         f.PutFile("ERROR.LOG", Header(kStart, "Update"));
+       },
+       "ERROR.LOG stops right after the header of the last run (started "
+       "1995-12-01 10:00:00)",
+       true},
+      {"stopped, the user file written after the log's last line",
+       [&](MemEnv& f) {
+         f.StampChangesWith(At(10, 0, 4));
+         f.PutFile("ERROR.LOG", Header(kStart, "Update") +
+                                    "dbf size checks ok\r\n");
+         stamp(f, "USERLOG.BBS", At(10, 0, 7));
+       },
+       "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
+       "(started 1995-12-01 10:00:00) last wrote to ERROR.LOG at 1995-12-01 "
+       "10:00:04 (the log shows no end of it: it was stopped, or a log write "
+       "failed)",
+       true},
+      {"aborted, the user file written after the log",
+       [&](MemEnv& f) {
+         f.StampChangesWith(At(10, 0, 4));
+         f.PutFile("ERROR.LOG", Header(kStart, "Update") +
+                                    "dbf size checks ok\r\n" +
+                                    Aborted("<< ERROR >> Disk full"));
+         stamp(f, "USERLOG.BBS", At(10, 0, 7));
+       },
+       "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
+       "(started 1995-12-01 10:00:00) ended with an error at 1995-12-01 "
+       "10:00:04",
+       true},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemBoard board;
+    c.spoil(board.files);
+    const auto before = board.Host();
+    ToolResult r = board.Restore();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(r.err.starts_with(std::string("queldran-tool restore: ") +
+                                  c.reason))
+        << r.err;
+    EXPECT_EQ(board.Host(), before);
+    ToolResult forced = board.Restore(/*force=*/true);
+    if (!c.forceRestores) {
+      EXPECT_EQ(forced.code, 1);
+      EXPECT_EQ(forced.err, r.err);
+      EXPECT_EQ(board.Host(), before);
+      continue;
+    }
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    EXPECT_TRUE(forced.out.starts_with("restore: --force: ")) << forced.out;
+    EXPECT_EQ(board.files.GetFile("USERLOG.BBS"),
+              board.files.GetFile("ULOGBBS.BAK"));
+    EXPECT_EQ(board.files.GetFile("USERLOG.PTR"),
+              board.files.GetFile("ULOGPTR.BAK"));
+    EXPECT_EQ(board.files.GetFile("USERLOG.BBS.before-restore"),
+              before.at("USERLOG.BBS"));
+  }
+}
+
+// A run that ended in an error (the time of the log's last line is the
+// end), with TBBS_PATH, both files to put back, one of them not there.
+TEST_F(RestoreTest, AfterAnAbortedOverwriteRunUnderTbbsPath) {
+  MemEnv f;
+  f.StampChangesWith(At(10, 0, 0));
+  f.PutFile("QUELDRAN.CFG", "MODE=OVERWRITE\r\nTBBS_PATH=host\\\r\n");
+  f.PutFile("HOST\\ULOGBBS.BAK", oldUsers);
+  f.PutFile("HOST\\ULOGPTR.BAK", oldPointers);
+  f.PutFile("HOST\\USERLOG.PTR", newPointers);
+  f.StampChangesWith(At(10, 0, 9));
+  f.PutFile("ERROR.LOG", Header(kStart, "Overwrite") +
+                             "Found 3 users in TBBS userlog\r\n" +
+                             Aborted("Abort requested by user......"));
+  f.StampChangesWith(At(10, 5, 0));
+  TestEnv env(f);
+  ToolResult r = RunToolWith(env, {"restore"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{
+                "restore: HOST\\USERLOG.BBS is HOST\\ULOGBBS.BAK again (3 "
+                "users); there was no HOST\\USERLOG.BBS",
+                "restore: HOST\\USERLOG.PTR is HOST\\ULOGPTR.BAK again (128 "
+                "bytes); the file it replaced is kept as "
+                "HOST\\USERLOG.PTR.before-restore"}));
+  EXPECT_EQ(f.GetFile("HOST\\USERLOG.BBS"), oldUsers);
+  EXPECT_EQ(f.GetFile("HOST\\USERLOG.PTR"), oldPointers);
+  EXPECT_EQ(f.GetFile("HOST\\USERLOG.PTR.before-restore"), newPointers);
+}
+
+// Both files to put back: the overwrite board above, every file call of a
+// restore failed in turn.  A restore that fails leaves both host files as
+// they were; one that reports success has put both back.
+class RestoreFaultTest : public RestoreTest {
+ protected:
+  void BothToPutBack() {
+    files.StampChangesWith(At(10, 0, 3));
+    files.PutFile("USERLOG.PTR", newPointers);
+    files.StampChangesWith(At(10, 30, 0));
+  }
+};
+
+TEST_F(RestoreFaultTest, AFailedCallLeavesBothFilesAsTheyWere) {
+  BothToPutBack();
+  const MemEnv pristine = files;
+  size_t calls = 0;
+  {
+    TestEnv env(files);
+    ASSERT_EQ(RunToolWith(env, {"restore"}).code, 0);
+    calls = env.Calls().size();
+    files = pristine;
+  }
+  ASSERT_GT(calls, 20u);
+  int failures = 0;
+  for (size_t n = 1; n <= calls; ++n) {
+    files = pristine;
+    TestEnv env(files);
+    env.FailCall(n, kIoAccessDenied);
+    ToolResult r = RunToolWith(env, {"restore"});
+    const std::string op = FileOpName(env.Calls()[n - 1].op) +
+                           std::string(" ") + env.Calls()[n - 1].name;
+    SCOPED_TRACE("call " + std::to_string(n) + ": " + op);
+    const bool back = files.GetFile("USERLOG.BBS") == oldUsers &&
+                      files.GetFile("USERLOG.PTR") == oldPointers;
+    const bool asWere = files.GetFile("USERLOG.BBS") == newUsers &&
+                        files.GetFile("USERLOG.PTR") == newPointers;
+    if (r.code == 0) {
+      EXPECT_TRUE(back);
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    if (back) {
+      // Only the last step may fail after both moves: the directory sync.
+      EXPECT_NE(r.err.find("could not be forced onto the disk"),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_TRUE(asWere) << r.err;
+      // Scratch files are erased again, unless that is what failed.
+      EXPECT_TRUE((files.GetFile("ULOGBBS.RST").empty() &&
+                   files.GetFile("ULOGPTR.RST").empty()) ||
+                  op.starts_with("erase") || op.starts_with("findfirst"))
+          << r.err;
+    }
+    // The replace of the second file failing takes the first one back.
+    if (op == "replace USERLOG.PTR") {
+      EXPECT_NE(r.err.find("USERLOG.BBS was taken back, so both files are as "
+                           "they were"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_GT(failures, 10);
+}
+
+// The process dies at any call (every call from there on fails): each host
+// file is whole, as it was or as its backup, and the next restore finishes
+// the work, keeping the files as they were before the first one.
+TEST_F(RestoreFaultTest, ARestoreKilledAnywhereIsFinishedByTheNext) {
+  BothToPutBack();
+  const MemEnv pristine = files;
+  size_t calls = 0;
+  {
+    TestEnv env(files);
+    ASSERT_EQ(RunToolWith(env, {"restore"}).code, 0);
+    calls = env.Calls().size();
+  }
+  for (size_t n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    files = pristine;
+    {
+      TestEnv env(files);
+      uint64_t seen = 0;
+      env.FailWhen([&seen, n](const FileCall&) -> uint8_t {
+        return ++seen >= n ? kIoHardwareFailure : 0;
+      });
+      RunToolWith(env, {"restore"});
+    }
+    const std::string users = files.GetFile("USERLOG.BBS");
+    const std::string pointers = files.GetFile("USERLOG.PTR");
+    EXPECT_TRUE(users == oldUsers || users == newUsers);
+    EXPECT_TRUE(pointers == oldPointers || pointers == newPointers);
+    // The pointer file is put back second: never before the user file.
+    EXPECT_FALSE(pointers == oldPointers && users == newUsers);
+    ToolResult again = Restore();
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(files.GetFile("USERLOG.BBS"), oldUsers);
+    EXPECT_EQ(files.GetFile("USERLOG.PTR"), oldPointers);
+    EXPECT_EQ(files.GetFile("USERLOG.BBS.before-restore"), newUsers);
+    EXPECT_EQ(files.GetFile("USERLOG.PTR.before-restore"), newPointers);
+  }
+}
+
+}  // namespace
+}  // namespace queldran::testing
+
+namespace queldran::testing {
+namespace {
+
+// The same walk over real files, where the moves are rename(2): --force
+// passes the times, which the fixed test clock could not match.
+using RestoreRealFilesTest = ToolTest;
+
+TEST_F(RestoreRealFilesTest, AFailedCallLeavesBothFilesAsTheyWere) {
+  UserMaker maker(23);
+  const std::string oldUsers =
+      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICE")});
+  const std::string newUsers =
+      UserFileOf({maker.Make("SYSOP"), maker.Make("ALICIA"),
+                  maker.Make("BOB")});
+  const std::string oldPointers(128, '\x05'), newPointers(128, '\x06');
+  auto layOut = [&] {
+    Board({});
+    dir.Write("USERLOG.BBS", newUsers);
+    dir.Write("USERLOG.PTR", newPointers);
+    dir.Write("ULOGBBS.BAK", oldUsers);
+    dir.Write("ULOGPTR.BAK", oldPointers);
+    for (const char* name :
+         {"USERLOG.BBS.before-restore", "USERLOG.PTR.before-restore",
+          "ULOGBBS.RST", "ULOGPTR.RST"}) {
+      std::filesystem::remove(dir.File(name));
+    }
+  };
+  layOut();
+  size_t calls = 0;
+  {
+    TestEnv clean(dir.path());
+    ASSERT_EQ(RunToolWith(clean, {"restore", "--force"}).code, 0);
+    calls = clean.Calls().size();
+  }
+  for (size_t n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    layOut();
+    TestEnv faulty(dir.path());
+    faulty.FailCall(n, kIoHardwareFailure);
+    ToolResult r = RunToolWith(faulty, {"restore", "--force"});
+    const std::string users = dir.Read("USERLOG.BBS");
+    const std::string pointers = dir.Read("USERLOG.PTR");
+    if (users == oldUsers && pointers == oldPointers) {
+      EXPECT_TRUE(r.code == 0 ||
+                  r.err.find("could not be forced onto the disk") !=
+                      std::string::npos)
+          << r.err;
+      EXPECT_EQ(dir.Read("USERLOG.BBS.before-restore"), newUsers);
+      EXPECT_EQ(dir.Read("USERLOG.PTR.before-restore"), newPointers);
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(users, newUsers) << r.err;
+      EXPECT_EQ(pointers, newPointers) << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace queldran::testing

@@ -1,0 +1,39 @@
+#include "board_settings.h"
+
+#include <memory>
+
+#include "capturing_env.h"
+#include "driver/driver.h"
+#include "driver/run_state.h"
+#include "platform/cp437.h"
+#include "report/run_end.h"
+
+namespace queldran::tool {
+
+BoardSettings ReadBoardSettings(Env& board) {
+  CapturingEnv quiet(board, CapturingEnv::Keys::kEnterAlways);
+  auto rs = std::make_unique<RunState>(quiet);
+  SetDefaults(*rs);
+  BoardSettings result;
+  try {
+    ReadConfigFile(*rs);
+  } catch (const RunEnd& end) {
+    // The refusal is the last thing the reader said; a debug echo may
+    // stand before it.
+    for (const std::string& line : quiet.StderrLines()) {
+      if (!line.empty()) result.refusal = Cp437ToUtf8(line);
+    }
+    if (result.refusal.empty()) {
+      result.refusal = "the configuration ends the run with exit code " +
+                       std::to_string(end.exitCode);
+    }
+  }
+  result.settings = rs->settings;
+  return result;
+}
+
+std::string HostFile(const RunSettings& settings, const std::string& bare) {
+  return settings.tbbsPath.Str() + bare;
+}
+
+}  // namespace queldran::tool

@@ -1,0 +1,169 @@
+#include "run_log.h"
+
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr const char* kMonths[12] = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday",
+                                  "Wednesday", "Thursday", "Friday",
+                                  "Saturday"};
+constexpr size_t kRuleLength = 78;
+constexpr std::string_view kAbortLine = "program aborted with error:";
+
+// Days since 1 January 1970 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+ClockReading NextDay(ClockReading r) {
+  int64_t z = DaysFromCivil(r.year, r.month, r.day) + 1 + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp + (mp < 10 ? 3 : -9);
+  r.year = static_cast<uint16_t>(yoe + era * 400 + (m <= 2));
+  r.month = static_cast<uint8_t>(m);
+  r.day = static_cast<uint8_t>(d);
+  r.dayOfWeek = static_cast<uint8_t>((r.dayOfWeek + 1) % 7);
+  return r;
+}
+
+// The 24-hour clock of "h:mm:ss a.m." / "p.m." as the log writes it
+// (0 to 11 a.m., 12 p.m. for noon, then 1 to 11 p.m.).
+bool SetTime(const std::string& hour, const std::string& minute,
+             const std::string& second, char half, ClockReading* r) {
+  int h = std::stoi(hour), m = std::stoi(minute), s = std::stoi(second);
+  if (h > 12 || m > 59 || s > 59) return false;
+  if (half == 'p' && h != 12) h += 12;
+  if (half == 'a' && h == 12) h = 0;
+  r->hour = static_cast<uint8_t>(h);
+  r->minute = static_cast<uint8_t>(m);
+  r->second = static_cast<uint8_t>(s);
+  return true;
+}
+
+std::optional<ClockReading> ParseClosingTime(std::string_view line,
+                                             const ClockReading& date) {
+  static const std::regex kClosing(
+      R"(^\*\*\*\* program finished normally, at  ?(\d{1,2}):(\d\d):(\d\d) ([ap])\.m\. \*\*\*\*$)");
+  std::cmatch m;
+  if (!std::regex_match(line.begin(), line.end(), m, kClosing)) {
+    return std::nullopt;
+  }
+  ClockReading r = date;
+  if (!SetTime(m[1], m[2], m[3], m[4].str()[0], &r)) return std::nullopt;
+  return r;
+}
+
+std::vector<std::string_view> LogLines(std::string_view log) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string_view::npos) end = log.size();
+    std::string_view line = log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool IsRule(std::string_view line) {
+  return line.size() == kRuleLength &&
+         line.find_first_not_of('=') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<ClockReading> ParseLogDateTime(std::string_view line) {
+  static const std::regex kHeader(
+      R"(^([A-Za-z]+) ([A-Za-z]+) (\d{1,2}), (\d{4}),  ?(\d{1,2}):(\d\d):(\d\d) ([ap])\.m\.$)");
+  std::cmatch m;
+  if (!std::regex_match(line.begin(), line.end(), m, kHeader)) {
+    return std::nullopt;
+  }
+  ClockReading r;
+  int day = -1, month = -1;
+  for (int k = 0; k < 7; ++k) {
+    if (m[1] == kDays[k]) day = k;
+  }
+  for (int k = 0; k < 12; ++k) {
+    if (m[2] == kMonths[k]) month = k + 1;
+  }
+  int dayOfMonth = std::stoi(m[3]);
+  if (day < 0 || month < 0 || dayOfMonth < 1 || dayOfMonth > 31) {
+    return std::nullopt;
+  }
+  r.dayOfWeek = static_cast<uint8_t>(day);
+  r.month = static_cast<uint8_t>(month);
+  r.day = static_cast<uint8_t>(dayOfMonth);
+  r.year = static_cast<uint16_t>(std::stoi(m[4]));
+  if (!SetTime(m[5], m[6], m[7], m[8].str()[0], &r)) return std::nullopt;
+  return r;
+}
+
+std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
+  std::vector<std::string_view> lines = LogLines(log);
+  // A run's header is a rule followed by its date and time; the rule that
+  // closes a finished run is followed by nothing or by an empty line.
+  size_t header = lines.size();
+  std::optional<ClockReading> start;
+  for (size_t i = lines.size(); i-- > 0;) {
+    if (i + 1 < lines.size() && IsRule(lines[i]) &&
+        (start = ParseLogDateTime(lines[i + 1]))) {
+      header = i;
+      break;
+    }
+  }
+  if (!start) return std::nullopt;
+  LoggedRun run;
+  run.start = *start;
+  // The rule, the date, an empty line and the mode line.
+  for (size_t i = header + 4; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line == kAbortLine) {
+      run.end = LoggedRun::End::kAborted;
+      if (i + 1 < lines.size()) run.abortMessage = std::string(lines[i + 1]);
+      break;
+    }
+    if (std::optional<ClockReading> t = ParseClosingTime(line, run.start)) {
+      run.end = LoggedRun::End::kFinished;
+      run.finished = ReadingSeconds(*t) < ReadingSeconds(run.start)
+                         ? NextDay(*t)
+                         : *t;
+      break;
+    }
+    if (!line.empty()) run.loggedAfterHeader = true;
+  }
+  return run;
+}
+
+int64_t ReadingSeconds(const ClockReading& r) {
+  return DaysFromCivil(r.year, r.month, r.day) * 86400 + r.hour * 3600 +
+         r.minute * 60 + r.second;
+}
+
+std::string ReadingText(const ClockReading& r) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%04u-%02u-%02u %02u:%02u:%02u", r.year, r.month,
+                r.day, r.hour, r.minute, r.second);
+  return t;
+}
+
+}  // namespace queldran::tool

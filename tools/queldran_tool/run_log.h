@@ -1,0 +1,48 @@
+// What ERROR.LOG tells about the last run of queldran: when it started
+// (the date and time of its header) and how it ended (its closing line
+// with the time, the abort lines with the message, or nothing at all when
+// it was killed or a log write failed).
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_RUN_LOG_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_RUN_LOG_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace queldran::tool {
+
+struct LoggedRun {
+  enum class End {
+    kFinished,    // "**** program finished normally, at ... ****"
+    kAborted,     // "program aborted with error:" and the message
+    kUnrecorded,  // neither: the log stops inside the run
+  };
+  ClockReading start;
+  End end = End::kUnrecorded;
+  ClockReading finished;     // kFinished: the header's date with the
+                             // closing time (the next day when earlier)
+  std::string abortMessage;  // kAborted: the message as logged (cp437)
+  // A line after the header (and before the end lines): the run got past
+  // its backups, which nothing logs, to the counts or the record loop.
+  bool loggedAfterHeader = false;
+};
+
+// The last run in the log's bytes; nothing when the log holds no run
+// header.
+std::optional<LoggedRun> LastLoggedRun(std::string_view log);
+
+// "Friday December 1, 1995, 10:00:00 a.m." as a clock reading.
+std::optional<ClockReading> ParseLogDateTime(std::string_view line);
+
+// Seconds from an arbitrary origin: a later reading gives more.
+int64_t ReadingSeconds(const ClockReading& r);
+
+// "1995-12-01 10:00:02"
+std::string ReadingText(const ClockReading& r);
+
+}  // namespace queldran::tool
+
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_RUN_LOG_H_

@@ -1,7 +1,7 @@
-// <windows.h> as the backend takes it.  The header defines CreateFile as a
-// macro (CreateFileA or CreateFileW), which would rename the Env's call of
-// that name in every file that sees both; the backend calls the Win32
-// function by its wide name, CreateFileW.
+// <windows.h> as the backend takes it.  The header defines CreateFile and
+// ReplaceFile as macros (CreateFileA or CreateFileW, ...), which would
+// rename the Env's calls of those names in every file that sees both; the
+// backend calls the Win32 functions by their wide names.
 #ifndef QUELDRAN_PLATFORM_WINDOWS_WIN32_H_
 #define QUELDRAN_PLATFORM_WINDOWS_WIN32_H_
 
@@ -14,5 +14,6 @@
 #include <windows.h>
 
 #undef CreateFile
+#undef ReplaceFile
 
 #endif  // QUELDRAN_PLATFORM_WINDOWS_WIN32_H_

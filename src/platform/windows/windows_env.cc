@@ -211,6 +211,27 @@ class WindowsEnv : public Env {
     return kIoOk;
   }
 
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    if (NamesNoEntry(from) || NamesNoEntry(to)) return kIoFileNotFound;
+    const std::wstring source = HostPath(from), target = HostPath(to);
+    if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return LastError();
+    }
+    // A directory is never replaced: "access denied", as for an erase.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return kIoAccessDenied;
+    }
+    // One step that replaces the old file: there is no moment without a
+    // file under the target's name, and write-through makes it durable.
+    if (!MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return kIoOk;
+  }
+
   uint8_t EraseFile(const std::string& name) override {
     if (NamesNoEntry(name)) return kIoFileNotFound;
     // A directory answers "access denied", as DOS did.
@@ -268,9 +289,34 @@ class WindowsEnv : public Env {
     return found;
   }
 
+  uint8_t FileModified(const std::string& name, ClockReading* when) override {
+    *when = ClockReading{};
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(HostPath(name).c_str(), GetFileExInfoStandard,
+                              &data)) {
+      return LastError();
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return kIoAccessDenied;
+    }
+    // The seconds only, in local time, as the log's times are given.
+    SYSTEMTIME utc, local;
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      return LastError();
+    }
+    *when = Reading(local);
+    return kIoOk;
+  }
+
   ClockReading Now() override {
     SYSTEMTIME t;
     GetLocalTime(&t);
+    return Reading(t);
+  }
+
+  static ClockReading Reading(const SYSTEMTIME& t) {
     ClockReading r;
     r.year = t.wYear;
     r.month = static_cast<uint8_t>(t.wMonth);

@@ -109,6 +109,34 @@ TEST_F(WindowsEnvTest, RenameNeverReplacesAFile) {
   EXPECT_EQ(env->RenameFile("NOPE.TXT", "X.TXT"), 2);
 }
 
+TEST_F(WindowsEnvTest, ReplaceMovesAFileOverAnother) {
+  dir.Write("ULOGBBS.NEW", "fresh");
+  EXPECT_EQ(env->ReplaceFile("ULOGBBS.NEW", "SRV\\TBBS\\USERLOG.BBS"), 0);
+  EXPECT_EQ(dir.Read("srv/tbbs/userlog.bbs"), "fresh");
+  EXPECT_FALSE(dir.Exists("ULOGBBS.NEW"));
+  // No old file is needed, a directory is never replaced, and a missing
+  // source is a missing file.
+  EXPECT_EQ(env->ReplaceFile("DATA.TXT", "NEW.TXT"), 0);
+  EXPECT_EQ(dir.Read("NEW.TXT"), "upper");
+  EXPECT_EQ(env->ReplaceFile("NEW.TXT", "EMPTY"), 5);
+  EXPECT_EQ(env->ReplaceFile("NOPE.TXT", "NEW.TXT"), 2);
+  EXPECT_EQ(dir.Read("NEW.TXT"), "upper");
+}
+
+TEST_F(WindowsEnvTest, FileModifiedIsTheLastWriteInLocalTime) {
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  dir.Write("STAMP.DAT", "now");
+  ClockReading when;
+  ASSERT_EQ(env->FileModified("stamp.dat", &when), 0);
+  EXPECT_EQ(when.year, before.wYear);
+  EXPECT_EQ(when.month, before.wMonth);
+  EXPECT_EQ(when.day, before.wDay);
+  EXPECT_EQ(when.hour, before.wHour);
+  EXPECT_EQ(env->FileModified("EMPTY", &when), 5);
+  EXPECT_EQ(env->FileModified("NOPE.DAT", &when), 2);
+}
+
 TEST_F(WindowsEnvTest, EraseTakesFilesOnly) {
   EXPECT_EQ(env->EraseFile("EMPTY"), 5);
   EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 0);

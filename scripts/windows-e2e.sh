@@ -125,6 +125,11 @@ check "tool: to-csv and from-csv" \
 check "tool: to-csv" "$board" "" $tool to-csv USERLOG.DBF OUT.CSV
 check "tool: repair" "$board" "" $tool repair USERLOG.DBF FIXED.DBF
 check "tool: preview" "$board; cfg MODE=UPDATE MODE=APPEND LOGLEVEL=5" "" $tool preview
+check "tool: preview --diff" "$board; cfg MODE=UPDATE MODE=APPEND LOGLEVEL=5" "" \
+  $tool preview --diff
+check "tool: restore after a run" \
+  "$board; cfg MODE=UPDATE MODE=APPEND; '$native/queldran' </dev/null >/dev/null 2>&1" "" \
+  $tool restore
 check "tool: no file over an existing one" "$board" "" $tool template USERLOG.DBF
 
 echo "windows-e2e: $((cases - failures)) of $cases runs the same under Wine"

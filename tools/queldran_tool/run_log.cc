@@ -17,32 +17,6 @@ constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday",
 constexpr size_t kRuleLength = 78;
 constexpr std::string_view kAbortLine = "program aborted with error:";
 
-// Days since 1 January 1970 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-ClockReading NextDay(ClockReading r) {
-  int64_t z = DaysFromCivil(r.year, r.month, r.day) + 1 + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  int64_t m = mp + (mp < 10 ? 3 : -9);
-  r.year = static_cast<uint16_t>(yoe + era * 400 + (m <= 2));
-  r.month = static_cast<uint8_t>(m);
-  r.day = static_cast<uint8_t>(d);
-  r.dayOfWeek = static_cast<uint8_t>((r.dayOfWeek + 1) % 7);
-  return r;
-}
-
 // The 24-hour clock of "h:mm:ss a.m." / "p.m." as the log writes it
 // (0 to 11 a.m., 12 p.m. for noon, then 1 to 11 p.m.).
 bool SetTime(const std::string& hour, const std::string& minute,
@@ -145,18 +119,13 @@ std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
     if (std::optional<ClockReading> t = ParseClosingTime(line, run.start)) {
       run.end = LoggedRun::End::kFinished;
       run.finished = ReadingSeconds(*t) < ReadingSeconds(run.start)
-                         ? NextDay(*t)
+                         ? AddSeconds(*t, 86400)
                          : *t;
       break;
     }
     if (!line.empty()) run.loggedAfterHeader = true;
   }
   return run;
-}
-
-int64_t ReadingSeconds(const ClockReading& r) {
-  return DaysFromCivil(r.year, r.month, r.day) * 86400 + r.hour * 3600 +
-         r.minute * 60 + r.second;
 }
 
 std::string ReadingText(const ClockReading& r) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock_reading.h"
 #include "platform/env.h"
 
 namespace queldran::tool {
@@ -36,9 +37,6 @@ std::optional<LoggedRun> LastLoggedRun(std::string_view log);
 
 // "Friday December 1, 1995, 10:00:00 a.m." as a clock reading.
 std::optional<ClockReading> ParseLogDateTime(std::string_view line);
-
-// Seconds from an arbitrary origin: a later reading gives more.
-int64_t ReadingSeconds(const ClockReading& r);
 
 // "1995-12-01 10:00:02"
 std::string ReadingText(const ClockReading& r);

@@ -167,6 +167,7 @@ struct WindowsConsole::State {
   UINT savedOutputCp = 0, savedInputCp = 0;
   SHORT left = 0, top = 0;  // where screen cell (1, 1) lies in the buffer
   int rows = kScreenRows, cols = kScreenColumns;  // the part that fits
+  int windowRows = kScreenRows;  // the rows the console window shows
   ScreenImage latest;
   bool drawn = false;
   bool deferred = false;
@@ -219,6 +220,7 @@ bool WindowsConsole::State::TakeScreen() {
 
   left = info.srWindow.Left;
   top = info.srWindow.Top;
+  windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (top + kScreenRows > info.dwSize.Y) {
     top = static_cast<SHORT>(info.dwSize.Y > kScreenRows
                                  ? info.dwSize.Y - kScreenRows
@@ -343,12 +345,26 @@ void WindowsConsole::Restore() {
   if (s.screenReady) {
     if (s.deferred) s.Draw();
     SetConsoleTextAttribute(s.out, gSavedAttributes);
-    // Below the screen, so that the prompt does not cover it: the line
-    // break scrolls the buffer up by one row when no row is left under it.
-    SetConsoleCursorPosition(
-        s.out, COORD{0, static_cast<SHORT>(s.top + s.rows - 1)});
-    DWORD written;
-    WriteConsoleW(s.out, L"\r\n", 2, &written, nullptr);
+    const int row = s.latest.cursorRow, column = s.latest.cursorColumn;
+    if (s.windowRows == kScreenRows) {
+      // A window of exactly the screen's rows has none below it: a line
+      // break would scroll the header's top edge out of view.  The cursor
+      // stays where the run left it (row 23, or 25 after a fatal error),
+      // over the screen's own empty rows.
+      if (row >= 1 && row <= s.rows && column >= 1 && column <= s.cols) {
+        SetConsoleCursorPosition(
+            s.out, COORD{static_cast<SHORT>(s.left + column - 1),
+                         static_cast<SHORT>(s.top + row - 1)});
+      }
+    } else {
+      // Below the screen, so that the prompt does not cover it: the line
+      // break scrolls the buffer up by one row when no row is left under
+      // it.
+      SetConsoleCursorPosition(
+          s.out, COORD{0, static_cast<SHORT>(s.top + s.rows - 1)});
+      DWORD written;
+      WriteConsoleW(s.out, L"\r\n", 2, &written, nullptr);
+    }
     CONSOLE_CURSOR_INFO visible = gSavedCursor;
     visible.bVisible = TRUE;
     SetConsoleCursorInfo(s.out, &visible);

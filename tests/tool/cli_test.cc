@@ -2,7 +2,11 @@
 // for bad arguments and unreadable files, no existing file written over
 // without --force, and the template as a table the importer takes.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "dbf/dbf_layout.h"
+#include "field_guide.h"
 #include "platform/io_errors.h"
 #include "tool_fixture.h"
 
@@ -159,18 +163,6 @@ TEST_F(CliTest, TemplateIsAnEmptyTableTheImporterTakes) {
   EXPECT_NE(log.find("Totals: 0 records APPENDED, 0 records UPDATED."),
             std::string::npos);
 }
-
-}  // namespace
-}  // namespace queldran::testing
-
-#include <fstream>
-#include <sstream>
-
-#include "dbf/dbf_layout.h"
-#include "field_guide.h"
-
-namespace queldran::testing {
-namespace {
 
 TEST_F(CliTest, VersionIsTheProjectsVersion) {
   ToolResult r = Tool({"--version"});

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "commands.h"
+#include "config_check.h"
+#include "e2e/e2e_board.h"
 #include "platform/io_errors.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"
@@ -172,14 +174,6 @@ TEST_F(PreviewTest, ThroughTheBuiltProgram) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-#include "config_check.h"
-
-namespace queldran::testing {
-namespace {
-
 struct ConfigCase {
   const char* line;
   const char* warning;  // after "line N: "; "" for none
@@ -270,14 +264,6 @@ TEST_F(PreviewTest, ConfigurationThatQueldranTakesWithoutAWordIsWarnedAbout) {
   EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
             std::string::npos);
 }
-
-}  // namespace
-}  // namespace queldran::testing
-
-#include "e2e/e2e_board.h"
-
-namespace queldran::testing {
-namespace {
 
 // Users as the record builder leaves them, so that an update changes only
 // what the table changes; BOB has bytes after his names that no field

@@ -31,15 +31,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return files;
 }
 
-DbfRecordBuilder Row(const std::string& oldName, const std::string& userName) {
-  DbfRecordBuilder r;
-  r.Set("OLD_NAME", oldName).Set("USER_NAME", userName);
-  for (const char* f : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
-    r.Set(f, "--------");
-  }
-  return r;
-}
-
 class PreviewTest : public ToolTest {
  protected:
   // A board whose host files live in HOST/, whose table and log lie
@@ -52,11 +43,12 @@ class PreviewTest : public ToolTest {
     dir.Write("HOST/USERLOG.PTR", std::string(128, '\x07'));
     dir.Write("HOST/USERLOG.INX", "index");
     dir.Write("HOST/ULOGBBS.BAK", "old backup");
-    DbfRecordBuilder overRange = Row("BOB", "BOB");
+    DbfRecordBuilder overRange = TableRecord("BOB", "BOB");
     overRange.Set("LOGONS", "70000");
     dir.Write("DATA/USERS.DBF",
-              DbfImage({DbfRecordBuilder(), Row("ALICE", "ALICIA"),
-                        Row("", "CAROL"), Row("NOBODY", "DAVE"), overRange}));
+              DbfImage({DbfRecordBuilder(), TableRecord("ALICE", "ALICIA"),
+                        TableRecord("", "CAROL"), TableRecord("NOBODY", "DAVE"),
+                        overRange}));
     dir.Write("LOGS/RUN.LOG", "an earlier run\r\n");
     dir.Write("QUELDRAN.CFG",
               "MODE=UPDATE\r\nTBBS_PATH=host/\r\nDBF_USERLOG=data\\users.dbf\r\n"

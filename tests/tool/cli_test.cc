@@ -221,11 +221,10 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
     EXPECT_NE(page.find("\n" + manLine + "\n"), std::string::npos)
         << "man/queldran-tool.1 lacks: " << manLine;
   }
-  ToolResult mep = Tool({"fields"});
-  EXPECT_NE(mep.out.find("MEP_POINT   N 1   242 bit 4"), std::string::npos)
-      << mep.out;
-  EXPECT_NE(mep.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
-  EXPECT_NE(mep.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
+  EXPECT_NE(r.out.find("MEP_POINT   N 1   242 bit 4"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
+  EXPECT_NE(r.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
 }
 
 }  // namespace

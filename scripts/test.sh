@@ -120,9 +120,9 @@ else
     bash scripts/windows-e2e.sh build build-windows | tee build-windows/e2e.log
     grep -E '^windows-e2e:' build-windows/e2e.log >>"$summaries"
     stage "Windows screen under Wine's console (tmux)"
+    # Its last line says how it went, or that it was skipped (no tmux).
     bash scripts/windows-screen.sh build build-windows | tee build-windows/screen.log
-    { echo "windows screen:"; grep -cE '^ok ' build-windows/screen.log | sed 's/$/ screens the same/'; } \
-      >>"$summaries"
+    grep -E '^windows-screen:' build-windows/screen.log >>"$summaries"
   fi
 fi
 

@@ -24,6 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+scenarios=0
 
 # launch DIR COMMAND: runs COMMAND in a fresh 80 x 25 pane in DIR, between
 # two records of the terminal's modes; DIR/ended appears when it is done.
@@ -77,6 +78,7 @@ wait_ended() {
 # directory, once for each program.
 scenario() {
   local name=$1 config=$2 steps=$3 ok=1 d
+  scenarios=$((scenarios + 1))
   for side in native windows; do
     d="$work/$name-$side"
     mkdir -p "$d"
@@ -151,4 +153,5 @@ scenario "debug-keys" 'MODE=UPDATE\r\nDEBUG=TRUE\r\n' debug_keys
 scenario "ctrl-c" 'MODE=APPEND\r\nDEBUG=TRUE\r\n' ctrl_c
 scenario "fatal" 'MODE=UPDATE\r\nDBF_USERLOG=NONE.DBF\r\n' just_wait
 
+echo "windows-screen: $((scenarios - failures)) of $scenarios screens the same under Wine"
 [[ $failures == 0 ]]

@@ -13,11 +13,6 @@
 namespace queldran::testing {
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 const char kWayBack[] =
     "The files as they were before this run are in ULOGBBS.BAK and "
     "ULOGPTR.BAK (see the README).";
@@ -260,9 +255,9 @@ TEST_F(FirstMinutesTest, MissingFilesSayWhereTheyWereLookedFor) {
     EXPECT_EQ(RunAt(board), 1) << output;
     const std::string shown = "<< ERROR >> " + c.message + "\n" + c.detail + "\n";
     EXPECT_NE(output.find(shown), std::string::npos) << output;
-    EXPECT_TRUE(EndsWith(board.Read("ERROR.LOG"),
-                         "program aborted with error:\r\n<< ERROR >> " +
-                             c.message + "\r\n" + c.detail + "\r\n\r\n"))
+    EXPECT_TRUE(board.Read("ERROR.LOG").ends_with(
+        "program aborted with error:\r\n<< ERROR >> " + c.message + "\r\n" +
+        c.detail + "\r\n\r\n"))
         << board.Read("ERROR.LOG");
   }
 }
@@ -378,7 +373,7 @@ TEST_F(FirstMinutesTest, BatchRunsEndWithWhatHappened) {
       EXPECT_EQ(output.find("Totals:"), std::string::npos) << output;
       EXPECT_EQ(output.find("(see the README)"), std::string::npos) << output;
     } else {
-      EXPECT_TRUE(EndsWith(output, "\n" + c.last + "\n")) << output;
+      EXPECT_TRUE(output.ends_with("\n" + c.last + "\n")) << output;
       // Only there: not in the log.
       if (c.exitCode == 0) {
         EXPECT_NE(log.find(c.last + "\r\n"), std::string::npos) << log;

@@ -6,22 +6,10 @@
 #include <vector>
 
 #include "platform/io_errors.h"
+#include "support/env_reading.h"
 
 namespace queldran::testing {
 namespace {
-
-// The content of `name` as the Env reads it, or "error N".
-std::string ReadAll(Env& env, const std::string& name) {
-  FileHandle f;
-  if (uint8_t err = env.OpenFile(name, OpenMode::kReadWrite, &f)) {
-    return "error " + std::to_string(err);
-  }
-  uint8_t buf[64];
-  uint32_t got = 0;
-  EXPECT_EQ(env.ReadFile(f, buf, sizeof buf, &got), 0);
-  EXPECT_EQ(env.CloseFile(f), 0);
-  return std::string(reinterpret_cast<char*>(buf), got);
-}
 
 TEST(MemEnvTest, NamesAreFlatKeysWithoutRegardToCase) {
   MemEnv env;

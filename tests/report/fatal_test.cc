@@ -246,12 +246,6 @@ TEST_F(FatalWithLogTest, DebugPauseEscTurnsTheErrorIntoAnAbort) {
   EXPECT_TRUE(rs.console.image.cursorVisible);
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-namespace queldran::testing {
-namespace {
-
 // A host on which only the drives D and E have no folder.
 class TwoUnmappedDrives : public EnvWrapper {
  public:

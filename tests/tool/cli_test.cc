@@ -2,7 +2,11 @@
 // for bad arguments and unreadable files, no existing file written over
 // without --force, and the template as a table the importer takes.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "dbf/dbf_layout.h"
+#include "field_guide.h"
 #include "platform/io_errors.h"
 #include "tool_fixture.h"
 
@@ -160,18 +164,6 @@ TEST_F(CliTest, TemplateIsAnEmptyTableTheImporterTakes) {
             std::string::npos);
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-#include <fstream>
-#include <sstream>
-
-#include "dbf/dbf_layout.h"
-#include "field_guide.h"
-
-namespace queldran::testing {
-namespace {
-
 TEST_F(CliTest, VersionIsTheProjectsVersion) {
   ToolResult r = Tool({"--version"});
   EXPECT_EQ(r.code, 0);
@@ -229,11 +221,10 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
     EXPECT_NE(page.find("\n" + manLine + "\n"), std::string::npos)
         << "man/queldran-tool.1 lacks: " << manLine;
   }
-  ToolResult mep = Tool({"fields"});
-  EXPECT_NE(mep.out.find("MEP_POINT   N 1   242 bit 4"), std::string::npos)
-      << mep.out;
-  EXPECT_NE(mep.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
-  EXPECT_NE(mep.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
+  EXPECT_NE(r.out.find("MEP_POINT   N 1   242 bit 4"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
+  EXPECT_NE(r.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
 }
 
 }  // namespace

@@ -151,12 +151,6 @@ TEST_F(CsvTest, BadCsvIsOneClearLineAndWritesNothing) {
   }
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-namespace queldran::testing {
-namespace {
-
 // Spreadsheets in locales whose decimal mark is the comma separate with
 // semicolons, and some save tabs: the header line tells which.
 TEST_F(CsvTest, SeparatorIsTakenFromTheHeaderLine) {

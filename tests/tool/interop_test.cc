@@ -10,15 +10,11 @@
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
-#include "libreoffice.h"
+#include "other_programs.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
 namespace {
-
-bool Works(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::string PythonWithDbfread() {
   for (const char* python : {"/usr/bin/python3", "python3"}) {

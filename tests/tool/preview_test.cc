@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "commands.h"
+#include "config_check.h"
+#include "e2e/e2e_board.h"
 #include "platform/io_errors.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"
@@ -29,15 +31,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return files;
 }
 
-DbfRecordBuilder Row(const std::string& oldName, const std::string& userName) {
-  DbfRecordBuilder r;
-  r.Set("OLD_NAME", oldName).Set("USER_NAME", userName);
-  for (const char* f : {"A1_FLAGS", "A2_FLAGS", "A3_FLAGS", "A4_FLAGS"}) {
-    r.Set(f, "--------");
-  }
-  return r;
-}
-
 class PreviewTest : public ToolTest {
  protected:
   // A board whose host files live in HOST/, whose table and log lie
@@ -50,11 +43,12 @@ class PreviewTest : public ToolTest {
     dir.Write("HOST/USERLOG.PTR", std::string(128, '\x07'));
     dir.Write("HOST/USERLOG.INX", "index");
     dir.Write("HOST/ULOGBBS.BAK", "old backup");
-    DbfRecordBuilder overRange = Row("BOB", "BOB");
+    DbfRecordBuilder overRange = TableRecord("BOB", "BOB");
     overRange.Set("LOGONS", "70000");
     dir.Write("DATA/USERS.DBF",
-              DbfImage({DbfRecordBuilder(), Row("ALICE", "ALICIA"),
-                        Row("", "CAROL"), Row("NOBODY", "DAVE"), overRange}));
+              DbfImage({DbfRecordBuilder(), TableRecord("ALICE", "ALICIA"),
+                        TableRecord("", "CAROL"), TableRecord("NOBODY", "DAVE"),
+                        overRange}));
     dir.Write("LOGS/RUN.LOG", "an earlier run\r\n");
     dir.Write("QUELDRAN.CFG",
               "MODE=UPDATE\r\nTBBS_PATH=host/\r\nDBF_USERLOG=data\\users.dbf\r\n"
@@ -172,14 +166,6 @@ TEST_F(PreviewTest, ThroughTheBuiltProgram) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-#include "config_check.h"
-
-namespace queldran::testing {
-namespace {
-
 struct ConfigCase {
   const char* line;
   const char* warning;  // after "line N: "; "" for none
@@ -270,14 +256,6 @@ TEST_F(PreviewTest, ConfigurationThatQueldranTakesWithoutAWordIsWarnedAbout) {
   EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
             std::string::npos);
 }
-
-}  // namespace
-}  // namespace queldran::testing
-
-#include "e2e/e2e_board.h"
-
-namespace queldran::testing {
-namespace {
 
 // Users as the record builder leaves them, so that an update changes only
 // what the table changes; BOB has bytes after his names that no field

@@ -14,15 +14,11 @@
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
 #include "platform/cp437.h"
-#include "libreoffice.h"
+#include "other_programs.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
 namespace {
-
-bool Works(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The fields every reader is asked for, one line per record:
 // USER_NAME|TEXT_91|STAMP3_D|DATE_468|DATE_830, texts in UTF-8, dates

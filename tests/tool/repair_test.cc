@@ -369,12 +369,6 @@ TEST_F(RepairTest, PreviewOfARefusedTablePointsToRepair) {
   EXPECT_EQ(out.str().find("queldran-tool repair"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-namespace queldran::testing {
-namespace {
-
 struct Respelling {
   const char* field;
   Column column;      // as the other program declared the field

@@ -489,12 +489,6 @@ TEST_F(RestoreFaultTest, ARestoreKilledAnywhereIsFinishedByTheNext) {
   }
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-namespace queldran::testing {
-namespace {
-
 // The same walk over real files, where the moves are rename(2): --force
 // passes the times, which the fixed test clock could not match.
 using RestoreRealFilesTest = ToolTest;

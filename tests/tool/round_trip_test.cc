@@ -318,12 +318,6 @@ TEST_F(RoundTripTest, ThroughTheBuiltPrograms) {
   EXPECT_EQ(dir.Read("USERLOG.BBS"), UserFileOf(users));
 }
 
-}  // namespace
-}  // namespace queldran::testing
-
-namespace queldran::testing {
-namespace {
-
 // Without --raw, export writes what every dBase reader reads right: over
 // users of random bytes (dates that are no calendar dates, texts with NULs
 // in them) each user either comes back exactly or is named, with the

@@ -1,6 +1,7 @@
 #include "config_check.h"
 
 #include "platform/cp437.h"
+#include "text/text_helpers.h"
 
 namespace queldran::tool {
 
@@ -15,19 +16,10 @@ const char* const kKeys[] = {"DEBUG",     "MODE",          "ERROR_LOG",
                              "DBF_USERLOG", "TBBS_PATH", "OVERWRITE_POINTERS",
                              "LOGLEVEL"};
 
-std::string Upper(std::string_view s) {
-  std::string t(s);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return t;
-}
-
-std::string Trimmed(std::string_view s) {
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
+// The text helpers take Texts of up to 255 characters; a line here holds
+// at most 128.
+std::string Upper(std::string_view s) { return UpperCaseText(s).Str(); }
+std::string Trimmed(std::string_view s) { return TrimChar('B', ' ', s).Str(); }
 
 bool IsKey(std::string_view key) {
   for (const char* k : kKeys) {

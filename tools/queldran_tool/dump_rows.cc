@@ -9,6 +9,17 @@
 
 namespace queldran::tool {
 
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string t;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    t += kDigits[b >> 4];
+    t += kDigits[b & 15];
+  }
+  return t;
+}
+
 namespace {
 
 class Values {
@@ -50,17 +61,6 @@ std::string Date(const uint8_t* d) {
 std::string AFlags(uint8_t flags) {
   std::string t;
   for (int bit = 7; bit >= 0; --bit) t += (flags >> bit & 1) ? 'x' : '.';
-  return t;
-}
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string t;
-  for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
-    t += kDigits[b >> 4];
-    t += kDigits[b & 15];
-  }
   return t;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/records.h"
@@ -34,6 +35,9 @@ std::vector<DumpValue> UserRecordValues(const UserlogRecord& user);
 // DELETED, then the 125 fields by their names, each as DbfFieldValue reads
 // it.
 std::vector<DumpValue> TableRecordValues(const DbfRecord& record);
+
+// The bytes as lower-case hex digits, two to a byte.
+std::string Hex(std::string_view bytes);
 
 // The layout's name of the value that byte `offset` of a user record
 // belongs to ("priv", "bits_62", "address_area", ...).

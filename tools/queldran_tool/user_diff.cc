@@ -42,14 +42,10 @@ constexpr TextArea kTextAreas[] = {
     {"address_area", kAddressAreaOffset, kAddressAreaSize, kAddressLineCount},
 };
 
-std::string Hex(const UserlogRecord& r, size_t first, size_t last) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string t;
-  for (size_t i = first; i <= last; ++i) {
-    t += kDigits[r[i] >> 4];
-    t += kDigits[r[i] & 15];
-  }
-  return t;
+// Bytes `first` to `last` of the record.
+std::string_view Span(const UserlogRecord& r, size_t first, size_t last) {
+  return std::string_view(reinterpret_cast<const char*>(r.data()) + first,
+                          last - first + 1);
 }
 
 // Every other byte of the record is shown by some value of dump (numbers,
@@ -79,19 +75,12 @@ void AddUnshownBytes(const UserlogRecord& a, const UserlogRecord& b,
       c.where = first == last ? std::to_string(first)
                               : std::to_string(first) + "-" +
                                     std::to_string(last);
-      c.before = {c.name, Hex(a, first, last), ""};
-      c.after = {c.name, Hex(b, first, last), ""};
+      c.before = {c.name, Hex(Span(a, first, last)), ""};
+      c.after = {c.name, Hex(Span(b, first, last)), ""};
       fields->push_back(std::move(c));
       i = j + 1;
     }
   }
-}
-
-std::string Hex(std::string_view bytes) {
-  UserlogRecord r{};
-  bytes = bytes.substr(0, r.size());
-  bytes.copy(reinterpret_cast<char*>(r.data()), bytes.size());
-  return bytes.empty() ? "" : Hex(r, 0, bytes.size() - 1);
 }
 
 // Texts that a terminal shows alike: NUL and 255 look like a blank.

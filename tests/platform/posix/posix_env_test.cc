@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/env_reading.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
@@ -23,19 +24,6 @@ class PosixEnvTest : public ::testing::Test {
     dir.Write("Data.txt", "mixed");
     dir.Write("data.txt", "lower");
     std::filesystem::create_directories(dir.File("empty"));
-  }
-
-  // The content of `name` as the Env reads it, or "error N".
-  std::string ReadAll(const std::string& name) {
-    FileHandle f;
-    if (uint8_t err = env->OpenFile(name, OpenMode::kReadWrite, &f)) {
-      return "error " + std::to_string(err);
-    }
-    uint8_t buf[64];
-    uint32_t got = 0;
-    EXPECT_EQ(env->ReadFile(f, buf, sizeof buf, &got), 0);
-    EXPECT_EQ(env->CloseFile(f), 0);
-    return std::string(reinterpret_cast<char*>(buf), got);
   }
 
   TempDir dir;
@@ -65,7 +53,9 @@ TEST_F(PosixEnvTest, DosNamesFindTheirFilesWhateverTheCase) {
       {"SRV\\TBBS\\", "error 2"},
       {"SRV", "error 5"},  // a directory is no file
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(*env, c.name), c.result) << c.name;
+  }
 }
 
 TEST_F(PosixEnvTest, MappedDrivesNameTheirFoldersWhateverTheCase) {
@@ -89,7 +79,9 @@ TEST_F(PosixEnvTest, MappedDrivesNameTheirFoldersWhateverTheCase) {
       {"G:USERLOG.BBS", "error 3"},
       {"E:\\TBBS\\USERLOG.BBS", "error 15"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(*env, c.name), c.result) << c.name;
+  }
 
   FileHandle f;
   ASSERT_EQ(env->CreateFile("C:\\TBBS\\NEW.LOG", &f), 0);

@@ -9,6 +9,7 @@
 #include "platform/windows/win32.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/win32_text.h"
+#include "support/env_reading.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
@@ -21,19 +22,6 @@ class WindowsEnvTest : public ::testing::Test {
     dir.Write("srv/tbbs/userlog.bbsx", "longer extension");
     dir.Write("DATA.TXT", "upper");
     std::filesystem::create_directories(dir.File("empty"));
-  }
-
-  // The content of `name` as the Env reads it, or "error N".
-  std::string ReadAll(const std::string& name) {
-    FileHandle f;
-    if (uint8_t err = env->OpenFile(name, OpenMode::kReadWrite, &f)) {
-      return "error " + std::to_string(err);
-    }
-    uint8_t buf[64];
-    uint32_t got = 0;
-    EXPECT_EQ(env->ReadFile(f, buf, sizeof buf, &got), 0);
-    EXPECT_EQ(env->CloseFile(f), 0);
-    return std::string(reinterpret_cast<char*>(buf), got);
   }
 
   TempDir dir;
@@ -56,7 +44,9 @@ TEST_F(WindowsEnvTest, DosNamesAreNativeNames) {
       {"SRV\\TBBS\\", "error 2"},
       {"SRV", "error 5"},  // a directory is no file
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.result) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(*env, c.name), c.result) << c.name;
+  }
 }
 
 TEST_F(WindowsEnvTest, CodePage437NamesBecomeTheirLetters) {

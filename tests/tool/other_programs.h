@@ -1,14 +1,20 @@
-// Whether LibreOffice can save dBase tables here, for the tests that run
-// tables through it.
-#ifndef QUELDRAN_TESTS_TOOL_LIBREOFFICE_H_
-#define QUELDRAN_TESTS_TOOL_LIBREOFFICE_H_
+// Whether the programs that the interoperability tests run tables through
+// are here: each such test skips with a message naming what is missing.
+#ifndef QUELDRAN_TESTS_TOOL_OTHER_PROGRAMS_H_
+#define QUELDRAN_TESTS_TOOL_OTHER_PROGRAMS_H_
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
+
+// Whether `command` exits 0; its output is thrown away.
+inline bool Works(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Why LibreOffice cannot save dBase tables on this machine, or "" when it
 // can: Calc saves them through the dBase driver of LibreOffice Base, which
@@ -32,4 +38,4 @@ inline std::string LibreOfficeMissing() {
 
 }  // namespace queldran::testing
 
-#endif  // QUELDRAN_TESTS_TOOL_LIBREOFFICE_H_
+#endif  // QUELDRAN_TESTS_TOOL_OTHER_PROGRAMS_H_

@@ -194,8 +194,10 @@ const ConfigCase kConfigCases[] = {
      "TBBS_PATH=HOST does not end in \"\\\" or \"/\": queldran puts it "
      "straight in front of the file names (HOSTUSERLOG.BBS)"},
     {"ERROR_LOG=C:\\TBBS\\ERROR.LOG",
-     "ERROR_LOG=C:\\TBBS\\ERROR.LOG names a drive; this host has no drive "
-     "letters, so queldran cannot open it"},
+     "ERROR_LOG=C:\\TBBS\\ERROR.LOG names drive C: that names no folder "
+     "here, so queldran cannot open it (set QUELDRAN_DRIVE_C=dir)"},
+    // A drive that names a folder (mapped, or the host's own) is fine.
+    {"DBF_USERLOG=D:USERLOG.DBF", ""},
     {"DBF_USERLOG=data/a-very-long-directory-name/USERLOG.DBF",
      "the value of DBF_USERLOG has 43 characters; queldran keeps the first "
      "40, \"DATA/A-VERY-LONG-DIRECTORY-NAME/USERLOG.\""},
@@ -208,10 +210,14 @@ const ConfigCase kConfigCases[] = {
     {"", ""},
 };
 
+// Drive C: names nothing, every other letter a folder.
+bool OnlyCUnmapped(char letter) { return letter == 'C'; }
+
 TEST(ConfigWarningsTest, EachDoubtfulLineIsNamed) {
   for (const ConfigCase& c : kConfigCases) {
     std::vector<std::string> w =
-        tool::ConfigWarnings(std::string("MODE=UPDATE\r\n") + c.line + "\r\n");
+        tool::ConfigWarnings(std::string("MODE=UPDATE\r\n") + c.line + "\r\n",
+                             OnlyCUnmapped);
     if (*c.warning == '\0') {
       EXPECT_TRUE(w.empty()) << c.line << ": " << (w.empty() ? "" : w[0]);
     } else {
@@ -221,7 +227,8 @@ TEST(ConfigWarningsTest, EachDoubtfulLineIsNamed) {
   }
   // Lines end as queldran ends them: LF alone too, and a Ctrl-Z ends the
   // file.
-  EXPECT_EQ(tool::ConfigWarnings("A=1\nMODE=UPDATE\r\nB=2\x1A" "C=3\r\n"),
+  EXPECT_EQ(tool::ConfigWarnings("A=1\nMODE=UPDATE\r\nB=2\x1A" "C=3\r\n",
+                                 OnlyCUnmapped),
             (std::vector<std::string>{
                 "line 1: unknown key \"A\": queldran ignores the line",
                 "line 3: unknown key \"B\": queldran ignores the line"}));

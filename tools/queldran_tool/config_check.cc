@@ -1,6 +1,7 @@
 #include "config_check.h"
 
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "text/text_helpers.h"
 
 namespace queldran::tool {
@@ -28,11 +29,6 @@ bool IsKey(std::string_view key) {
   return false;
 }
 
-bool HasDrive(std::string_view v) {
-  return v.size() >= 2 && v[1] == ':' &&
-         ((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z'));
-}
-
 std::string Quoted(std::string_view cp437) {
   return "\"" + Cp437ToUtf8(cp437) + "\"";
 }
@@ -55,7 +51,9 @@ std::vector<std::string> ConfigLines(std::string_view text) {
   return lines;
 }
 
-void CheckLine(const std::string& line, std::vector<std::string>* warnings) {
+void CheckLine(const std::string& line,
+               const std::function<bool(char)>& driveUnmapped,
+               std::vector<std::string>* warnings) {
   size_t equal = line.find('=');
   size_t semicolon = line.find(';');
   if (line.empty() || semicolon == 0 || equal == std::string::npos) return;
@@ -118,22 +116,25 @@ void CheckLine(const std::string& line, std::vector<std::string>* warnings) {
                         "straight in front of the file names (" +
                         Cp437ToUtf8(value) + "USERLOG.BBS)");
   }
+  // Values arrive upper-cased, so the letter is too.
   if ((key == "TBBS_PATH" || key == "ERROR_LOG" || key == "DBF_USERLOG") &&
-      HasDrive(value)) {
-    warnings->push_back(key + "=" + Cp437ToUtf8(value) +
-                        " names a drive; this host has no drive letters, so "
-                        "queldran cannot open it");
+      HasDriveLetter(value) && driveUnmapped(value[0])) {
+    warnings->push_back(key + "=" + Cp437ToUtf8(value) + " names drive " +
+                        value[0] +
+                        ": that names no folder here, so queldran cannot "
+                        "open it (set QUELDRAN_DRIVE_" + value[0] + "=dir)");
   }
 }
 
 }  // namespace
 
-std::vector<std::string> ConfigWarnings(std::string_view text) {
+std::vector<std::string> ConfigWarnings(
+    std::string_view text, const std::function<bool(char)>& driveUnmapped) {
   std::vector<std::string> warnings;
   std::vector<std::string> lines = ConfigLines(text);
   for (size_t n = 0; n < lines.size(); ++n) {
     std::vector<std::string> found;
-    CheckLine(lines[n], &found);
+    CheckLine(lines[n], driveUnmapped, &found);
     for (const std::string& w : found) {
       warnings.push_back("line " + std::to_string(n + 1) + ": " + w);
     }

@@ -4,6 +4,7 @@
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_CONFIG_CHECK_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_CONFIG_CHECK_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,11 @@ namespace queldran::tool {
 // key, blanks around "=" or at the end of a value, a MODE other than
 // UPDATE, APPEND or OVERWRITE, DEBUG other than TRUE or ON,
 // OVERWRITE_POINTERS other than TRUE, a TBBS_PATH without its closing
-// "\" or "/", a drive letter (this host has none), a value longer than the
-// 40 characters queldran keeps.
-std::vector<std::string> ConfigWarnings(std::string_view text);
+// "\" or "/", a drive letter that names nothing here (`driveUnmapped`
+// answers for a letter, upper case: Env::UnmappedDrive), a value longer
+// than the 40 characters queldran keeps.
+std::vector<std::string> ConfigWarnings(
+    std::string_view text, const std::function<bool(char)>& driveUnmapped);
 
 }  // namespace queldran::tool
 

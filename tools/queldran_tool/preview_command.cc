@@ -169,7 +169,10 @@ class PreviewRun {
         ReadFileBytes(io_.env, name, &text) != kIoOk) {
       return;
     }
-    for (const std::string& w : ConfigWarnings(text)) {
+    const auto unmapped = [this](char letter) {
+      return io_.env.UnmappedDrive(letter);
+    };
+    for (const std::string& w : ConfigWarnings(text, unmapped)) {
       io_.out << "preview: warning: " << name << " " << w << "\n";
     }
   }

@@ -66,9 +66,7 @@ std::string_view FieldBytes(const RunState& rs, uint16_t position,
 
 std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
                               int16_t width) {
-  std::string_view text = FieldBytes(rs, position, width);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  return WithoutTrailingBlanks(FieldBytes(rs, position, width));
 }
 
 Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {

@@ -3,10 +3,9 @@
 // come out in the order its fields stand in the table.
 #include "convert/import_record.h"
 
-#include <cstring>
-
 #include "convert/field_decode.h"
 #include "driver/run_state.h"
+#include "text/text_helpers.h"
 
 namespace queldran {
 
@@ -102,21 +101,10 @@ inline uint8_t Flag(const RunState& rs, uint16_t position) {
   return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? 1 : 0;
 }
 
-// FieldText: without the blanks at its end.  Most text fields are short
-// names or empty in fields of 30, so the blanks are dropped eight at a
-// time first.
+// FieldText.
 inline std::string_view Trimmed(const RunState& rs, uint16_t position,
                                 uint8_t width) {
-  std::string_view text = At(rs, position, width);
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-  while (text.size() >= 8) {
-    uint64_t tail;
-    std::memcpy(&tail, text.data() + text.size() - 8, 8);
-    if (tail != kEightBlanks) break;
-    text.remove_suffix(8);
-  }
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  return WithoutTrailingBlanks(At(rs, position, width));
 }
 
 // Steps of the repeated fields.

@@ -2,8 +2,6 @@
 // the date and time texts.  The file questions live in file_helpers.cc.
 #include "text/text_helpers.h"
 
-#include <cstring>
-
 namespace queldran {
 
 namespace {
@@ -129,16 +127,7 @@ Text TrimChar(char side, char ch, std::string_view text) {
       while (!text.empty() && text.front() == ch) text.remove_prefix(1);
       return Text(text);
     case 'R':
-      // Long runs of blanks (a text field of 64 left empty) go eight at a
-      // time.
-      if (ch == ' ') {
-        while (text.size() >= 8) {
-          uint64_t tail;
-          std::memcpy(&tail, text.data() + text.size() - 8, 8);
-          if (tail != 0x2020202020202020ull) break;
-          text.remove_suffix(8);
-        }
-      }
+      if (ch == ' ') return Text(WithoutTrailingBlanks(text));
       while (!text.empty() && text.back() == ch) text.remove_suffix(1);
       return Text(text);
     case 'B':

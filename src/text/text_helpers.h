@@ -8,6 +8,7 @@
 #define QUELDRAN_TEXT_TEXT_HELPERS_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/env.h"
@@ -38,6 +39,21 @@ Text UpperCaseText(std::string_view text);
 // side L, R, B (both) or A (all), in either case; any other side gives the
 // text unchanged.
 Text TrimChar(char side, char ch, std::string_view text);
+
+// `text` without the blanks at its end.  Inline, and long runs of blanks
+// (a text field left empty) dropped eight at a time, because every text
+// field of every record is trimmed so.
+inline std::string_view WithoutTrailingBlanks(std::string_view text) {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  while (text.size() >= 8) {
+    uint64_t tail;
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    if (tail != kEightBlanks) break;
+    text.remove_suffix(8);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 // 0 gives "", 1..80 that many copies, above 80 a single character.
 Pstr<80> Replicate(uint8_t count, char ch);

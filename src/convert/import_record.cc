@@ -25,27 +25,11 @@ std::string_view At(const RunState& rs, uint16_t position, uint8_t width) {
       reinterpret_cast<const char*>(rs.dbfRecord.data()) + position, width);
 }
 
-// Blanks only (0, as an invalid number gives), or blanks and then at most
-// nine digits to the end: *value, and true.
-inline bool PlainNumber(std::string_view text, int32_t* value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (text.size() - i > 9) return false;
-  uint32_t v = 0;
-  for (; i < text.size(); ++i) {
-    const uint32_t d = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  *value = static_cast<int32_t>(v);
-  return true;
-}
-
 // FieldNumber.
 inline int32_t Number(RunState& rs, uint16_t position, uint8_t width,
                       int32_t limit, std::string_view name) {
   int32_t v = 0;
-  if (PlainNumber(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
+  if (PlainDecimal(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
     return v;
   }
   return FieldNumber(rs, position, width, limit, name);
@@ -67,7 +51,7 @@ inline uint16_t Word(RunState& rs, uint16_t position, uint8_t width,
 inline uint8_t Small(RunState& rs, uint16_t position, uint8_t width,
                      uint8_t limit) {
   int32_t v = 0;
-  if (PlainNumber(At(rs, position, width), &v) &&
+  if (PlainDecimal(At(rs, position, width), &v) &&
       (limit == 0 || static_cast<uint8_t>(v) <= limit)) {
     return static_cast<uint8_t>(v);
   }

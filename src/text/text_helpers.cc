@@ -69,21 +69,10 @@ Text IntToText(int32_t value) {
 }
 
 int32_t TextToLong(std::string_view text) {
+  int32_t plain = 0;
+  if (PlainDecimal(text, &plain)) return plain;
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  // Nearly every number field is blanks and then at most nine digits, which
-  // cannot leave the range: such a text is read in one pass.  Anything
-  // else takes the full way below.
-  if (i < text.size() && text.size() - i <= 9) {
-    uint32_t v = 0;
-    size_t j = i;
-    for (; j < text.size(); ++j) {
-      const uint32_t d = static_cast<uint8_t>(text[j]) - uint32_t{'0'};
-      if (d > 9) break;
-      v = v * 10 + d;
-    }
-    if (j == text.size()) return static_cast<int32_t>(v);
-  }
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';

@@ -24,6 +24,25 @@ Text IntToText(int32_t value);
 // number and gives 0.  Decimal magnitudes above 2147483647 are invalid.
 int32_t TextToLong(std::string_view text);
 
+// The shape nearly every number field has: blanks, then at most nine
+// decimal digits to the end (or blanks alone, which read as 0).  Such a
+// text cannot leave the range, so it is read in one pass into *value, as
+// TextToLong reads it; false for any other text.  Inline, because every
+// number field of every record is tried so first.
+inline bool PlainDecimal(std::string_view text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.size() - i > 9) return false;
+  uint32_t v = 0;
+  for (; i < text.size(); ++i) {
+    const uint32_t d = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
 // TextToLong, kept to its low 16 bits as a signed value ("65535" is -1).
 int16_t TextToInt(std::string_view text);
 

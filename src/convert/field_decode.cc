@@ -179,13 +179,11 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
     clear = static_cast<uint8_t>(clear << 1 | (action & kFlagClear) >> 1);
     seen |= action;
   }
-  const bool strange = (seen & kFlagStrange) != 0;
   // One warning for each strange character, all of them after the scan:
   // nothing else happens between them, so the log reads the same.
-  if (strange) {
-    for (int i = 0; i < 8 && i < text.Length(); ++i) {
-      const char c = static_cast<char>(text[i]);
-      if (c != 'x' && c != 'X' && c != '.' && c != '-') {
+  if ((seen & kFlagStrange) != 0) {
+    for (int i = 0; i < n; ++i) {
+      if (kFlagActions[text[i]] & kFlagStrange) {
         WarnStrangeFlag(rs, text, letter);
       }
     }

@@ -26,6 +26,17 @@ constexpr int kMaxOpenFiles = 32;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Where the last component of `name` starts: after its last separator, or
+// after the drive of "C:NAME".
+size_t LastComponentStart(const std::string& name) {
+  size_t cut = name.size();
+  while (cut > 0 && !IsSeparator(name[cut - 1]) &&
+         !(cut == 2 && HasDriveLetter(name))) {
+    --cut;
+  }
+  return cut;
+}
+
 uint8_t LastError() { return DosErrorFromWin32(GetLastError()); }
 
 // One open file.  Every handle call goes through these few helpers, so a
@@ -241,12 +252,7 @@ class WindowsEnv : public Env {
   // NTFS commits directory entries through its journal, and renames are
   // written through; what is left to check is that the directory is there.
   uint8_t SyncDirectoryOf(const std::string& name) override {
-    size_t cut = name.size();
-    while (cut > 0 && !IsSeparator(name[cut - 1]) &&
-           !(cut == 2 && HasDriveLetter(name))) {
-      --cut;
-    }
-    const std::string directory = name.substr(0, cut);
+    const std::string directory = name.substr(0, LastComponentStart(name));
     const std::wstring path = HostPath(directory.empty() ? "." : directory);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -258,11 +264,7 @@ class WindowsEnv : public Env {
 
   bool FindFirst(const std::string& pattern) override {
     if (NamesNoEntry(pattern)) return false;
-    size_t cut = pattern.size();
-    while (cut > 0 && !IsSeparator(pattern[cut - 1]) &&
-           !(cut == 2 && HasDriveLetter(pattern))) {
-      --cut;
-    }
+    const size_t cut = LastComponentStart(pattern);
     const std::string last = pattern.substr(cut);
     if (!HasWildcards(last)) {
       return GetFileAttributesW(HostPath(pattern).c_str()) !=

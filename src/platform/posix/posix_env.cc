@@ -257,12 +257,7 @@ class PosixEnv : public Env {
 
   uint8_t RenameFile(const std::string& from, const std::string& to) override {
     ResolvedName source, target;
-    uint8_t err = ResolveExisting(from, &source);
-    if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, drives_, to, &target);
-    if (err != kIoOk) return err;
-    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
-    if (target.last.empty()) return kIoFileNotFound;
+    if (uint8_t err = ResolveMove(from, to, &source, &target)) return err;
     // The target's name also matches a spelling that differs in case only:
     // on DOS that was the same file, so it counts as taken.
     if (target.exists) return kIoAccessDenied;
@@ -282,12 +277,7 @@ class PosixEnv : public Env {
 
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
     ResolvedName source, target;
-    uint8_t err = ResolveExisting(from, &source);
-    if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, drives_, to, &target);
-    if (err != kIoOk) return err;
-    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
-    if (target.last.empty()) return kIoFileNotFound;
+    if (uint8_t err = ResolveMove(from, to, &source, &target)) return err;
     struct stat st;
     if (target.exists && lstat(target.Path().c_str(), &st) == 0 &&
         S_ISDIR(st.st_mode)) {
@@ -401,6 +391,19 @@ class PosixEnv : public Env {
     uint8_t err = ResolveDosName(workingDirectory_, drives_, name, resolved);
     if (err != kIoOk) return err;
     if (resolved->last.empty() || !resolved->exists) return kIoFileNotFound;
+    return kIoOk;
+  }
+
+  // Both names of a rename or replace: a source that exists, a target
+  // that names an entry, and the two on one drive.
+  uint8_t ResolveMove(const std::string& from, const std::string& to,
+                      ResolvedName* source, ResolvedName* target) {
+    uint8_t err = ResolveExisting(from, source);
+    if (err != kIoOk) return err;
+    err = ResolveDosName(workingDirectory_, drives_, to, target);
+    if (err != kIoOk) return err;
+    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
+    if (target->last.empty()) return kIoFileNotFound;
     return kIoOk;
   }
 

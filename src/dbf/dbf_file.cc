@@ -1,8 +1,9 @@
 // USERLOG.DBF: the user counts, the four layout checks, and the forward
 // reading of its 838-byte records.  The checks trust nothing the file
-// says about itself beyond what they test; every read goes into the one
-// fixed DbfRecord buffer and a short read ends the run, so a damaged or
-// hostile file can only stop the run with its message.
+// says about itself beyond what they test; every record reaches the one
+// fixed DbfRecord buffer (the records through a fixed read-ahead block),
+// and a short read ends the run, so a damaged or hostile file can only
+// stop the run with its message.
 #include "dbf/dbf_file.h"
 
 #include <cstring>

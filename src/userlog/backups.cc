@@ -81,10 +81,6 @@ void WriteFreshUserlog(RunState& rs, const Text& name) {
   CloseUserlog(rs);
 }
 
-}  // namespace
-
-namespace {
-
 // A missing file's report says where it was looked for: a TBBS_PATH
 // without its closing "\" shows as the name run together.
 [[noreturn]] void MissingFile(RunState& rs, const char* key,

@@ -343,7 +343,6 @@ class PosixEnv : public Env {
     return r;
   }
 
-
   // A terminal whose terminfo entry cannot place the cursor would show
   // nothing of the screen; the run then writes its lines to standard
   // error as it does in batch.

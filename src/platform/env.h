@@ -76,6 +76,13 @@ struct ScreenImage {
 // key) gives 0 followed by its scan code.
 constexpr int kNoMoreKeys = -1;
 
+// The scan codes that every backend delivers for the keys a terminal or
+// console knows (F11 and F12 as the enhanced keyboard's 133 and 134).
+constexpr int kScanShiftTab = 15, kScanF1 = 59, kScanHome = 71, kScanUp = 72,
+              kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
+              kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
+              kScanF11 = 133, kScanF12 = 134;
+
 class Env {
  public:
   virtual ~Env() = default;

@@ -24,13 +24,11 @@ namespace {
 constexpr FileHandle kFirstHandle = 5;
 constexpr int kMaxOpenFiles = 32;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Where the last component of `name` starts: after its last separator, or
 // after the drive of "C:NAME".
 size_t LastComponentStart(const std::string& name) {
   size_t cut = name.size();
-  while (cut > 0 && !IsSeparator(name[cut - 1]) &&
+  while (cut > 0 && !IsDosSeparator(name[cut - 1]) &&
          !(cut == 2 && HasDriveLetter(name))) {
     --cut;
   }
@@ -386,7 +384,7 @@ class WindowsEnv : public Env {
   // An empty name, a name that ends in a separator or a bare drive ("C:")
   // names a directory at most, never a file.
   static bool NamesNoEntry(const std::string& name) {
-    return name.empty() || IsSeparator(name.back()) ||
+    return name.empty() || IsDosSeparator(name.back()) ||
            (name.size() == 2 && HasDriveLetter(name));
   }
 
@@ -396,11 +394,11 @@ class WindowsEnv : public Env {
   // directory, as on DOS.
   std::wstring HostPath(const std::string& name) const {
     const bool relative =
-        !HasDriveLetter(name) && !(name.size() > 0 && IsSeparator(name[0]));
+        !HasDriveLetter(name) && !(name.size() > 0 && IsDosSeparator(name[0]));
     std::string full = name;
     if (relative && workingDirectory_ != ".") {
       full = workingDirectory_;
-      if (!IsSeparator(full.back())) full += '\\';
+      if (!IsDosSeparator(full.back())) full += '\\';
       full += name;
     }
     return WideFromCp437Name(full);

@@ -38,6 +38,11 @@ namespace queldran {
 // An open file; kNoFile when nothing is open.
 using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
+// Every Env numbers its handles from 5 as DOS numbered them (0..4 being
+// its standard devices) and keeps at most 32 open, about as many as a
+// FILES= line allowed, so a leak of handles shows on each of them alike.
+constexpr FileHandle kFirstFileHandle = 5;
+constexpr int kMaxOpenFiles = 32;
 
 enum class OpenMode : uint8_t {
   kRead,       // text files read line by line (the configuration file)

@@ -22,11 +22,6 @@ namespace queldran {
 
 namespace {
 
-// Handles are numbered from 5 as DOS numbered them (0..4 being its
-// standard devices); the table is about as large as a FILES= line allowed.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kMaxOpenFiles = 32;
-
 // The position of a regular file is kept here rather than in the kernel:
 // a seek is then no system call, and each transfer is one pread or pwrite
 // at the position.  A user record's update (seek, read, seek, write) costs
@@ -380,7 +375,7 @@ class PosixEnv : public Env {
 
  private:
   OpenFileSlot* Slot(FileHandle file) {
-    int i = file - kFirstHandle;
+    int i = file - kFirstFileHandle;
     if (i < 0 || i >= kMaxOpenFiles || files_[i].fd < 0) return nullptr;
     return &files_[i];
   }
@@ -427,7 +422,7 @@ class PosixEnv : public Env {
     files_[i].positioned = S_ISREG(st.st_mode);
     files_[i].position = 0;
     files_[i].unstarted = 0;
-    *out = kFirstHandle + i;
+    *out = kFirstFileHandle + i;
     return kIoOk;
   }
 

@@ -19,11 +19,6 @@ namespace queldran {
 
 namespace {
 
-// Handles are numbered from 5 as DOS numbered them (0..4 being its
-// standard devices); the table is about as large as a FILES= line allowed.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kMaxOpenFiles = 32;
-
 // Where the last component of `name` starts: after its last separator, or
 // after the drive of "C:NAME".
 size_t LastComponentStart(const std::string& name) {
@@ -376,7 +371,7 @@ class WindowsEnv : public Env {
 
  private:
   OpenFileSlot* Slot(FileHandle file) {
-    const int i = file - kFirstHandle;
+    const int i = file - kFirstFileHandle;
     if (i < 0 || i >= kMaxOpenFiles || !files_[i].IsOpen()) return nullptr;
     return &files_[i];
   }
@@ -418,7 +413,7 @@ class WindowsEnv : public Env {
     if (h == INVALID_HANDLE_VALUE) return LastError();
     files_[i].handle = h;
     files_[i].mode = mode;
-    *out = kFirstHandle + i;
+    *out = kFirstFileHandle + i;
     return kIoOk;
   }
 

@@ -180,7 +180,8 @@ class Env {
   // without regard to the case of a to z; as on DOS, a pattern that ends
   // in ".*" also matches a name without a dot ("*.*" matches every name).
   // "." and ".." are found only when named, never by a wildcard.  False
-  // for a drive name.
+  // for a bare drive ("C:") and for any name on a drive that names nothing
+  // here.
   virtual bool FindFirst(const std::string& pattern) = 0;
 
   // True when `letter` is a drive that this host could map to a folder but

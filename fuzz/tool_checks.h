@@ -18,6 +18,7 @@
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "tool.h"
+#include "user_export.h"
 
 namespace queldran::fuzz {
 
@@ -83,9 +84,7 @@ inline void CheckWrittenTable(const char* target, const std::string& bytes,
         ToolExpect(v.empty() || v == "T" || v == "F" || v == "?", target,
                    "a flag other than T, F, blank or ?");
       }
-      std::string_view name = f.name;
-      if (flagsKept && name.size() == 8 && name[0] == 'A' &&
-          name.ends_with("_FLAGS")) {
+      if (flagsKept && tool::IsAFlagField(f)) {
         ToolExpect(v.find(' ') == std::string::npos, target,
                    "a blank in an A-flag text");
       }

@@ -79,7 +79,7 @@ Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
 
 uint8_t FieldFlag(const RunState& rs, uint16_t position) {
   const std::string_view c = FieldBytes(rs, position, 1);
-  return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
+  return c.size() == 1 && IsTrueFlag(static_cast<uint8_t>(c[0])) ? 1 : 0;
 }
 
 namespace {

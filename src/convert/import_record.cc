@@ -81,8 +81,7 @@ inline PackedDateTime DateTime(RunState& rs, uint16_t position) {
 
 // FieldFlag.
 inline uint8_t Flag(const RunState& rs, uint16_t position) {
-  const uint8_t c = rs.dbfRecord[position];
-  return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? 1 : 0;
+  return IsTrueFlag(rs.dbfRecord[position]) ? 1 : 0;
 }
 
 // FieldText.

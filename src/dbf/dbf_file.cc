@@ -42,8 +42,9 @@ uint16_t Le16(const DbfRecord& r, int at) {
 
 // The whole quotient is held to the limit, not just its low 16 bits that
 // the counter keeps: a file of 65536 records or more would otherwise wrap
-// round to a small count and pass.  A negative quotient (a dBase file
-// shorter than its header) is far above the limit as an unsigned number.
+// round to a small count and pass.  A negative quotient would be far above
+// the limit as an unsigned number (CountUsers refuses a dBase file shorter
+// than its header before it counts).
 bool OverLimit(int32_t count) {
   return static_cast<uint32_t>(count) > kUserLimit;
 }

@@ -148,12 +148,13 @@ class Env {
   virtual uint8_t RenameFile(const std::string& from,
                              const std::string& to) = 0;
 
-  // Moves a file over another in one step (rename(2)): at every moment
-  // the target's name holds either the file it held or the one moved onto
-  // it, never nothing, also across a crash.  A target that does not exist
-  // is made; one that differs only in case is the one replaced, as on DOS.
-  // A directory cannot be replaced (5).  This is how a whole new file
-  // takes the place of one the host needs.
+  // Moves a file over another in one step (as rename(2) and MoveFileEx
+  // with MOVEFILE_REPLACE_EXISTING do): at every moment the target's name
+  // holds either the file it held or the one moved onto it, never nothing,
+  // also across a crash.  A target that does not exist is made; one that
+  // differs only in case is the one replaced, as on DOS.  A directory
+  // cannot be replaced (5).  This is how a whole new file takes the place
+  // of one the host needs.
   virtual uint8_t ReplaceFile(const std::string& from,
                               const std::string& to) = 0;
 

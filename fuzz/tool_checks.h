@@ -7,12 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
 #include "dbf/dbf_table.h"
+#include "platform/mem_env.h"
+#include "platform/test_env.h"
+#include "tool.h"
+#include "user_export.h"
 
 namespace queldran::fuzz {
 
@@ -78,14 +84,39 @@ inline void CheckWrittenTable(const char* target, const std::string& bytes,
         ToolExpect(v.empty() || v == "T" || v == "F" || v == "?", target,
                    "a flag other than T, F, blank or ?");
       }
-      std::string_view name = f.name;
-      if (flagsKept && name.size() == 8 && name[0] == 'A' &&
-          name.ends_with("_FLAGS")) {
+      if (flagsKept && tool::IsAFlagField(f)) {
         ToolExpect(v.find(' ') == std::string::npos, target,
                    "a blank in an A-flag text");
       }
     }
   }
+}
+
+// One run of the tool, `args` (its subcommand first, the table it writes
+// named OUT.DBF), over a board in memory that holds only `input` under
+// `inputName`, with every check above.
+inline void CheckToolRun(const char* target,
+                         const std::vector<std::string>& args,
+                         const char* inputName, std::string_view input,
+                         bool flagsKept) {
+  MemEnv files;
+  TestEnv env(files);
+  files.PutFile(inputName, input);
+  std::ostringstream out, err;
+  int code = tool::RunTool(args, env, out, err);
+  ToolExpect(code == 0 || code == 1, target, "an exit code other than 0 or 1");
+  ToolExpect(Printable(out.str()) && Printable(err.str()), target,
+             "a control character in the tool's output");
+  std::string written = files.GetFile("OUT.DBF");
+  if (code != 0) {
+    if (!written.empty()) {
+      const std::string what = "a failed " + args[0] + " wrote a table";
+      ToolExpect(false, target, what.c_str());
+    }
+    return;
+  }
+  CheckWrittenTable(target, written, flagsKept);
+  ToolExpect(files.OpenCount() == 0, target, "a file left open");
 }
 
 }  // namespace queldran::fuzz

@@ -66,9 +66,7 @@ std::string_view FieldBytes(const RunState& rs, uint16_t position,
 
 std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
                               int16_t width) {
-  std::string_view text = FieldBytes(rs, position, width);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  return WithoutTrailingBlanks(FieldBytes(rs, position, width));
 }
 
 Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
@@ -81,7 +79,7 @@ Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
 
 uint8_t FieldFlag(const RunState& rs, uint16_t position) {
   const std::string_view c = FieldBytes(rs, position, 1);
-  return c == "T" || c == "t" || c == "Y" || c == "y" ? 1 : 0;
+  return c.size() == 1 && IsTrueFlag(static_cast<uint8_t>(c[0])) ? 1 : 0;
 }
 
 namespace {
@@ -181,13 +179,11 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
     clear = static_cast<uint8_t>(clear << 1 | (action & kFlagClear) >> 1);
     seen |= action;
   }
-  const bool strange = (seen & kFlagStrange) != 0;
   // One warning for each strange character, all of them after the scan:
   // nothing else happens between them, so the log reads the same.
-  if (strange) {
-    for (int i = 0; i < 8 && i < text.Length(); ++i) {
-      const char c = static_cast<char>(text[i]);
-      if (c != 'x' && c != 'X' && c != '.' && c != '-') {
+  if ((seen & kFlagStrange) != 0) {
+    for (int i = 0; i < n; ++i) {
+      if (kFlagActions[text[i]] & kFlagStrange) {
         WarnStrangeFlag(rs, text, letter);
       }
     }

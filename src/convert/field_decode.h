@@ -26,6 +26,11 @@ std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
 Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width);
 Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width);
 uint8_t FieldFlag(const RunState& rs, uint16_t position);
+// The letters a flag field is true with (T, t, Y, y); inline for the
+// record decoder, which reads every flag of every record where it stands.
+inline bool IsTrueFlag(uint8_t c) {
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
 uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
                          uint8_t limit);
 // `name` is only read for a warning; it is cut to its first 10 characters.

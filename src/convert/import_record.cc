@@ -3,10 +3,9 @@
 // come out in the order its fields stand in the table.
 #include "convert/import_record.h"
 
-#include <cstring>
-
 #include "convert/field_decode.h"
 #include "driver/run_state.h"
+#include "text/text_helpers.h"
 
 namespace queldran {
 
@@ -26,27 +25,11 @@ std::string_view At(const RunState& rs, uint16_t position, uint8_t width) {
       reinterpret_cast<const char*>(rs.dbfRecord.data()) + position, width);
 }
 
-// Blanks only (0, as an invalid number gives), or blanks and then at most
-// nine digits to the end: *value, and true.
-inline bool PlainNumber(std::string_view text, int32_t* value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (text.size() - i > 9) return false;
-  uint32_t v = 0;
-  for (; i < text.size(); ++i) {
-    const uint32_t d = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  *value = static_cast<int32_t>(v);
-  return true;
-}
-
 // FieldNumber.
 inline int32_t Number(RunState& rs, uint16_t position, uint8_t width,
                       int32_t limit, std::string_view name) {
   int32_t v = 0;
-  if (PlainNumber(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
+  if (PlainDecimal(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
     return v;
   }
   return FieldNumber(rs, position, width, limit, name);
@@ -68,7 +51,7 @@ inline uint16_t Word(RunState& rs, uint16_t position, uint8_t width,
 inline uint8_t Small(RunState& rs, uint16_t position, uint8_t width,
                      uint8_t limit) {
   int32_t v = 0;
-  if (PlainNumber(At(rs, position, width), &v) &&
+  if (PlainDecimal(At(rs, position, width), &v) &&
       (limit == 0 || static_cast<uint8_t>(v) <= limit)) {
     return static_cast<uint8_t>(v);
   }
@@ -98,25 +81,13 @@ inline PackedDateTime DateTime(RunState& rs, uint16_t position) {
 
 // FieldFlag.
 inline uint8_t Flag(const RunState& rs, uint16_t position) {
-  const uint8_t c = rs.dbfRecord[position];
-  return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? 1 : 0;
+  return IsTrueFlag(rs.dbfRecord[position]) ? 1 : 0;
 }
 
-// FieldText: without the blanks at its end.  Most text fields are short
-// names or empty in fields of 30, so the blanks are dropped eight at a
-// time first.
+// FieldText.
 inline std::string_view Trimmed(const RunState& rs, uint16_t position,
                                 uint8_t width) {
-  std::string_view text = At(rs, position, width);
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-  while (text.size() >= 8) {
-    uint64_t tail;
-    std::memcpy(&tail, text.data() + text.size() - 8, 8);
-    if (tail != kEightBlanks) break;
-    text.remove_suffix(8);
-  }
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  return WithoutTrailingBlanks(At(rs, position, width));
 }
 
 // Steps of the repeated fields.

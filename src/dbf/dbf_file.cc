@@ -1,8 +1,9 @@
 // USERLOG.DBF: the user counts, the four layout checks, and the forward
 // reading of its 838-byte records.  The checks trust nothing the file
-// says about itself beyond what they test; every read goes into the one
-// fixed DbfRecord buffer and a short read ends the run, so a damaged or
-// hostile file can only stop the run with its message.
+// says about itself beyond what they test; every record reaches the one
+// fixed DbfRecord buffer (the records through a fixed read-ahead block),
+// and a short read ends the run, so a damaged or hostile file can only
+// stop the run with its message.
 #include "dbf/dbf_file.h"
 
 #include <cstring>
@@ -41,8 +42,9 @@ uint16_t Le16(const DbfRecord& r, int at) {
 
 // The whole quotient is held to the limit, not just its low 16 bits that
 // the counter keeps: a file of 65536 records or more would otherwise wrap
-// round to a small count and pass.  A negative quotient (a dBase file
-// shorter than its header) is far above the limit as an unsigned number.
+// round to a small count and pass.  A negative quotient would be far above
+// the limit as an unsigned number (CountUsers refuses a dBase file shorter
+// than its header before it counts).
 bool OverLimit(int32_t count) {
   return static_cast<uint32_t>(count) > kUserLimit;
 }

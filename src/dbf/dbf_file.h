@@ -19,8 +19,10 @@ constexpr uint16_t kUserLimit = 25000;
 void OpenDbf(RunState& rs);
 void CloseDbf(RunState& rs);
 
-// Sets bbsUserCount and dbfUserCount from the two file sizes and refuses
-// more than kUserLimit users in either file.
+// Sets bbsUserCount and dbfUserCount from the two file sizes.  Refuses a
+// table that cannot be opened or is shorter than its header, and more than
+// kUserLimit users in either file (in USERLOG.BBS not in an overwrite run,
+// which keeps only its record 0).
 void CountUsers(RunState& rs);
 
 // Opens the dBase file and checks its size, header length, record length
@@ -31,7 +33,8 @@ void ValidateDbf(RunState& rs);
 // Positions at record n (from 0): byte 4033 + 838 * n.
 void SeekDbfRecord(RunState& rs, uint16_t n);
 
-// The next 838 bytes into rs.dbfRecord; fewer end the run.
+// The next 838 bytes into rs.dbfRecord, read ahead in blocks; fewer end
+// the run at the record that did not arrive whole.
 void ReadDbfRecord(RunState& rs);
 
 }  // namespace queldran

@@ -134,6 +134,19 @@ size_t DecodeUtf8(std::string_view text, size_t i, uint32_t* cp) {
 
 const char* Cp437Utf8(uint8_t b) { return Table().text[b]; }
 
+uint16_t Cp437CodePoint(uint8_t b) { return kGlyphs[b]; }
+
+bool Cp437ByteOf(uint32_t cp, uint8_t* b) {
+  if (cp > 0xFFFF) return false;
+  const auto& reverse = Table().reverse;
+  const auto it = std::lower_bound(
+      reverse.begin(), reverse.end(),
+      std::pair<uint16_t, uint8_t>(static_cast<uint16_t>(cp), 0));
+  if (it == reverse.end() || it->first != cp) return false;
+  *b = it->second;
+  return true;
+}
+
 char Cp437Ascii(uint8_t b) {
   if (b >= 32 && b <= 126) return static_cast<char>(b);
   if (b < 32) return kAsciiLow[b];
@@ -157,23 +170,17 @@ std::string Cp437ToAscii(std::string_view cp437) {
 }
 
 bool Utf8ToCp437(std::string_view utf8, std::string* out, size_t* badOffset) {
-  const auto& reverse = Table().reverse;
   out->clear();
   out->reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp = 0;
-    size_t len = DecodeUtf8(utf8, i, &cp);
-    auto it = reverse.end();
-    if (len != 0 && cp <= 0xFFFF) {
-      it = std::lower_bound(
-          reverse.begin(), reverse.end(),
-          std::pair<uint16_t, uint8_t>(static_cast<uint16_t>(cp), 0));
-    }
-    if (it == reverse.end() || it->first != cp) {
+    const size_t len = DecodeUtf8(utf8, i, &cp);
+    uint8_t b = 0;
+    if (len == 0 || !Cp437ByteOf(cp, &b)) {
       if (badOffset != nullptr) *badOffset = i;
       return false;
     }
-    *out += static_cast<char>(it->second);
+    *out += static_cast<char>(b);
     i += len;
   }
   return true;

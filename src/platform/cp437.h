@@ -23,6 +23,14 @@ const char* Cp437Utf8(uint8_t b);
 // letter, anything else "?" or a look-alike.
 char Cp437Ascii(uint8_t b);
 
+// The code point of the glyph of byte b, the one Cp437Utf8 spells.
+uint16_t Cp437CodePoint(uint8_t b);
+
+// The byte whose glyph is the code point `cp`, also the control characters
+// U+0000..U+001F and U+007F as the bytes of the same value; false when
+// code page 437 has none.
+bool Cp437ByteOf(uint32_t cp, uint8_t* b);
+
 std::string Cp437ToUtf8(std::string_view cp437);
 std::string Cp437ToAscii(std::string_view cp437);
 

@@ -12,8 +12,6 @@ uint8_t FoldCase(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // 0..25 for a letter of either case, -1 for anything else.
 int DriveIndex(char letter) {
   uint8_t c = FoldCase(static_cast<uint8_t>(letter));
@@ -126,7 +124,7 @@ uint8_t StartOfDosName(const DriveMap& drives,
     }
     return kIoOk;
   }
-  *start = (!name.empty() && IsSeparator(name[0])) ? "/" : workingDirectory;
+  *start = (!name.empty() && IsDosSeparator(name[0])) ? "/" : workingDirectory;
   return kIoOk;
 }
 

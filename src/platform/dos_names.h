@@ -21,6 +21,9 @@
 
 namespace queldran {
 
+// "\" and "/" both separate the components of a name.
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
 // True for "X:..." with a letter X.
 bool HasDriveLetter(std::string_view name);
 

@@ -38,6 +38,11 @@ namespace queldran {
 // An open file; kNoFile when nothing is open.
 using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
+// Every Env numbers its handles from 5 as DOS numbered them (0..4 being
+// its standard devices) and keeps at most 32 open, about as many as a
+// FILES= line allowed, so a leak of handles shows on each of them alike.
+constexpr FileHandle kFirstFileHandle = 5;
+constexpr int kMaxOpenFiles = 32;
 
 enum class OpenMode : uint8_t {
   kRead,       // text files read line by line (the configuration file)
@@ -75,6 +80,13 @@ struct ScreenImage {
 // Ctrl-C gives 3, Enter 13, Esc 27; an extended key (cursor or function
 // key) gives 0 followed by its scan code.
 constexpr int kNoMoreKeys = -1;
+
+// The scan codes that every backend delivers for the keys a terminal or
+// console knows (F11 and F12 as the enhanced keyboard's 133 and 134).
+constexpr int kScanShiftTab = 15, kScanF1 = 59, kScanHome = 71, kScanUp = 72,
+              kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
+              kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
+              kScanF11 = 133, kScanF12 = 134;
 
 class Env {
  public:
@@ -136,12 +148,13 @@ class Env {
   virtual uint8_t RenameFile(const std::string& from,
                              const std::string& to) = 0;
 
-  // Moves a file over another in one step (rename(2)): at every moment
-  // the target's name holds either the file it held or the one moved onto
-  // it, never nothing, also across a crash.  A target that does not exist
-  // is made; one that differs only in case is the one replaced, as on DOS.
-  // A directory cannot be replaced (5).  This is how a whole new file
-  // takes the place of one the host needs.
+  // Moves a file over another in one step (as rename(2) and MoveFileEx
+  // with MOVEFILE_REPLACE_EXISTING do): at every moment the target's name
+  // holds either the file it held or the one moved onto it, never nothing,
+  // also across a crash.  A target that does not exist is made; one that
+  // differs only in case is the one replaced, as on DOS.  A directory
+  // cannot be replaced (5).  This is how a whole new file takes the place
+  // of one the host needs.
   virtual uint8_t ReplaceFile(const std::string& from,
                               const std::string& to) = 0;
 
@@ -168,7 +181,8 @@ class Env {
   // without regard to the case of a to z; as on DOS, a pattern that ends
   // in ".*" also matches a name without a dot ("*.*" matches every name).
   // "." and ".." are found only when named, never by a wildcard.  False
-  // for a drive name.
+  // for a bare drive ("C:") and for any name on a drive that names nothing
+  // here.
   virtual bool FindFirst(const std::string& pattern) = 0;
 
   // True when `letter` is a drive that this host could map to a folder but

@@ -9,10 +9,6 @@ namespace queldran {
 
 namespace {
 
-// As many as the real Env allows, so that a leak of handles shows.
-constexpr size_t kMaxOpenFiles = 32;
-constexpr FileHandle kFirstHandle = 5;
-
 bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':';
 }
@@ -45,8 +41,8 @@ int MemEnv::OpenCount() const {
 }
 
 MemEnv::Open* MemEnv::Slot(FileHandle file) {
-  const size_t i = static_cast<size_t>(file - kFirstHandle);
-  if (file < kFirstHandle || i >= open_.size() || open_[i].key.empty()) {
+  const size_t i = static_cast<size_t>(file - kFirstFileHandle);
+  if (file < kFirstFileHandle || i >= open_.size() || open_[i].key.empty()) {
     return nullptr;
   }
   return &open_[i];
@@ -55,10 +51,10 @@ MemEnv::Open* MemEnv::Slot(FileHandle file) {
 uint8_t MemEnv::Take(const std::string& key, OpenMode mode, FileHandle* out) {
   size_t i = 0;
   while (i < open_.size() && !open_[i].key.empty()) ++i;
-  if (i == kMaxOpenFiles) return kIoTooManyOpen;
+  if (i == static_cast<size_t>(kMaxOpenFiles)) return kIoTooManyOpen;
   if (i == open_.size()) open_.emplace_back();
   open_[i] = Open{key, mode, 0};
-  *out = kFirstHandle + static_cast<FileHandle>(i);
+  *out = kFirstFileHandle + static_cast<FileHandle>(i);
   return kIoOk;
 }
 

@@ -5,10 +5,10 @@
 //
 // Names compare without regard to the case of a..z, as on DOS, but there
 // are no directories: a name is one flat key.  A name that starts with a
-// drive fails with 15, as on the real Env.  No call fails unless the
-// program itself asks for something impossible (a missing file, a bad
-// handle, too many open files), so a run over MemEnv ends only by the
-// program's own decision.
+// drive fails with 15, as one on an unmapped drive does on POSIX.  No
+// call fails unless the program itself asks for something impossible (a
+// missing file, a bad handle, too many open files), so a run over MemEnv
+// ends only by the program's own decision.
 //
 // Each file keeps the time of its last change, as a directory entry does:
 // the reading StampChangesWith set last (the default reading at first),

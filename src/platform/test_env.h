@@ -34,7 +34,8 @@ struct FileCall {
 
 class TestEnv : public EnvWrapper {
  public:
-  // Over a PosixEnv whose relative names start in `workingDirectory`.
+  // Over the host's real Env (NewHostEnv) whose relative names start in
+  // `workingDirectory`.
   explicit TestEnv(const std::string& workingDirectory);
   // Over `base`, which must outlive the TestEnv.
   explicit TestEnv(Env& base);

@@ -186,24 +186,16 @@ void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
   // screen only, and the log gets the abort instead.  The lines that follow
   // the message share its pause, so the sysop reads them all before
   // pressing a key.
-  const std::string_view lines[] = {message.View(), detail.View(), hint};
-  size_t last = 0;
-  for (size_t i = 1; i < std::size(lines); ++i) {
-    if (!lines[i].empty()) last = i;
+  std::string_view lines[3] = {message.View()};
+  size_t count = 1;
+  for (std::string_view more : {detail.View(), hint}) {
+    if (!more.empty()) lines[count++] = more;
   }
-  for (size_t i = 0; i <= last; ++i) {
-    if (i > 0 && lines[i].empty()) continue;
-    if (i == last) {
-      WriteStatus(rs, lines[i]);
-    } else {
-      WriteStatusNoPause(rs, lines[i]);
-    }
-  }
+  for (size_t i = 0; i + 1 < count; ++i) WriteStatusNoPause(rs, lines[i]);
+  WriteStatus(rs, lines[count - 1]);
   if (!rs.LogOpen) return;
   WriteLogCopy(rs, "program aborted with error:");
-  for (size_t i = 0; i <= last; ++i) {
-    if (i == 0 || !lines[i].empty()) WriteLogCopy(rs, lines[i]);
-  }
+  for (size_t i = 0; i < count; ++i) WriteLogCopy(rs, lines[i]);
   WriteLogCopy(rs, "");
 }
 

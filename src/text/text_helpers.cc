@@ -2,8 +2,6 @@
 // the date and time texts.  The file questions live in file_helpers.cc.
 #include "text/text_helpers.h"
 
-#include <cstring>
-
 namespace queldran {
 
 namespace {
@@ -71,21 +69,10 @@ Text IntToText(int32_t value) {
 }
 
 int32_t TextToLong(std::string_view text) {
+  int32_t plain = 0;
+  if (PlainDecimal(text, &plain)) return plain;
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  // Nearly every number field is blanks and then at most nine digits, which
-  // cannot leave the range: such a text is read in one pass.  Anything
-  // else takes the full way below.
-  if (i < text.size() && text.size() - i <= 9) {
-    uint32_t v = 0;
-    size_t j = i;
-    for (; j < text.size(); ++j) {
-      const uint32_t d = static_cast<uint8_t>(text[j]) - uint32_t{'0'};
-      if (d > 9) break;
-      v = v * 10 + d;
-    }
-    if (j == text.size()) return static_cast<int32_t>(v);
-  }
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -129,16 +116,7 @@ Text TrimChar(char side, char ch, std::string_view text) {
       while (!text.empty() && text.front() == ch) text.remove_prefix(1);
       return Text(text);
     case 'R':
-      // Long runs of blanks (a text field of 64 left empty) go eight at a
-      // time.
-      if (ch == ' ') {
-        while (text.size() >= 8) {
-          uint64_t tail;
-          std::memcpy(&tail, text.data() + text.size() - 8, 8);
-          if (tail != 0x2020202020202020ull) break;
-          text.remove_suffix(8);
-        }
-      }
+      if (ch == ' ') return Text(WithoutTrailingBlanks(text));
       while (!text.empty() && text.back() == ch) text.remove_suffix(1);
       return Text(text);
     case 'B':

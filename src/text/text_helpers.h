@@ -8,6 +8,7 @@
 #define QUELDRAN_TEXT_TEXT_HELPERS_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/env.h"
@@ -22,6 +23,25 @@ Text IntToText(int32_t value);
 // the very end of the text; anything else (a trailing blank too) is not a
 // number and gives 0.  Decimal magnitudes above 2147483647 are invalid.
 int32_t TextToLong(std::string_view text);
+
+// The shape nearly every number field has: blanks, then at most nine
+// decimal digits to the end (or blanks alone, which read as 0).  Such a
+// text cannot leave the range, so it is read in one pass into *value, as
+// TextToLong reads it; false for any other text.  Inline, because every
+// number field of every record is tried so first.
+inline bool PlainDecimal(std::string_view text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.size() - i > 9) return false;
+  uint32_t v = 0;
+  for (; i < text.size(); ++i) {
+    const uint32_t d = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
 
 // TextToLong, kept to its low 16 bits as a signed value ("65535" is -1).
 int16_t TextToInt(std::string_view text);
@@ -38,6 +58,21 @@ Text UpperCaseText(std::string_view text);
 // side L, R, B (both) or A (all), in either case; any other side gives the
 // text unchanged.
 Text TrimChar(char side, char ch, std::string_view text);
+
+// `text` without the blanks at its end.  Inline, and long runs of blanks
+// (a text field left empty) dropped eight at a time, because every text
+// field of every record is trimmed so.
+inline std::string_view WithoutTrailingBlanks(std::string_view text) {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  while (text.size() >= 8) {
+    uint64_t tail;
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    if (tail != kEightBlanks) break;
+    text.remove_suffix(8);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 // 0 gives "", 1..80 that many copies, above 80 a single character.
 Pstr<80> Replicate(uint8_t count, char ch);

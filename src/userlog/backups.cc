@@ -48,7 +48,7 @@ void MakeInPlaceOf(RunState& rs, const FreshFile& f, Make make) {
   }
   uint8_t err = rs.env.ReplaceFile(scratch.Str(), host.Str());
   if (err != kIoOk) {
-    rs.env.EraseFile(scratch.Str());
+    rs.env.EraseFile(scratch.Str());  // best effort, as above
     FatalIoError(rs, err, f.host);
   }
   rs.hostFilesChanged = true;
@@ -65,7 +65,7 @@ void WriteFreshPointerFile(RunState& rs, const Text& name) {
   if (err == kIoOk && put < sizeof kFreshPointerFile) err = kIoDiskFull;
   if (err == kIoOk) err = rs.env.SyncFile(file);
   if (err != kIoOk) {
-    rs.env.CloseFile(file);
+    rs.env.CloseFile(file);  // let go; the write's error is the one to tell
     UncheckedIoFailure(err, "USERLOG.PTR write");
   }
   err = rs.env.CloseFile(file);
@@ -80,10 +80,6 @@ void WriteFreshUserlog(RunState& rs, const Text& name) {
   SyncUserlog(rs);
   CloseUserlog(rs);
 }
-
-}  // namespace
-
-namespace {
 
 // A missing file's report says where it was looked for: a TBBS_PATH
 // without its closing "\" shows as the name run together.

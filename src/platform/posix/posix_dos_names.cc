@@ -12,8 +12,6 @@ namespace queldran {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string Join(const std::string& directory, std::string_view entry) {
   if (directory.empty()) return std::string(entry);
   std::string path = directory;
@@ -26,7 +24,7 @@ std::vector<std::string_view> SplitComponents(std::string_view name) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
+    if (i == name.size() || IsDosSeparator(name[i])) {
       if (i > start) parts.push_back(name.substr(start, i - start));
       start = i + 1;
     }
@@ -80,7 +78,7 @@ uint8_t ResolveDosName(const std::string& workingDirectory,
     }
   }
   std::vector<std::string_view> parts = SplitComponents(name);
-  bool endsInSeparator = !name.empty() && IsSeparator(name.back());
+  bool endsInSeparator = !name.empty() && IsDosSeparator(name.back());
   size_t directoryParts = parts.size();
   if (!endsInSeparator && directoryParts > 0) --directoryParts;
 

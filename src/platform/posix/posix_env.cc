@@ -22,11 +22,6 @@ namespace queldran {
 
 namespace {
 
-// Handles are numbered from 5 as DOS numbered them (0..4 being its
-// standard devices); the table is about as large as a FILES= line allowed.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kMaxOpenFiles = 32;
-
 // The position of a regular file is kept here rather than in the kernel:
 // a seek is then no system call, and each transfer is one pread or pwrite
 // at the position.  A user record's update (seek, read, seek, write) costs
@@ -257,12 +252,7 @@ class PosixEnv : public Env {
 
   uint8_t RenameFile(const std::string& from, const std::string& to) override {
     ResolvedName source, target;
-    uint8_t err = ResolveExisting(from, &source);
-    if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, drives_, to, &target);
-    if (err != kIoOk) return err;
-    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
-    if (target.last.empty()) return kIoFileNotFound;
+    if (uint8_t err = ResolveMove(from, to, &source, &target)) return err;
     // The target's name also matches a spelling that differs in case only:
     // on DOS that was the same file, so it counts as taken.
     if (target.exists) return kIoAccessDenied;
@@ -282,12 +272,7 @@ class PosixEnv : public Env {
 
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
     ResolvedName source, target;
-    uint8_t err = ResolveExisting(from, &source);
-    if (err != kIoOk) return err;
-    err = ResolveDosName(workingDirectory_, drives_, to, &target);
-    if (err != kIoOk) return err;
-    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
-    if (target.last.empty()) return kIoFileNotFound;
+    if (uint8_t err = ResolveMove(from, to, &source, &target)) return err;
     struct stat st;
     if (target.exists && lstat(target.Path().c_str(), &st) == 0 &&
         S_ISDIR(st.st_mode)) {
@@ -353,7 +338,6 @@ class PosixEnv : public Env {
     return r;
   }
 
-
   // A terminal whose terminfo entry cannot place the cursor would show
   // nothing of the screen; the run then writes its lines to standard
   // error as it does in batch.
@@ -391,7 +375,7 @@ class PosixEnv : public Env {
 
  private:
   OpenFileSlot* Slot(FileHandle file) {
-    int i = file - kFirstHandle;
+    int i = file - kFirstFileHandle;
     if (i < 0 || i >= kMaxOpenFiles || files_[i].fd < 0) return nullptr;
     return &files_[i];
   }
@@ -401,6 +385,19 @@ class PosixEnv : public Env {
     uint8_t err = ResolveDosName(workingDirectory_, drives_, name, resolved);
     if (err != kIoOk) return err;
     if (resolved->last.empty() || !resolved->exists) return kIoFileNotFound;
+    return kIoOk;
+  }
+
+  // Both names of a rename or replace: a source that exists, a target
+  // that names an entry, and the two on one drive.
+  uint8_t ResolveMove(const std::string& from, const std::string& to,
+                      ResolvedName* source, ResolvedName* target) {
+    uint8_t err = ResolveExisting(from, source);
+    if (err != kIoOk) return err;
+    err = ResolveDosName(workingDirectory_, drives_, to, target);
+    if (err != kIoOk) return err;
+    if (OnOtherDrives(from, to)) return kIoNotSameDevice;
+    if (target->last.empty()) return kIoFileNotFound;
     return kIoOk;
   }
 
@@ -425,7 +422,7 @@ class PosixEnv : public Env {
     files_[i].positioned = S_ISREG(st.st_mode);
     files_[i].position = 0;
     files_[i].unstarted = 0;
-    *out = kFirstHandle + i;
+    *out = kFirstFileHandle + i;
     return kIoOk;
   }
 

@@ -148,13 +148,6 @@ int ReadByteWithin(int timeoutMs) {
   return kEnded;
 }
 
-// Scan codes of the PC keyboard for the keys a terminal sends as escape
-// sequences.
-constexpr int kScanShiftTab = 15, kScanF1 = 59, kScanHome = 71, kScanUp = 72,
-              kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
-              kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
-              kScanF11 = 133, kScanF12 = 134;
-
 // The final letter of "ESC [ ... x" or "ESC O x"; 0 for none.
 int ScanOfLetter(int letter) {
   switch (letter) {

@@ -39,8 +39,9 @@ class PosixTerminal {
   // skipped image is drawn at the next chance (a key check or read).
   void Present(const ScreenImage& image, bool force);
 
-  // Attributes reset, cursor visible below the last screen, terminal modes
-  // as they were before the first Present or key read.
+  // Attributes reset, cursor visible below the last screen (on a terminal
+  // of exactly 25 rows, where the run left it), terminal modes as they were
+  // before the first Present or key read.
   void Restore();
 
   // A key code is waiting (also a pending SIGINT, SIGTERM or SIGHUP).

@@ -9,10 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
-#include "platform/cp437.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/win32_text.h"
 #include "platform/windows/windows_keys.h"

@@ -37,7 +37,8 @@ class WindowsConsole {
   void Present(const ScreenImage& image, bool force);
 
   // The console as it was before the first Present or key read, the
-  // cursor visible below the last screen.
+  // cursor visible below the last screen (in a window of exactly 25 rows,
+  // where the run left it).
   void Restore();
 
   // A key code is waiting (also a pending Ctrl-C, Ctrl-Break or close).

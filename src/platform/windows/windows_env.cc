@@ -19,12 +19,16 @@ namespace queldran {
 
 namespace {
 
-// Handles are numbered from 5 as DOS numbered them (0..4 being its
-// standard devices); the table is about as large as a FILES= line allowed.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kMaxOpenFiles = 32;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Where the last component of `name` starts: after its last separator, or
+// after the drive of "C:NAME".
+size_t LastComponentStart(const std::string& name) {
+  size_t cut = name.size();
+  while (cut > 0 && !IsDosSeparator(name[cut - 1]) &&
+         !(cut == 2 && HasDriveLetter(name))) {
+    --cut;
+  }
+  return cut;
+}
 
 uint8_t LastError() { return DosErrorFromWin32(GetLastError()); }
 
@@ -241,12 +245,7 @@ class WindowsEnv : public Env {
   // NTFS commits directory entries through its journal, and renames are
   // written through; what is left to check is that the directory is there.
   uint8_t SyncDirectoryOf(const std::string& name) override {
-    size_t cut = name.size();
-    while (cut > 0 && !IsSeparator(name[cut - 1]) &&
-           !(cut == 2 && HasDriveLetter(name))) {
-      --cut;
-    }
-    const std::string directory = name.substr(0, cut);
+    const std::string directory = name.substr(0, LastComponentStart(name));
     const std::wstring path = HostPath(directory.empty() ? "." : directory);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -258,11 +257,7 @@ class WindowsEnv : public Env {
 
   bool FindFirst(const std::string& pattern) override {
     if (NamesNoEntry(pattern)) return false;
-    size_t cut = pattern.size();
-    while (cut > 0 && !IsSeparator(pattern[cut - 1]) &&
-           !(cut == 2 && HasDriveLetter(pattern))) {
-      --cut;
-    }
+    const size_t cut = LastComponentStart(pattern);
     const std::string last = pattern.substr(cut);
     if (!HasWildcards(last)) {
       return GetFileAttributesW(HostPath(pattern).c_str()) !=
@@ -376,7 +371,7 @@ class WindowsEnv : public Env {
 
  private:
   OpenFileSlot* Slot(FileHandle file) {
-    const int i = file - kFirstHandle;
+    const int i = file - kFirstFileHandle;
     if (i < 0 || i >= kMaxOpenFiles || !files_[i].IsOpen()) return nullptr;
     return &files_[i];
   }
@@ -384,7 +379,7 @@ class WindowsEnv : public Env {
   // An empty name, a name that ends in a separator or a bare drive ("C:")
   // names a directory at most, never a file.
   static bool NamesNoEntry(const std::string& name) {
-    return name.empty() || IsSeparator(name.back()) ||
+    return name.empty() || IsDosSeparator(name.back()) ||
            (name.size() == 2 && HasDriveLetter(name));
   }
 
@@ -394,11 +389,11 @@ class WindowsEnv : public Env {
   // directory, as on DOS.
   std::wstring HostPath(const std::string& name) const {
     const bool relative =
-        !HasDriveLetter(name) && !(name.size() > 0 && IsSeparator(name[0]));
+        !HasDriveLetter(name) && !(name.size() > 0 && IsDosSeparator(name[0]));
     std::string full = name;
     if (relative && workingDirectory_ != ".") {
       full = workingDirectory_;
-      if (!IsSeparator(full.back())) full += '\\';
+      if (!IsDosSeparator(full.back())) full += '\\';
       full += name;
     }
     return WideFromCp437Name(full);
@@ -418,7 +413,7 @@ class WindowsEnv : public Env {
     if (h == INVALID_HANDLE_VALUE) return LastError();
     files_[i].handle = h;
     files_[i].mode = mode;
-    *out = kFirstHandle + i;
+    *out = kFirstFileHandle + i;
     return kIoOk;
   }
 

@@ -2,16 +2,12 @@
 
 #include <string>
 
+#include "platform/env.h"
 #include "platform/windows/win32_text.h"
 
 namespace queldran {
 
 namespace {
-
-constexpr int kScanShiftTab = 15, kScanF1 = 59, kScanHome = 71, kScanUp = 72,
-              kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
-              kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
-              kScanF11 = 133, kScanF12 = 134;
 
 // The BIOS scan code of a cursor or function key; 0 for any other key.
 int ScanOfVirtualKey(WORD vk) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "large_board.h"
@@ -157,6 +158,11 @@ TEST(KillTest, AnOverwriteRunKilledAnywhereLeavesBothHostFiles) {
     }
     if (stretch.beforeFirstAppend) {
       EXPECT_TRUE(hit) << "no kill landed there in " << kTries << " runs";
+    } else if (!hit) {
+      // The appends may be too quick to catch on a fast machine; the runs
+      // still checked the finished board, and the log says what was missed.
+      std::cout << "[   NOTE   ] no kill landed in \"" << stretch.name
+                << "\" in " << kTries << " runs\n";
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "build_version.h"
 #include "config/config_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"

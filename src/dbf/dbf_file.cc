@@ -21,7 +21,7 @@ namespace queldran {
 
 namespace {
 
-constexpr int32_t kUserlogBytesPerUser = kUserlogRecordLength;
+constexpr int64_t kUserlogBytesPerUser = kUserlogRecordLength;
 
 void CheckDbf(RunState& rs, uint8_t ioError) {
   if (ioError != kIoOk) FatalIoError(rs, ioError, rs.settings.dbfName);
@@ -42,12 +42,10 @@ uint16_t Le16(const DbfRecord& r, int at) {
 
 // The whole quotient is held to the limit, not just its low 16 bits that
 // the counter keeps: a file of 65536 records or more would otherwise wrap
-// round to a small count and pass.  A negative quotient would be far above
-// the limit as an unsigned number (CountUsers refuses a dBase file shorter
-// than its header before it counts).
-bool OverLimit(int32_t count) {
-  return static_cast<uint32_t>(count) > kUserLimit;
-}
+// round to a small count and pass.  Sizes are 64-bit, so a file of 2 GiB
+// or 4 GiB and more is counted as the many users it holds rather than
+// wrapping to a negative or a small size.
+bool OverLimit(int64_t count) { return count > int64_t{kUserLimit}; }
 
 }  // namespace
 
@@ -65,17 +63,17 @@ void CloseDbf(RunState& rs) {
 }
 
 void CountUsers(RunState& rs) {
-  int32_t bbsSize = FileSizeOf(rs.env, HostFileName(rs, "USERLOG.BBS"));
-  int32_t bbsUsers = bbsSize / kUserlogBytesPerUser;
+  // A size that cannot be read (-1) counts 0 users, as does a table
+  // shorter than its header: the quotient is cut towards zero.
+  const int64_t bbsSize =
+      FileSizeOf(rs.env, HostFileName(rs, "USERLOG.BBS"));
+  const int64_t bbsUsers = bbsSize / kUserlogBytesPerUser;
   rs.counters.bbsUserCount = static_cast<uint16_t>(bbsUsers);
 
-  // The subtraction wraps like the 32-bit arithmetic it stands for instead
-  // of overflowing; FileSizeOf never answers below -1 anyway.
   uint8_t openError = kIoOk;
-  int32_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName, &openError);
-  int32_t dbfUsers =
-      static_cast<int32_t>(static_cast<uint32_t>(dbfSize) - kDbfHeaderLength) /
-      kDbfRecordLength;
+  const int64_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName, &openError);
+  const int64_t dbfUsers =
+      (dbfSize - int64_t{kDbfHeaderLength}) / int64_t{kDbfRecordLength};
   rs.counters.dbfUserCount = static_cast<uint16_t>(dbfUsers);
 
   // A table that cannot be opened, or is shorter than its header, holds no
@@ -90,7 +88,7 @@ void CountUsers(RunState& rs) {
   if (!rs.settings.modeOverwrite && OverLimit(bbsUsers)) {
     FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
   }
-  if (dbfSize < static_cast<int32_t>(kDbfHeaderLength)) {
+  if (dbfSize < int64_t{kDbfHeaderLength}) {
     FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(filesize)");
   }
   if (OverLimit(dbfUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "DBF");
@@ -106,7 +104,7 @@ void CountUsers(RunState& rs) {
 void ValidateDbf(RunState& rs) {
   OpenDbf(rs);
 
-  uint32_t size = 0;
+  uint64_t size = 0;
   uint8_t ioError = rs.env.FileSize(rs.dbfFile, &size);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf size");
   if (size % kDbfRecordLength != kDbfSizeRemainder) {

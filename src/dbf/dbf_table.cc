@@ -238,7 +238,7 @@ uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes) {
   FileHandle file = kNoFile;
   uint8_t err = env.OpenFile(name, OpenMode::kRead, &file);
   if (err != kIoOk) return err;
-  uint32_t size = 0;
+  uint64_t size = 0;
   err = env.FileSize(file, &size);
   if (err == kIoOk) bytes->reserve(size);
   std::string chunk(kReadChunk, '\0');

@@ -24,8 +24,10 @@
 //    io_errors.h: 2 not found, 3 path not found, 4 too many open files,
 //    5 access denied, 6 bad handle, 15 invalid drive, 17 rename across
 //    drives, 101 disk full, 162 any other failure of the host.
-//  * Offsets and sizes are 32-bit: the formats this program reads never
-//    exceed that.
+//  * Offsets and sizes are 64-bit.  The formats this program reads stay
+//    far below 4 GiB, but a file it is handed need not: a table or a user
+//    file of 4 GiB or more must be counted as too large, not wrap round to
+//    a small size that passes the checks.
 #ifndef QUELDRAN_PLATFORM_ENV_H_
 #define QUELDRAN_PLATFORM_ENV_H_
 
@@ -123,20 +125,20 @@ class Env {
   // Positions anywhere, also beyond the end of the file.  (PosixEnv keeps
   // a regular file's position itself: a seek makes no system call, and each
   // read or write is one positional transfer at the position.)
-  virtual uint8_t SeekFile(FileHandle file, uint32_t offset) = 0;
+  virtual uint8_t SeekFile(FileHandle file, uint64_t offset) = 0;
 
-  // The file's current size in bytes.  Sizes above 2^32 - 1 report 162.
+  // The file's current size in bytes.
   // Only the size is asked of the host, not the file's times (wherever the
   // host can answer the size alone): asking for the times makes the next
   // write take a fine-grained time stamp, which costs a journalled inode
   // update per write.
-  virtual uint8_t FileSize(FileHandle file, uint32_t* size) = 0;
+  virtual uint8_t FileSize(FileHandle file, uint64_t* size) = 0;
 
   // Sets the file's size to `size` bytes: what lies beyond is dropped (a
   // larger size pads with NUL bytes).  The position does not move.  This is
   // how a record write that stopped part way is taken back, so that no
   // partial record stays at the end of a file of whole records.
-  virtual uint8_t TruncateFile(FileHandle file, uint32_t size) = 0;
+  virtual uint8_t TruncateFile(FileHandle file, uint64_t size) = 0;
 
   // Forces what was written to the file onto the disk (fsync).
   virtual uint8_t SyncFile(FileHandle file) = 0;
@@ -240,6 +242,13 @@ class Env {
   // Waits for one key code (see above).  Returns kNoMoreKeys when standard
   // input is not a terminal and has no byte left.
   virtual int ReadKey() = 0;
+
+  // True once a SIGINT, SIGTERM or SIGHUP (on Windows a console control
+  // event) has reached this process, also after a key read has taken it
+  // as a Ctrl-C.  A program that runs the importer inside it asks this to
+  // tell a stop it was sent from the importer's own abort.  An Env with no
+  // terminal of its own never has one.
+  virtual bool InterruptArrived() { return false; }
 };
 
 // An Env that hands every call to another one, its target.  An Env that
@@ -271,13 +280,13 @@ class EnvWrapper : public Env {
                     uint32_t* put) override {
     return target_.WriteFile(file, buffer, n, put);
   }
-  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+  uint8_t SeekFile(FileHandle file, uint64_t offset) override {
     return target_.SeekFile(file, offset);
   }
-  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+  uint8_t FileSize(FileHandle file, uint64_t* size) override {
     return target_.FileSize(file, size);
   }
-  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+  uint8_t TruncateFile(FileHandle file, uint64_t size) override {
     return target_.TruncateFile(file, size);
   }
   uint8_t SyncFile(FileHandle file) override { return target_.SyncFile(file); }
@@ -322,6 +331,7 @@ class EnvWrapper : public Env {
   void RestoreTerminal() override { target_.RestoreTerminal(); }
   bool KeyWaiting() override { return target_.KeyWaiting(); }
   int ReadKey() override { return target_.ReadKey(); }
+  bool InterruptArrived() override { return target_.InterruptArrived(); }
 
  private:
   Env& target_;

@@ -85,8 +85,8 @@ uint8_t MemEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
   if (o->mode == OpenMode::kWrite) return kIoAccessDenied;
   const std::vector<uint8_t>& bytes = files_[o->key];
   if (o->position >= bytes.size()) return kIoOk;
-  const uint32_t left = static_cast<uint32_t>(bytes.size()) - o->position;
-  *got = std::min(n, left);
+  const uint64_t left = bytes.size() - o->position;
+  *got = static_cast<uint32_t>(std::min<uint64_t>(n, left));
   std::copy_n(bytes.begin() + o->position, *got, buffer);
   o->position += *got;
   return kIoOk;
@@ -100,7 +100,7 @@ uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   if (o->mode == OpenMode::kRead) return kIoAccessDenied;
   std::vector<uint8_t>& bytes = files_[o->key];
   // A kWrite file is written at its end, as the log is.
-  if (o->mode == OpenMode::kWrite) o->position = static_cast<uint32_t>(bytes.size());
+  if (o->mode == OpenMode::kWrite) o->position = bytes.size();
   if (bytes.size() < o->position + size_t{n}) bytes.resize(o->position + size_t{n});
   std::copy_n(buffer, n, bytes.begin() + o->position);
   if (n > 0) modified_[o->key] = stamp_;
@@ -109,22 +109,22 @@ uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   return kIoOk;
 }
 
-uint8_t MemEnv::SeekFile(FileHandle file, uint32_t offset) {
+uint8_t MemEnv::SeekFile(FileHandle file, uint64_t offset) {
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
   o->position = offset;
   return kIoOk;
 }
 
-uint8_t MemEnv::FileSize(FileHandle file, uint32_t* size) {
+uint8_t MemEnv::FileSize(FileHandle file, uint64_t* size) {
   *size = 0;
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
-  *size = static_cast<uint32_t>(files_[o->key].size());
+  *size = files_[o->key].size();
   return kIoOk;
 }
 
-uint8_t MemEnv::TruncateFile(FileHandle file, uint32_t size) {
+uint8_t MemEnv::TruncateFile(FileHandle file, uint64_t size) {
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
   if (o->mode == OpenMode::kRead) return kIoAccessDenied;

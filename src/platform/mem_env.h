@@ -48,9 +48,9 @@ class MemEnv : public Env {
                    uint32_t* got) override;
   uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
                     uint32_t* put) override;
-  uint8_t SeekFile(FileHandle file, uint32_t offset) override;
-  uint8_t FileSize(FileHandle file, uint32_t* size) override;
-  uint8_t TruncateFile(FileHandle file, uint32_t size) override;
+  uint8_t SeekFile(FileHandle file, uint64_t offset) override;
+  uint8_t FileSize(FileHandle file, uint64_t* size) override;
+  uint8_t TruncateFile(FileHandle file, uint64_t size) override;
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;
@@ -73,7 +73,7 @@ class MemEnv : public Env {
   struct Open {
     std::string key;  // the file's key in files_; empty for a free slot
     OpenMode mode = OpenMode::kRead;
-    uint32_t position = 0;
+    uint64_t position = 0;
   };
   static std::string Key(std::string_view name);
   Open* Slot(FileHandle file);

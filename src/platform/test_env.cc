@@ -152,18 +152,18 @@ uint8_t TestEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   return Target().WriteFile(file, buffer, std::min(n, limit), put);
 }
 
-uint8_t TestEnv::SeekFile(FileHandle file, uint32_t offset) {
+uint8_t TestEnv::SeekFile(FileHandle file, uint64_t offset) {
   if (uint8_t err = Fault(FileOp::kSeek, NameOf(file), nullptr)) return err;
   return Target().SeekFile(file, offset);
 }
 
-uint8_t TestEnv::FileSize(FileHandle file, uint32_t* size) {
+uint8_t TestEnv::FileSize(FileHandle file, uint64_t* size) {
   *size = 0;
   if (uint8_t err = Fault(FileOp::kSize, NameOf(file), nullptr)) return err;
   return Target().FileSize(file, size);
 }
 
-uint8_t TestEnv::TruncateFile(FileHandle file, uint32_t size) {
+uint8_t TestEnv::TruncateFile(FileHandle file, uint64_t size) {
   uint8_t err = Fault(FileOp::kTruncate, NameOf(file), nullptr);
   if (err != kIoOk) return err;
   return Target().TruncateFile(file, size);

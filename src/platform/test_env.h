@@ -99,9 +99,9 @@ class TestEnv : public EnvWrapper {
                    uint32_t* got) override;
   uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
                     uint32_t* put) override;
-  uint8_t SeekFile(FileHandle file, uint32_t offset) override;
-  uint8_t FileSize(FileHandle file, uint32_t* size) override;
-  uint8_t TruncateFile(FileHandle file, uint32_t size) override;
+  uint8_t SeekFile(FileHandle file, uint64_t offset) override;
+  uint8_t FileSize(FileHandle file, uint64_t* size) override;
+  uint8_t TruncateFile(FileHandle file, uint64_t size) override;
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;

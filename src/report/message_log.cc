@@ -82,7 +82,7 @@ void OpenLogFile(RunState& rs) {
   if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
   // Held in the run state at once, so that a failure from here on closes it.
   rs.errorLog = file;
-  uint32_t size = 0;
+  uint64_t size = 0;
   err = rs.env.FileSize(file, &size);
   if (err == kIoOk) err = rs.env.SeekFile(file, size);
   if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);

@@ -26,7 +26,7 @@ bool FileExists(Env& env, std::string_view name) {
   return env.FindFirst(std::string(name));
 }
 
-int32_t FileSizeOf(Env& env, std::string_view name, uint8_t* openError) {
+int64_t FileSizeOf(Env& env, std::string_view name, uint8_t* openError) {
   FileHandle file = kNoFile;
   const uint8_t err = env.OpenFile(std::string(name), OpenMode::kReadWrite,
                                    &file);
@@ -34,10 +34,13 @@ int32_t FileSizeOf(Env& env, std::string_view name, uint8_t* openError) {
     if (openError != nullptr) *openError = err;
     return -1;
   }
-  uint32_t size = 0;
+  uint64_t size = 0;
   Check(env.FileSize(file, &size), "file size");
   Check(env.CloseFile(file), "file size close");
-  return static_cast<int32_t>(size);
+  // No host file reaches 2^63 bytes; a size that did would read as a
+  // failure here rather than as a small file.
+  return size > static_cast<uint64_t>(INT64_MAX) ? -1
+                                                  : static_cast<int64_t>(size);
 }
 
 uint8_t FileCopy(Env& env, std::string_view source, std::string_view target,

@@ -88,7 +88,7 @@ bool FileExists(Env& env, std::string_view name);
 
 // The size in bytes, or -1 when the file cannot be opened read/write; the
 // open's I/O error then goes to *openError when one is given.
-int32_t FileSizeOf(Env& env, std::string_view name,
+int64_t FileSizeOf(Env& env, std::string_view name,
                    uint8_t* openError = nullptr);
 
 // Result codes of FileCopy.

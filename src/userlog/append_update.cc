@@ -80,7 +80,7 @@ void AppendUser(RunState& rs) {
   PutWord(rs.userlogRecord, kPtr133Offset, 0);
   PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
   PutLong(rs.userlogRecord, kUlPtrOffset, 0);
-  const uint32_t end = SeekUserlogEnd(rs);
+  const uint64_t end = SeekUserlogEnd(rs);
   // The new record's number is the index's count, so the file must end
   // right behind the records the index holds.  It does not when the count
   // of USERLOG.BBS found no file to measure (it then counts 0 users and the

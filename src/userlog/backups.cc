@@ -6,6 +6,7 @@
 #include "userlog/backups.h"
 
 #include "console/screen.h"
+#include "dbf/dbf_file.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
@@ -114,10 +115,18 @@ void CheckHostFiles(RunState& rs) {
   // Without record 0 there is no sysop: an append would put the first user
   // in the sysop's place, and an overwrite has nothing to start from.  A
   // size that cannot be read is left to the steps that read the file.
-  const int32_t size = FileSizeOf(rs.env, users);
+  const int64_t size = FileSizeOf(rs.env, users);
   if (size >= 0 && size < kUserlogRecordLength) {
     FatalError(rs, kErrIoText, kExitFileOp,
                "USERLOG.BBS holds no sysop record (record 0)");
+  }
+  // A mode that refuses an oversized user file refuses it here, before
+  // the backup: copying a file of gigabytes only to refuse it would fill
+  // the disk and replace the previous run's backups for nothing.  (The
+  // count itself stays with CountUsers, which says it on screen.)
+  if (!rs.settings.modeOverwrite &&
+      size / kUserlogRecordLength > int64_t{kUserLimit}) {
+    FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
   }
 }
 

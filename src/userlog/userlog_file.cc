@@ -23,7 +23,7 @@ void Check(RunState& rs, uint8_t ioError, char digit) {
   if (ioError != kIoOk) Fail(rs, ioError, digit);
 }
 
-void Seek(RunState& rs, uint32_t offset, char digit) {
+void Seek(RunState& rs, uint64_t offset, char digit) {
   Check(rs, rs.env.SeekFile(rs.userlogFile, offset), digit);
 }
 
@@ -45,7 +45,7 @@ void OpenUserlog(RunState& rs) {
   // end of its whole records it would overwrite the partial tail.  Such a
   // file is refused before anything is written.
   if (rs.settings.modeAppend || rs.settings.modeOverwrite) {
-    uint32_t size = 0;
+    uint64_t size = 0;
     Check(rs, rs.env.FileSize(rs.userlogFile, &size), '1');
     if (size % kRecordBytes != 0) {
       FatalError(rs, kErrIoText, kExitFileOp,
@@ -69,15 +69,15 @@ void ReadUserlogRecord(RunState& rs) {
   if (got < kRecordBytes) Fail(rs, kIoReadPastEnd, '3');
 }
 
-uint32_t SeekUserlogEnd(RunState& rs) {
-  uint32_t size = 0;
+uint64_t SeekUserlogEnd(RunState& rs) {
+  uint64_t size = 0;
   Check(rs, rs.env.FileSize(rs.userlogFile, &size), '4');
   Seek(rs, size, '4');
   return size;
 }
 
 void SeekUserlogRecord(RunState& rs, uint16_t record) {
-  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '5');
+  Seek(rs, uint64_t{record} * kRecordBytes, '5');
 }
 
 void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
@@ -105,7 +105,7 @@ void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
 }
 
 Pstr<30> ReadRecordName(RunState& rs, uint16_t record) {
-  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '7');
+  Seek(rs, uint64_t{record} * kRecordBytes, '7');
   uint32_t got = 0;
   Check(rs, rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), 30, &got),
         '8');

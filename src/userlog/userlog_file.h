@@ -21,7 +21,7 @@ void CloseUserlog(RunState& rs);
 void ReadUserlogRecord(RunState& rs);
 // Answers the offset it positioned at, the file's size: where an append's
 // failed write cuts the file back to.
-uint32_t SeekUserlogEnd(RunState& rs);
+uint64_t SeekUserlogEnd(RunState& rs);
 void SeekUserlogRecord(RunState& rs, uint16_t record);
 
 // How a record write that fails part way is taken back, so that no record
@@ -29,7 +29,7 @@ void SeekUserlogRecord(RunState& rs, uint16_t record);
 // `previous`) is cut off again, the file ending at `offset` as before; a
 // rewritten one gets its `previous` bytes back at `offset`.
 struct RecordUndo {
-  uint32_t offset = 0;
+  uint64_t offset = 0;
   const UserlogRecord* previous = nullptr;
 };
 // Writes UserlogRecord at the current position, which is `undo.offset`.

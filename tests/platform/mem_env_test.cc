@@ -44,7 +44,7 @@ TEST(MemEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   // A seek beyond the end and a write there pad with NUL bytes.
   ASSERT_EQ(env.SeekFile(f, 8), 0);
   ASSERT_EQ(env.WriteFile(f, bytes, 1, &n), 0);
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(env.FileSize(f, &size), 0);
   EXPECT_EQ(size, 9u);
   EXPECT_EQ(env.GetFile("a.dat"), std::string("123456\0\0" "1", 9));

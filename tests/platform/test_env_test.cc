@@ -230,7 +230,7 @@ TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   EXPECT_EQ(n, 3u);
   ASSERT_EQ(wrapper.SeekFile(f, 3), 0);
   ASSERT_EQ(wrapper.WriteFile(f, buf, 1, &n), 0);
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(wrapper.FileSize(f, &size), 0);
   EXPECT_EQ(size, 4u);
   ASSERT_EQ(wrapper.TruncateFile(f, 2), 0);

@@ -93,6 +93,15 @@ std::string LogText(std::string_view cp437) {
   return utf8;
 }
 
+// True, and said, once a signal has reached preview: whatever it printed
+// is then no whole prediction.
+bool StoppedBySignal(Io& io) {
+  if (!io.env.InterruptArrived()) return false;
+  Fail(io, "stopped by a signal before the prediction was complete; no "
+           "file here changed");
+  return true;
+}
+
 class PreviewRun {
  public:
   PreviewRun(Io& io, const Args& args, const ScratchDirectory& scratch)
@@ -111,6 +120,10 @@ class PreviewRun {
     TellConfigWarnings(settings.configName.Str());
     CapturingEnv run(*copies_, CapturingEnv::Keys::kFromInner);
     int code = RunQueldran(run);
+    // A SIGINT or SIGTERM meant for preview reaches the run on the copies
+    // as a Ctrl-C: what it ended with is no prediction, and a caller that
+    // stopped preview must not be told it succeeded.
+    if (Interrupted()) return kToolFailed;
     TellRun(run, code);
     if (args_.diff) TellChanges(settings);
     return kToolOk;
@@ -147,6 +160,8 @@ class PreviewRun {
     return CopyConfiguration(s, dbf_.empty() ? "" : dbfCopy_,
                              log_.empty() ? "" : logCopy_);
   }
+
+  bool Interrupted() { return StoppedBySignal(io_); }
 
   void TellSetting() {
     io_.out << "preview: queldran runs on copies in a temporary directory; "
@@ -308,7 +323,12 @@ int Preview(Io& io, const Args& args, const std::string& scratchParent) {
   std::unique_ptr<ScratchDirectory> scratch =
       ScratchDirectory::Make(scratchParent, &error);
   if (scratch == nullptr) return Fail(io, error);
-  return PreviewRun(io, args, *scratch).Run();
+  const int code = PreviewRun(io, args, *scratch).Run();
+  // Taking the copies away takes a while on a large board: a signal that
+  // came meanwhile is asked after it, so that it is not caught and lost.
+  scratch.reset();
+  if (code == kToolOk && StoppedBySignal(io)) return kToolFailed;
+  return code;
 }
 
 int PreviewCommand(Io& io, const Args& args) {

@@ -79,6 +79,10 @@ class PosixEnv : public Env {
     // number like any other failed log write, instead of killing the
     // process with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
+    // Likewise a file-size limit (ulimit -f): a write past it fails with
+    // EFBIG, reported as a full disk with the way back, instead of the
+    // process dying without a word, its log and screen unfinished.
+    signal(SIGXFSZ, SIG_IGN);
   }
 
   ~PosixEnv() override {
@@ -162,7 +166,7 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
-  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+  uint8_t SeekFile(FileHandle file, uint64_t offset) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
     if (slot->positioned) {
@@ -175,7 +179,7 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
-  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+  uint8_t FileSize(FileHandle file, uint64_t* size) override {
     *size = 0;
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
@@ -189,15 +193,13 @@ class PosixEnv : public Env {
     if (slot->positioned) {
       const off_t end = lseek(slot->fd, 0, SEEK_END);
       if (end < 0) return DosErrorFromErrno(errno);
-      if (static_cast<uint64_t>(end) > UINT32_MAX) return kIoHardwareFailure;
-      *size = static_cast<uint32_t>(end);
+      *size = static_cast<uint64_t>(end);
       return kIoOk;
     }
     struct statx stx;
     const int r = statx(slot->fd, "", AT_EMPTY_PATH, STATX_SIZE, &stx);
     if (r == 0 && (stx.stx_mask & STATX_SIZE) != 0) {
-      if (stx.stx_size > UINT32_MAX) return kIoHardwareFailure;
-      *size = static_cast<uint32_t>(stx.stx_size);
+      *size = stx.stx_size;
       return kIoOk;
     }
     // A kernel without statx, or a file system that does not say the size
@@ -207,14 +209,12 @@ class PosixEnv : public Env {
     }
     struct stat st;
     if (fstat(slot->fd, &st) != 0) return DosErrorFromErrno(errno);
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-      return kIoHardwareFailure;
-    }
-    *size = static_cast<uint32_t>(st.st_size);
+    if (st.st_size < 0) return kIoHardwareFailure;
+    *size = static_cast<uint64_t>(st.st_size);
     return kIoOk;
   }
 
-  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+  uint8_t TruncateFile(FileHandle file, uint64_t size) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
@@ -371,6 +371,7 @@ class PosixEnv : public Env {
   }
   void RestoreTerminal() override { terminal_.Restore(); }
   bool KeyWaiting() override { return terminal_.KeyWaiting(); }
+  bool InterruptArrived() override { return PosixTerminal::InterruptArrived(); }
   int ReadKey() override { return terminal_.ReadKey(); }
 
  private:

@@ -62,7 +62,14 @@ volatile sig_atomic_t gModesTaken = 0;
 char gResetBytes[128];
 volatile size_t gResetLength = 0;
 
-void OnInterrupt(int) { gInterruptPending = 1; }
+// Kept apart from the pending flag, which a key read takes: a program
+// that runs the importer inside it must still know it was told to stop.
+volatile sig_atomic_t gInterruptArrived = 0;
+
+void OnInterrupt(int) {
+  gInterruptPending = 1;
+  gInterruptArrived = 1;
+}
 void OnResize(int) { gResized = 1; }
 
 void OnFatalSignal(int sig) {
@@ -580,6 +587,8 @@ void PosixTerminal::Restore() {
   gResetLength = 0;
   s.restored = true;
 }
+
+bool PosixTerminal::InterruptArrived() { return gInterruptArrived != 0; }
 
 bool PosixTerminal::KeyWaiting() {
   State& s = *state_;

@@ -47,6 +47,10 @@ class PosixTerminal {
   // A key code is waiting (also a pending SIGINT, SIGTERM or SIGHUP).
   bool KeyWaiting();
 
+  // A SIGINT, SIGTERM or SIGHUP has arrived since the first terminal was
+  // made, whether or not a key read has taken it since.
+  static bool InterruptArrived();
+
   // One key code: ordinary keys as their byte, Enter as 13, Esc as 27,
   // cursor and function keys as 0 then their scan code, a pending signal
   // as 3.  kNoMoreKeys when standard input has ended.

@@ -40,10 +40,14 @@ constexpr DWORD kCloseWaitStepMs = 50;
 // ---- Control events -----------------------------------------------------
 
 volatile LONG gInterruptPending = 0;
+// Kept apart from the pending flag, which a key read takes: a program
+// that runs the importer inside it must still know it was told to stop.
+volatile LONG gInterruptArrived = 0;
 int gInstances = 0;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
   InterlockedExchange(&gInterruptPending, 1);
+  InterlockedExchange(&gInterruptArrived, 1);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
       event == CTRL_SHUTDOWN_EVENT) {
     // The process ends when this handler returns; until then the run
@@ -378,6 +382,10 @@ void WindowsConsole::Restore() {
   }
   RemoveCrashFilter();
   s.restored = true;
+}
+
+bool WindowsConsole::InterruptArrived() {
+  return InterlockedCompareExchange(&gInterruptArrived, 0, 0) != 0;
 }
 
 bool WindowsConsole::KeyWaiting() {

@@ -42,6 +42,9 @@ class WindowsConsole {
   void Restore();
 
   // A key code is waiting (also a pending Ctrl-C, Ctrl-Break or close).
+  // A console control event (Ctrl-C, Ctrl-Break, close) has arrived since
+  // the first console was made, whether or not a key read has taken it.
+  static bool InterruptArrived();
   bool KeyWaiting();
 
   // One key code: ordinary keys as their code page 437 byte, Enter as 13,

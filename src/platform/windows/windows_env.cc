@@ -70,27 +70,25 @@ struct OpenFileSlot {
     return kIoOk;
   }
 
-  uint8_t Seek(uint32_t offset) const {
+  uint8_t Seek(uint64_t offset) const {
     LARGE_INTEGER to;
     to.QuadPart = offset;
     return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) ? kIoOk
                                                              : LastError();
   }
 
-  uint8_t Size(uint32_t* size) const {
+  uint8_t Size(uint64_t* size) const {
     *size = 0;
     LARGE_INTEGER s;
     if (!GetFileSizeEx(handle, &s)) return LastError();
-    if (s.QuadPart < 0 || s.QuadPart > static_cast<LONGLONG>(UINT32_MAX)) {
-      return kIoHardwareFailure;
-    }
-    *size = static_cast<uint32_t>(s.QuadPart);
+    if (s.QuadPart < 0) return kIoHardwareFailure;
+    *size = static_cast<uint64_t>(s.QuadPart);
     return kIoOk;
   }
 
   // Sets the end of the file without moving the position (a larger size
   // pads with NUL bytes, as the file system fills a grown file).
-  uint8_t Truncate(uint32_t size) const {
+  uint8_t Truncate(uint64_t size) const {
     FILE_END_OF_FILE_INFO info;
     info.EndOfFile.QuadPart = size;
     return SetFileInformationByHandle(handle, FileEndOfFileInfo, &info,
@@ -168,18 +166,18 @@ class WindowsEnv : public Env {
     return slot->Write(buffer, n, put);
   }
 
-  uint8_t SeekFile(FileHandle file, uint32_t offset) override {
+  uint8_t SeekFile(FileHandle file, uint64_t offset) override {
     OpenFileSlot* slot = Slot(file);
     return slot == nullptr ? kIoBadHandle : slot->Seek(offset);
   }
 
-  uint8_t FileSize(FileHandle file, uint32_t* size) override {
+  uint8_t FileSize(FileHandle file, uint64_t* size) override {
     *size = 0;
     OpenFileSlot* slot = Slot(file);
     return slot == nullptr ? kIoBadHandle : slot->Size(size);
   }
 
-  uint8_t TruncateFile(FileHandle file, uint32_t size) override {
+  uint8_t TruncateFile(FileHandle file, uint64_t size) override {
     OpenFileSlot* slot = Slot(file);
     if (slot == nullptr) return kIoBadHandle;
     if (slot->mode == OpenMode::kRead) return kIoAccessDenied;
@@ -367,6 +365,9 @@ class WindowsEnv : public Env {
   }
   void RestoreTerminal() override { console_.Restore(); }
   bool KeyWaiting() override { return console_.KeyWaiting(); }
+  bool InterruptArrived() override {
+    return WindowsConsole::InterruptArrived();
+  }
   int ReadKey() override { return console_.ReadKey(); }
 
  private:

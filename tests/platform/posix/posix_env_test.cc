@@ -230,7 +230,7 @@ TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   ASSERT_EQ(env->SeekFile(f, 5), 0);  // beyond the end
   ASSERT_EQ(env->WriteFile(f, abc, 3, &n), 0);
   EXPECT_EQ(n, 3u);
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(env->FileSize(f, &size), 0);
   EXPECT_EQ(size, 8u);
   // Asking the size does not move the position.

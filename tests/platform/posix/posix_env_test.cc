@@ -271,6 +271,29 @@ TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   EXPECT_EQ(env->CloseFile(w), 0);
 }
 
+// Sizes and positions past 4 GiB are whole 64-bit numbers (the file is
+// sparse: it takes no room).
+TEST_F(PosixEnvTest, SizesAndPositionsBeyondFourGigabytes) {
+  constexpr uint64_t kFar = (uint64_t{1} << 32) + 7;
+  FileHandle f;
+  ASSERT_EQ(env->CreateFile("HUGE.DAT", &f), 0);
+  ASSERT_EQ(env->TruncateFile(f, kFar), 0);
+  uint64_t size = 0;
+  ASSERT_EQ(env->FileSize(f, &size), 0);
+  EXPECT_EQ(size, kFar);
+  const uint8_t z = 'z';
+  uint32_t n = 0;
+  ASSERT_EQ(env->SeekFile(f, kFar), 0);
+  ASSERT_EQ(env->WriteFile(f, &z, 1, &n), 0);
+  ASSERT_EQ(env->FileSize(f, &size), 0);
+  EXPECT_EQ(size, kFar + 1);
+  uint8_t back = 0;
+  ASSERT_EQ(env->SeekFile(f, kFar), 0);
+  ASSERT_EQ(env->ReadFile(f, &back, 1, &n), 0);
+  EXPECT_EQ(back, 'z');
+  EXPECT_EQ(env->CloseFile(f), 0);
+}
+
 TEST_F(PosixEnvTest, AFullDiskIsAShortWrite) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   FileHandle f;

@@ -186,18 +186,14 @@ MemEnv CrashEnv::CrashState(const Cut& cut) {
   for (const auto& [key, n] : NamesOf(cut.namesKept)) {
     const Node& node = nodes_[n];
     const std::string now = LiveBytes(node);
-    std::vector<uint32_t> kept;
-    if (cut.allPages) {
-      kept = DirtyPages(node);
-    } else if (cut.pages) {
-      for (uint32_t page : DirtyPages(node)) {
-        if (cut.pages(key, page)) kept.push_back(page);
-      }
-    }
-    if (kept.empty() && !(cut.allPages && now.size() != node.synced.size())) {
+    if (!cut.allPages && !cut.pages) {
       disk.StampChangesWith(node.syncedWhen);
       disk.PutFile(key, node.synced);
       continue;
+    }
+    std::vector<uint32_t> kept;
+    for (uint32_t page : DirtyPages(node)) {
+      if (cut.allPages || cut.pages(key, page)) kept.push_back(page);
     }
     // The size the run last saw, with the pages that arrived; the rest
     // as synced, or NUL bytes past the synced end.
@@ -205,10 +201,10 @@ MemEnv CrashEnv::CrashState(const Cut& cut) {
     bytes.resize(now.size(), '\0');
     for (uint32_t page : kept) {
       const size_t at = size_t{page} * pageSize_;
-      const size_t n = std::min<size_t>(pageSize_, now.size() - at);
-      bytes.replace(at, n, now, at, n);
+      const size_t length = std::min<size_t>(pageSize_, now.size() - at);
+      bytes.replace(at, length, now, at, length);
     }
-    disk.StampChangesWith(LiveWhen(node));
+    disk.StampChangesWith(kept.empty() ? node.syncedWhen : LiveWhen(node));
     disk.PutFile(key, bytes);
   }
   return disk;

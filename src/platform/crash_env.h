@@ -9,15 +9,15 @@
 // after a cut as a MemEnv:
 //  * the names as of each directory's last sync, or, with namesKept, as
 //    the run last saw them (every directory change reached the disk);
-//  * each file under those names either exactly as last synced (no page
-//    of it reached the disk since), exactly as the run last saw it, or -
+//  * every file under those names exactly as last synced (nothing since
+//    reached the disk), or every file exactly as the run last saw it, or -
 //    the harsher case, as file systems allow for writes that were never
-//    synced - with the size the run last saw and only some of the pages
-//    that differ from the synced bytes written: every other page holds its
-//    synced bytes, or NUL bytes where the synced file did not reach (an
-//    extending write whose data never arrived).  Which pages arrive is the
-//    caller's choice (UnsyncedPages lists them), so a test can take every
-//    page lost, every page kept, each page alone lost or alone kept.
+//    synced - every file with the size the run last saw but only some of
+//    the pages that differ from its synced bytes written: every other page
+//    holds its synced bytes, or NUL bytes where the synced file did not
+//    reach (an extending write whose size arrived but not its data).  Which
+//    pages arrive is the caller's choice (UnsyncedPages lists them), so a
+//    test can take each page alone lost or alone kept, or none kept.
 //
 // What it does not model: a page torn inside itself (pages are whole or
 // absent), directory changes that reach the disk in part or out of order
@@ -64,7 +64,8 @@ class CrashEnv : private crash_env_internal::LiveFiles, public EnvWrapper {
   struct Cut {
     bool namesKept = false;  // every directory change reached the disk
     bool allPages = false;   // every file as the run last saw it
-    PageFilter pages;        // else these pages (none when empty)
+    PageFilter pages;        // else the sizes and these pages; when empty,
+                             // every file as last synced
   };
   // (Not const: a file's time is asked of the MemEnv through its Env
   // call.)

@@ -78,6 +78,9 @@ TEST(CrashEnvTest, TheDiskHoldsWhatWasSyncedAndSomeLaterPages) {
       {"... or its later page alone, after a hole", [](CrashEnv& e) {
          Write(e, Open(e, "F"), 12, "DDDDEEEE");
        }, "F", only(4), kOld + z + "EEEE"},
+      {"... or only its size, without its data", [](CrashEnv& e) {
+         Write(e, Open(e, "F"), 12, "DDDDEEEE");
+       }, "F", only(99), kOld + z + z},
       {"an unsynced overwrite loses a page to the old bytes",
        [](CrashEnv& e) { Write(e, Open(e, "F"), 0, "aaaabbbbcccc"); }, "F",
        allBut(1), "aaaaBBBBcccc"},

@@ -43,8 +43,9 @@ std::vector<MemEnv> Cuts(CrashEnv& env) {
     cut.allPages = false;
     cut.pages = [](const std::string&, uint32_t) { return false; };
     states.push_back(env.CrashState(cut));
-    for (const auto& [file, pages] : env.UnsyncedPages(namesKept)) {
-      for (uint32_t page : pages) {
+    for (const auto& entry : env.UnsyncedPages(namesKept)) {
+      const std::string& file = entry.first;
+      for (uint32_t page : entry.second) {
         for (bool alone : {true, false}) {
           cut.pages = [&file, page, alone](const std::string& f, uint32_t p) {
             return (f == file && p == page) == alone;

@@ -40,6 +40,9 @@ class MemEnv : public Env {
   std::string GetFile(std::string_view name) const;
   // Files still open: a run that ended through FatalError has none.
   int OpenCount() const;
+  // The one key that every spelling of a name comes to ("a/b" and "A\\B"
+  // alike): how an Env built over this one tells two names apart.
+  static std::string Key(std::string_view name);
 
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override;
@@ -75,7 +78,6 @@ class MemEnv : public Env {
     OpenMode mode = OpenMode::kRead;
     uint64_t position = 0;
   };
-  static std::string Key(std::string_view name);
   Open* Slot(FileHandle file);
   uint8_t Take(const std::string& key, OpenMode mode, FileHandle* out);
 

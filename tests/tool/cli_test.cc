@@ -171,7 +171,7 @@ TEST_F(CliTest, VersionIsTheProjectsVersion) {
   EXPECT_EQ(r.err, "");
 }
 
-// dump tells a table by its header and a user file by its whole records;
+// dump tells a table by its header and a user file by its records;
 // anything else is an error naming the file, not an empty listing.
 TEST_F(CliTest, DumpOfAFileThatIsNeitherIsAnError) {
   const struct {
@@ -185,8 +185,9 @@ TEST_F(CliTest, DumpOfAFileThatIsNeitherIsAnError) {
       {"NOTES.TXT", "MODE=UPDATE\r\nsome notes\r\n",
        "NOTES.TXT is neither a dBase table nor a user file (25 bytes, not "
        "whole records of 512)"},
-      {"CUT.BBS", std::string(700, 'A'),
-       "CUT.BBS is neither a dBase table nor a user file (700 bytes, not "
+      // Shorter than one record (a longer one is a damaged user file).
+      {"CUT.BBS", std::string(300, 'A'),
+       "CUT.BBS is neither a dBase table nor a user file (300 bytes, not "
        "whole records of 512)"},
   };
   for (const auto& c : cases) {

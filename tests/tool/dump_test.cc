@@ -52,9 +52,17 @@ std::map<std::string, std::string> Cells(const std::string& header,
   return cells;
 }
 
+// The sysop's record with no name; not all zero bytes, which would mark
+// the file as damaged.
+UserlogRecord Sysop() {
+  UserlogRecord u{};
+  u[kPrivOffset] = 255;
+  return u;
+}
+
 class DumpTest : public ToolTest {
  protected:
-  void SetUp() override { Board({UserlogRecord{}, Jurg()}); }
+  void SetUp() override { Board({Sysop(), Jurg()}); }
 };
 
 TEST_F(DumpTest, UserFileAsCsv) {
@@ -131,6 +139,59 @@ TEST_F(DumpTest, TableAsJsonLines) {
         "\"STAMP1_D\":null,\"STAMP1_T\":\"\",", "\"NUM_304\":-7,",
         "\"PAGELEN\":24,", "\"ADDR2\":\"Basel\","}) {
     EXPECT_NE(lines[1].find(part), std::string::npos) << part;
+  }
+}
+
+// A user file with records of zero bytes, or cut off part way through a
+// record, is shown as far as it goes and named as damaged, pointing at the
+// backups; the exit code tells a script that it is no board to go on with.
+TEST_F(DumpTest, ADamagedUserFileIsShownAndNamed) {
+  const std::string sysop = Bytes(Sysop()), jurg = Bytes(Jurg());
+  const std::string zero(512, '\0');
+  const std::string backups =
+      "; the backups ULOGBBS.BAK and ULOGPTR.BAK of the last run may hold the "
+      "board as it was (queldran-tool restore puts them back)\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t rows;
+    const char* damage;  // "" for a whole file
+  } cases[] = {
+      {"whole", sysop + jurg + jurg, 3, ""},
+      {"a zero record in the middle", sysop + zero + jurg, 3,
+       "record 1 is all zero bytes"},
+      {"trailing zero records", sysop + jurg + zero + zero + zero, 5,
+       "record 2 (and 2 more) is all zero bytes"},
+      {"not whole records", sysop + jurg.substr(0, 188), 1,
+       "it ends 188 bytes into a record (700 bytes, not whole records of "
+       "512)"},
+      {"both", sysop + zero + jurg + "x", 3,
+       "record 1 is all zero bytes; it ends 1 byte into a record (1537 "
+       "bytes, not whole records of 512)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("USERLOG.BBS", c.bytes);
+    for (bool json : {false, true}) {
+      ToolResult r = json ? Tool({"dump", "--json", "USERLOG.BBS"})
+                          : Tool({"dump", "USERLOG.BBS"});
+      const std::vector<std::string> lines = Lines(r.out);
+      ASSERT_EQ(lines.size(), c.rows + (json ? 0 : 1)) << r.err;
+      EXPECT_TRUE(lines.back().starts_with(json ? "{\"record\":" +
+                                                      std::to_string(c.rows - 1)
+                                                : std::to_string(c.rows - 1)))
+          << lines.back();
+      if (*c.damage == '\0') {
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, std::string("queldran-tool dump: USERLOG.BBS is "
+                                     "damaged: ") +
+                             c.damage + backups);
+      }
+    }
+    EXPECT_EQ(dir.Read("USERLOG.BBS"), c.bytes);
   }
 }
 

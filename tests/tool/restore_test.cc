@@ -356,6 +356,117 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
   }
 }
 
+// A user file that a power cut left with records of zero bytes (or cut
+// off part way through a record) is named as damaged in whatever restore
+// says, which points at the backups; a damaged backup is put back only
+// with --force, and then said so.
+TEST_F(RestoreTest, NamesADamagedUserFileAndRefusesADamagedBackup) {
+  const std::string zero(512, '\0');
+  const std::string oldUsers = MemBoard().oldUsers;
+  const std::string newUsers = MemBoard().newUsers;
+  const std::string holed = newUsers.substr(0, 512) + zero +
+                            newUsers.substr(1024) + zero + zero;
+  const std::string cut = newUsers.substr(0, 1024 + 188);
+  const std::string badBackup = oldUsers.substr(0, 1024) + zero;
+  const std::string putBack =
+      "restore: USERLOG.BBS is ULOGBBS.BAK again (3 users); the file it "
+      "replaced is kept as USERLOG.BBS.before-restore";
+  const std::string ptrAlone =
+      "restore: USERLOG.PTR already holds what ULOGPTR.BAK holds; left as it "
+      "is";
+  const std::string refused =
+      " (nothing was changed; --force puts the backups back all the same)";
+  const std::string changedLate =
+      "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
+      "(started 1995-12-01 10:00:00) ended at 1995-12-01 10:00:05: the host "
+      "has been running since, and putting the backup back would lose what "
+      "it wrote";
+  const std::string holedText =
+      "record 1 (and 2 more) is all zero bytes";
+  const std::string atBackups =
+      ": the board as it was before the last run is in ULOGBBS.BAK and "
+      "ULOGPTR.BAK";
+  const struct {
+    const char* what;
+    std::string users, backup;
+    int changedSecond;  // when USERLOG.BBS was last written (10:00:ss)
+    bool force;
+    int code;
+    std::vector<std::string> out;
+    std::string err;     // the line after "queldran-tool restore: "
+    std::string result;  // USERLOG.BBS afterwards
+  } cases[] = {
+      {"damaged, put back", holed, oldUsers, 3, false, 0,
+       {putBack,
+        "restore: USERLOG.BBS was damaged (" + holedText +
+            "); it is replaced by ULOGBBS.BAK",
+        ptrAlone},
+       "", oldUsers},
+      {"cut off, put back", cut, oldUsers, 3, false, 0,
+       {putBack,
+        "restore: USERLOG.BBS was damaged (it ends 188 bytes into a record "
+        "(1212 bytes, not whole records of 512)); it is replaced by "
+        "ULOGBBS.BAK",
+        ptrAlone},
+       "", oldUsers},
+      {"damaged, refused for its time", holed, oldUsers, 7, false, 1, {},
+       changedLate + refused + "; USERLOG.BBS is damaged (" + holedText +
+           ")" + atBackups,
+       holed},
+      {"damaged, its time passed with --force", holed, oldUsers, 7, true, 0,
+       {"restore: --force: " + changedLate, putBack,
+        "restore: USERLOG.BBS was damaged (" + holedText +
+            "); it is replaced by ULOGBBS.BAK",
+        ptrAlone},
+       "", oldUsers},
+      {"backup damaged", newUsers, badBackup, 3, false, 1, {},
+       "ULOGBBS.BAK is damaged (record 2 is all zero bytes): putting it back "
+       "does not give the board back whole" +
+           refused,
+       newUsers},
+      {"backup damaged, put back with --force", newUsers, badBackup, 3, true,
+       0,
+       {"restore: --force: ULOGBBS.BAK is damaged (record 2 is all zero "
+        "bytes): putting it back does not give the board back whole",
+        putBack, ptrAlone},
+       "", badBackup},
+      {"both damaged, the same bytes", badBackup, badBackup, 3, true, 1,
+       {"restore: USERLOG.BBS already holds what ULOGBBS.BAK holds; left as "
+        "it is",
+        ptrAlone},
+       "USERLOG.BBS is damaged (record 2 is all zero bytes), and ULOGBBS.BAK "
+       "holds the same bytes: neither holds the board whole (nothing was "
+       "changed)",
+       badBackup},
+      {"damaged, the backup not whole", holed, std::string(700, 'x'), 3, true,
+       1, {},
+       "ULOGBBS.BAK is not a whole user file (700 bytes, not whole records of "
+       "512 with the sysop's first): it is not put back (nothing was "
+       "changed); USERLOG.BBS is damaged (" +
+           holedText + "), and its backup cannot replace it",
+       holed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemBoard board;
+    board.files.StampChangesWith(At(10, 0, 1));
+    board.files.PutFile("ULOGBBS.BAK", c.backup);
+    board.files.StampChangesWith(At(10, 0, c.changedSecond));
+    board.files.PutFile("USERLOG.BBS", c.users);
+    board.files.StampChangesWith(At(10, 30, 0));
+    ToolResult r = board.Restore(c.force);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(Lines(r.out), c.out);
+    EXPECT_EQ(r.err,
+              c.err.empty() ? "" : "queldran-tool restore: " + c.err + "\n");
+    EXPECT_EQ(board.files.GetFile("USERLOG.BBS"), c.result);
+    EXPECT_EQ(board.files.GetFile("USERLOG.PTR"), board.oldPointers);
+    EXPECT_EQ(board.files.GetFile("USERLOG.BBS.before-restore"),
+              c.result == c.users ? "" : c.users);
+    EXPECT_EQ(board.files.GetFile("ULOGBBS.RST"), "");
+  }
+}
+
 // A run that ended in an error (the time of the log's last line is the
 // end), with TBBS_PATH, both files to put back, one of them not there.
 TEST_F(RestoreTest, AfterAnAbortedOverwriteRunUnderTbbsPath) {

@@ -21,6 +21,7 @@ int DumpCommand(Io& io, const Args& args) {
   std::vector<DumpRow> rows;
   const RowKeys* keys = &kUserKeys;
   DumpRow header = UserRow(UserlogRecord{}, 0);
+  UserlogDamage damage;
   if (LooksLikeDbfTable(bytes)) {
     DbfTable table;
     if (!ParseTable(io, in, bytes, &table)) return kToolFailed;
@@ -31,15 +32,22 @@ int DumpCommand(Io& io, const Args& args) {
     header = TableRow(BlankDbfRecord(), 0);
   } else {
     // A user file is whole 512-byte records and nothing else; an empty
-    // file, or one of another size that is no table, is neither.
-    if (bytes.empty() || bytes.size() % static_cast<size_t>(kUserlogRecordLength) != 0) {
+    // file, or a shorter one that is no table, is neither.  A longer one
+    // that ends part way through a record is taken as a user file that a
+    // crash or a cut-off copy damaged: its whole records are shown.
+    if (bytes.size() < static_cast<size_t>(kUserlogRecordLength)) {
       return Fail(io, in + " is neither a dBase table nor a user file (" +
                           std::to_string(bytes.size()) +
                           " bytes, not whole records of " +
                           std::to_string(kUserlogRecordLength) + ")");
     }
+    damage = FindUserlogDamage(bytes);
+    const size_t whole = bytes.size() - damage.partialBytes;
     std::vector<UserlogRecord> users;
-    if (!UserRecords(io, in, bytes, &users)) return kToolFailed;
+    if (!UserRecords(io, in, std::string_view(bytes).substr(0, whole),
+                     &users)) {
+      return kToolFailed;
+    }
     for (size_t k = 0; k < users.size(); ++k) {
       rows.push_back(UserRow(users[k], static_cast<uint32_t>(k)));
     }
@@ -47,6 +55,15 @@ int DumpCommand(Io& io, const Args& args) {
   if (!args.json) io.out << CsvHeader(*keys, header);
   for (const DumpRow& row : rows) {
     io.out << (args.json ? JsonRowLine(*keys, row) : CsvRowLine(row));
+  }
+  // The rows above are all the file holds, shown so that what is left can
+  // be read; the exit code still tells a script that this is no board to
+  // go on with.
+  if (damage.Damaged()) {
+    return Fail(io, in + " is damaged: " + DamageText(damage) +
+                        "; the backups ULOGBBS.BAK and ULOGPTR.BAK of the "
+                        "last run may hold the board as it was "
+                        "(queldran-tool restore puts them back)");
   }
   return kToolOk;
 }

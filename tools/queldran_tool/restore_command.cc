@@ -17,6 +17,12 @@
 // the board is either the backups or what it was.  A file that already
 // holds its backup's bytes is left alone, so a restore that was stopped
 // between the two moves is finished by running it again.
+//
+// A user file that a power cut left with records of zero bytes, or cut off
+// part way through a record (userlog/userlog_damage.h), is named as
+// damaged: the current one in what restore says, whatever it decides,
+// since the backups are then where the board is; a backup that is itself
+// damaged is put back only with --force, and then said so.
 #include <ostream>
 #include <vector>
 
@@ -28,6 +34,7 @@
 #include "platform/io_errors.h"
 #include "run_log.h"
 #include "text/text_helpers.h"
+#include "userlog/userlog_damage.h"
 
 namespace queldran::tool {
 
@@ -79,14 +86,30 @@ class RestoreRun {
       p.scratchName = HostFile(settings_, p.scratch);
       if (!ReadPair(p)) return kToolFailed;
     }
+    const HostPair& users = pairs_[0];
+    if (users.exists) currentDamage_ = FindUserlogDamage(users.currentBytes);
+    backupDamage_ = FindUserlogDamage(users.backupBytes);
     if (!BackupsWhole()) return kToolFailed;
     bool any = false;
     for (const HostPair& p : pairs_) any = any || p.replace;
     if (!any) {
       for (const HostPair& p : pairs_) TellLeftAlone(p);
+      if (currentDamage_.Damaged()) {
+        return Fail(io_, users.hostName + " is damaged (" +
+                             DamageText(currentDamage_) + "), and " +
+                             users.backupName +
+                             " holds the same bytes: neither holds the board "
+                             "whole (nothing was changed)");
+      }
       return kToolOk;
     }
     std::vector<std::string> doubts;
+    if (backupDamage_.Damaged()) {
+      doubts.push_back(users.backupName + " is damaged (" +
+                       DamageText(backupDamage_) +
+                       "): putting it back does not give the board back "
+                       "whole");
+    }
     if (!CheckTimes(&doubts)) return kToolFailed;
     if (!doubts.empty() && !force_) {
       std::string reason;
@@ -95,7 +118,8 @@ class RestoreRun {
       }
       return Fail(io_, reason +
                            " (nothing was changed; --force puts the "
-                           "backups back all the same)");
+                           "backups back all the same)" +
+                           DamagedNote(!backupDamage_.Damaged()));
     }
     for (const std::string& d : doubts) {
       io_.out << "restore: --force: " << d << "\n";
@@ -139,7 +163,8 @@ class RestoreRun {
                     std::to_string(n) + " bytes, not whole records of " +
                     std::to_string(kUserlogRecordLength) +
                     " with the sysop's first): it is not put back (nothing "
-                    "was changed)");
+                    "was changed)" +
+                    DamagedNote(false));
       return false;
     }
     const HostPair& pointers = pairs_[1];
@@ -148,7 +173,8 @@ class RestoreRun {
       Fail(io_, pointers.backupName + " is not a whole pointer file (" +
                     std::to_string(p) + " bytes, not whole blocks of " +
                     std::to_string(kPointerBlock) +
-                    "): it is not put back (nothing was changed)");
+                    "): it is not put back (nothing was changed)" +
+                    DamagedNote(false));
       return false;
     }
     return true;
@@ -184,7 +210,8 @@ class RestoreRun {
                     ") could not make its backups (" + log + ": \"" +
                     Printable(Cp437ToUtf8(run->abortMessage)) +
                     "\"), so they are not whole; it changed no host file, so "
-                    "there is nothing to put back (nothing was changed)");
+                    "there is nothing to put back (nothing was changed)" +
+                    DamagedNote(false));
       return false;
     }
     if (run->end == LoggedRun::End::kUnrecorded && !run->loggedAfterHeader) {
@@ -269,7 +296,7 @@ class RestoreRun {
                         p.hostName + ": " + IoErrorText(err);
       if (moved.empty()) {
         EraseWritten();
-        return Fail(io_, why + " (nothing was changed)");
+        return Fail(io_, why + " (nothing was changed)" + DamagedNote(true));
       }
       return TakeBack(*moved.front(), why);
     }
@@ -308,7 +335,8 @@ class RestoreRun {
     }
     EraseWritten();
     return Fail(io_, why + "; " + first.hostName +
-                         " was taken back, so both files are as they were");
+                         " was taken back, so both files are as they were" +
+                         DamagedNote(true));
   }
 
   bool Write(const std::string& name, const std::string& bytes) {
@@ -318,7 +346,7 @@ class RestoreRun {
     if (err == kIoOk) return true;
     EraseWritten();
     Fail(io_, "cannot write " + name + ": " + IoErrorText(err) +
-                  " (nothing was changed)");
+                  " (nothing was changed)" + DamagedNote(true));
     return false;
   }
 
@@ -343,6 +371,24 @@ class RestoreRun {
             << (p.exists ? "the file it replaced is kept as " + p.keepName
                          : "there was no " + p.hostName)
             << "\n";
+    if (&p == &pairs_[0] && currentDamage_.Damaged()) {
+      io_.out << "restore: " << p.hostName << " was damaged ("
+              << DamageText(currentDamage_) << "); it is replaced by "
+              << p.backupName << "\n";
+    }
+  }
+
+  // The tail of a refusal while the current user file is damaged: it is
+  // not the board to go on with, so the line says where the board is -
+  // in the backups when they can be put back (`backupsUsable`).
+  std::string DamagedNote(bool backupsUsable) const {
+    if (!currentDamage_.Damaged()) return "";
+    const HostPair& users = pairs_[0];
+    std::string note = "; " + users.hostName + " is damaged (" +
+                       DamageText(currentDamage_) + ")";
+    if (!backupsUsable) return note + ", and its backup cannot replace it";
+    return note + ": the board as it was before the last run is in " +
+           users.backupName + " and " + pairs_[1].backupName;
   }
 
   void TellLeftAlone(const HostPair& p) {
@@ -355,6 +401,8 @@ class RestoreRun {
   RunSettings settings_;
   std::vector<HostPair> pairs_;
   std::vector<std::string> written_;
+  UserlogDamage currentDamage_;  // of the user file now; none when missing
+  UserlogDamage backupDamage_;
 };
 
 }  // namespace

@@ -121,6 +121,26 @@ bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
   return true;
 }
 
+std::string DamageText(const UserlogDamage& damage) {
+  std::string text;
+  if (damage.zeroRecords > 0) {
+    text = "record " + std::to_string(damage.firstZeroRecord);
+    if (damage.zeroRecords > 1) {
+      text += " (and " + std::to_string(damage.zeroRecords - 1) + " more)";
+    }
+    text += " is all zero bytes";
+  }
+  if (damage.partialBytes > 0) {
+    if (!text.empty()) text += "; ";
+    text += "it ends " + std::to_string(damage.partialBytes) +
+            (damage.partialBytes == 1 ? " byte" : " bytes") +
+            " into a record (" + std::to_string(damage.size) +
+            " bytes, not whole records of " +
+            std::to_string(kUserlogRecordLength) + ")";
+  }
+  return text;
+}
+
 bool ReadTable(Io& io, const std::string& name, DbfTable* table) {
   std::string bytes;
   uint8_t err = ReadFileBytes(io.env, name, &bytes);

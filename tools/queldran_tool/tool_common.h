@@ -13,6 +13,7 @@
 #include "convert/records.h"
 #include "dbf/dbf_table.h"
 #include "platform/env.h"
+#include "userlog/userlog_damage.h"
 
 namespace queldran::tool {
 
@@ -77,6 +78,11 @@ bool ReadUserFile(Io& io, const std::string& name,
 // The same for the bytes of a file already read.
 bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
                  std::vector<UserlogRecord>* users);
+
+// What is wrong with a damaged user file: "record 17 (and 3 more) is all
+// zero bytes", "it ends 188 bytes into a record (700 bytes, not whole
+// records of 512)", or both, joined by "; ".
+std::string DamageText(const UserlogDamage& damage);
 
 // A table file with the importer's layout.  A table whose descriptors lack
 // the importer's checksum is read with a warning; both that warning and

@@ -72,9 +72,6 @@ const char kHeaderSize[] =
 const char kRecordSize[] =
     "USERLOG.DBF is not the correct version (recordsize)";
 const char kChecksum[] = "USERLOG.DBF is not the correct version (checksum)";
-const char kTooMany[] = "Too many users in USERLOG.DBF";
-const char kBeyondEof[] =
-    "Program Error: Tried to read beyond eof: USERLOG.DBF";
 
 // Descriptor 3 (TEXT_61) as the place for single-byte changes.
 const size_t kD3 = DescriptorOffset(3);

@@ -172,6 +172,9 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     // An old backup that is not seen is not erased: the copy replaces it.
     return Normal();  // USERLOG.INX stays
   }
+  // Whether the log is one of the board's files is asked of the names
+  // too; a question the host cannot answer does not stop the run.
+  if (c.op == FileOp::kSameFile) return Normal();
   if (n == "QUELDRAN.CFG") {
     if (c.op == FileOp::kOpen) return Fatal(IoText(err, n));
     if (c.op == FileOp::kRead) {

@@ -216,7 +216,7 @@ TEST_F(WindowsEnvTest, NewFilesAndTheBytesANameCannotHold) {
   ASSERT_EQ(env->SameFile("DATA.TXT", "FRESH.NEW", &b), 0);
   EXPECT_FALSE(b);
   EXPECT_EQ(env->SameFile("DATA.TXT", "NOPE.TXT", &b), 2);
-  for (const std::string name :
+  for (const std::string& name :
        {std::string("DATA.TXT\0", 9), std::string("DATA.TXT:S"),
         std::string("DA|TA.TXT"), std::string("DATA.TXT\x01")}) {
     EXPECT_FALSE(env->NameFitsHost(name));

@@ -233,12 +233,17 @@ TEST_F(ConfigTest, ANulAnywhereInALineIsAnError) {
 
 // The bytes a name may hold are the host's: on Windows, a name key's value
 // with one of its reserved characters is refused; elsewhere it is a name.
-class WindowsNamesEnv : public TestEnv {
+// Either host's rules are tried on every host.
+class NameRulesEnv : public TestEnv {
  public:
-  using TestEnv::TestEnv;
+  NameRulesEnv(const std::string& directory, NameRules rules)
+      : TestEnv(directory), rules_(rules) {}
   bool NameFitsHost(std::string_view name) override {
-    return NameBytesFit(name, NameRules::kWindows);
+    return NameBytesFit(name, rules_);
   }
+
+ private:
+  NameRules rules_;
 };
 
 TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
@@ -259,9 +264,8 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
   for (const auto& c : cases) {
     dir.Write("QUELDRAN.CFG", "MODE=APPEND\r\n" + c.line + "\r\n");
     for (bool windows : {false, true}) {
-      TestEnv posixEnv(dir.path());
-      WindowsNamesEnv windowsEnv(dir.path());
-      TestEnv& env = windows ? windowsEnv : posixEnv;
+      NameRulesEnv env(dir.path(),
+                       windows ? NameRules::kWindows : NameRules::kPosix);
       RunState rs(env);
       DrawScreen(rs);
       int code = -1;
@@ -290,8 +294,12 @@ TEST_F(ConfigTest, ALogNamedAsABoardFileIsAnError) {
   namespace fs = std::filesystem;
   dir.Write("HOST/USERLOG.BBS", "users");
   dir.Write("DATA/USERS.DBF", "table");
-  fs::create_symlink(dir.File("HOST/USERLOG.BBS"), dir.File("LINKED.LOG"));
-  fs::create_directory_symlink(dir.File("HOST"), dir.File("VIA"));
+  std::error_code noLinks;
+  fs::create_symlink(dir.File("HOST/USERLOG.BBS"), dir.File("LINKED.LOG"),
+                     noLinks);
+  if (!noLinks) {
+    fs::create_directory_symlink(dir.File("HOST"), dir.File("VIA"), noLinks);
+  }
   const std::string board = "TBBS_PATH=HOST/\r\nDBF_USERLOG=DATA\\USERS.DBF\r\n";
   struct {
     std::string lines;
@@ -320,6 +328,10 @@ TEST_F(ConfigTest, ALogNamedAsABoardFileIsAnError) {
       {"ERROR_LOG=HOST\\USERLOG.BBS\r\nERROR_LOG=", ""},  // standard output
   };
   for (const auto& c : cases) {
+    if (noLinks && (c.lines.find("LINKED") != std::string::npos ||
+                    c.lines.find("VIA") != std::string::npos)) {
+      continue;
+    }
     rs.settings = RunSettings{};
     const int code = Read(board + c.lines + "\r\n");
     if (c.named.empty()) {
@@ -337,6 +349,10 @@ TEST_F(ConfigTest, ALogNamedAsABoardFileIsAnError) {
   EXPECT_EQ(dir.Read("HOST/USERLOG.BBS"), "users");
   EXPECT_EQ(dir.Read("DATA/USERS.DBF"), "table");
   EXPECT_FALSE(dir.Exists("HOST/USERLOG.PTR"));
+  if (noLinks) {
+    GTEST_SKIP() << "the cases through links were left out: this host "
+                    "cannot make symbolic links (" << noLinks.message() << ")";
+  }
 }
 
 TEST_F(ConfigTest, DebugEchoesTheLaterLinesWithAPauseEach) {

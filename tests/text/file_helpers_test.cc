@@ -104,14 +104,21 @@ TEST_F(FileHelpersTest, ATargetThatStandsIsRefusedAndKept) {
   dir.Write("USERLOG.BBS", "users");
   dir.Write("ELSEWHERE", "not a backup");
   dir.Write("ULOGPTR.BAK", "old");
-  std::filesystem::create_symlink(dir.File("ELSEWHERE"), dir.File("ULOGBBS.BAK"));
+  std::error_code noLinks;
+  std::filesystem::create_symlink(dir.File("ELSEWHERE"),
+                                  dir.File("ULOGBBS.BAK"), noLinks);
   for (const char* target : {"ULOGBBS.BAK", "ULOGPTR.BAK"}) {
+    if (noLinks && std::string(target) == "ULOGBBS.BAK") continue;
     uint8_t why = 0;
     EXPECT_EQ(FileCopy(env, "USERLOG.BBS", target, &why), kCopyTargetFailed);
     EXPECT_EQ(why, 5);
   }
   EXPECT_EQ(dir.Read("ELSEWHERE"), "not a backup");
   EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "old");
+  if (noLinks) {
+    GTEST_SKIP() << "the link case was left out: this host cannot make "
+                    "symbolic links (" << noLinks.message() << ")";
+  }
 }
 
 TEST_F(FileHelpersTest, CopiesAnEmptyFile) {
@@ -180,12 +187,15 @@ TEST_F(FileHelpersTest, FailureInsideTheCopyEndsTheRun) {
       {FileOp::kClose, 6, "Runtime error 6 at copy close."},
   };
   dir.Write("IN", "abc");
+  int n = 0;
   for (const auto& c : cases) {
-    std::filesystem::remove(dir.File("OUT"));  // as the caller erases it
+    // A target of its own each time: a run ended inside the copy leaves
+    // its files open, which on Windows keeps a name taken.
+    const std::string out = "OUT" + std::to_string(++n);
     env.FailWhen([&c](const FileCall& call) -> uint8_t {
       return call.op == c.op ? c.error : 0;
     });
-    RunEnd end = Ending([&] { FileCopy(env, "IN", "OUT"); });
+    RunEnd end = Ending([&] { FileCopy(env, "IN", out); });
     EXPECT_EQ(end.exitCode, c.error);
     EXPECT_EQ(end.runtimeError, c.text);
   }

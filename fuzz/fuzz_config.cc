@@ -2,7 +2,8 @@
 // file and the opening of the log it names: in batch, where the first
 // debug pause ends the run, and on the screen with Enter at every pause.
 // A run may end only through RunEnd, with every file closed again; one
-// that goes on must hold exactly one mode and a log level of 1 to 5.
+// that goes on must hold exactly one mode, a log level of 1 to 5 and
+// names the host can take.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,10 @@ void ReadOnce(std::string_view config, bool terminal) {
     DrawScreen(*rs);
     ReadConfigFile(*rs);
     CheckSettings(rs->settings);
+    Expect(env.NameFitsHost(rs->settings.errorLogName.View()) &&
+               env.NameFitsHost(rs->settings.dbfName.View()) &&
+               env.NameFitsHost(rs->settings.tbbsPath.View()),
+           "a name the host cannot take after the configuration");
     OpenLog(*rs);
     CloseLog(*rs);
   } catch (const RunEnd&) {

@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "driver/run_state.h"
+#include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "platform/text_file.h"
 #include "report/fatal.h"
@@ -24,8 +26,20 @@ int PositionOf(const Pstr<128>& line, char c) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
+// A name the host could not take as it stands would reach another file
+// than the one named (a NUL cuts it short), or none at all.
+void RefuseUnfitName(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
+  if (rs.env.NameFitsHost(value.View())) return;
+  Pstr<60> text = key;
+  text += " holds a character no file name can hold";
+  FatalError(rs, kErrConfig, kExitConfig, text);
+}
+
 void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
   RunSettings& s = rs.settings;
+  if (key == "ERROR_LOG" || key == "DBF_USERLOG" || key == "TBBS_PATH") {
+    RefuseUnfitName(rs, key, value);
+  }
   // Flags once set stay set: no value switches DEBUG or a mode off again.
   if (key == "DEBUG") {
     if (value == "TRUE" || value == "ON") s.debug = true;
@@ -35,10 +49,13 @@ void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
     if (value == "OVERWRITE") s.modeOverwrite = true;
   } else if (key == "ERROR_LOG") {
     s.errorLogName = value;
+    s.errorLogLineNo = s.configLineNo;
   } else if (key == "DBF_USERLOG") {
     s.dbfName = value;
+    s.dbfLineNo = s.configLineNo;
   } else if (key == "TBBS_PATH") {
     s.tbbsPath = value;
+    s.tbbsPathLineNo = s.configLineNo;
   } else if (key == "OVERWRITE_POINTERS") {
     if (value == "TRUE") s.overwritePointers = true;
   } else if (key == "LOGLEVEL") {
@@ -48,6 +65,106 @@ void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
     }
     s.logLevel = static_cast<uint8_t>(level);
   }
+}
+
+// The files the importer and its tool keep beside the host files.
+constexpr const char* kBoardFiles[] = {
+    "USERLOG.BBS", "USERLOG.PTR", "USERLOG.INX", "ULOGBBS.BAK",
+    "ULOGPTR.BAK", "ULOGBBS.NEW", "ULOGPTR.NEW", "ULOGBBS.RST",
+    "ULOGPTR.RST", "QUELDRAN.LCK"};
+
+// The name as a path of DOS components, so that two spellings of one
+// name compare equal: letters upper-cased, "/" as a backslash, "." and empty
+// components dropped, ".." taking away the component before it.
+std::string NormalName(std::string_view name) {
+  std::string start;
+  if (HasDriveLetter(name)) {
+    start = UpperCaseText(name.substr(0, 2)).Str();
+    name.remove_prefix(2);
+  }
+  if (!name.empty() && IsDosSeparator(name.front())) start += '\\';
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsDosSeparator(name[i])) continue;
+    const std::string_view part = name.substr(from, i - from);
+    from = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else {
+      parts.push_back(UpperCaseText(part).Str());
+    }
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) start += '\\';
+    start += parts[i];
+  }
+  return start;
+}
+
+// Where the last component of a name starts: after its last separator,
+// or after the drive of "C:NAME".
+size_t LastComponentAt(std::string_view name) {
+  size_t at = name.size();
+  while (at > 0 && !IsDosSeparator(name[at - 1]) &&
+         !(at == 2 && HasDriveLetter(name))) {
+    --at;
+  }
+  return at;
+}
+
+// True when `a` and `b` name one file: spelt alike, or (for names that
+// exist) one file reached through links or another path, or (for a file
+// yet to be made) the same last component in one directory.  A question
+// the host cannot answer is no evidence either way.
+bool NameOneFile(Env& env, std::string_view a, std::string_view b) {
+  if (NormalName(a) == NormalName(b)) return true;
+  bool same = false;
+  if (env.SameFile(std::string(a), std::string(b), &same) == kIoOk && same) {
+    return true;
+  }
+  const size_t ca = LastComponentAt(a), cb = LastComponentAt(b);
+  if (!EqualIgnoringCase(a.substr(ca), b.substr(cb))) return false;
+  return env.SameFile(std::string(a.substr(0, ca)),
+                      std::string(b.substr(0, cb)), &same) == kIoOk &&
+         same;
+}
+
+// A log written into one of the board's files would put lines of text
+// into it, before its backup is even taken: the log must be a file of its
+// own.  The report names the line that set the log (or, when none did,
+// the one that set the name it meets).
+void RefuseLogOnBoardFile(RunState& rs) {
+  RunSettings& s = rs.settings;
+  const std::string log = s.errorLogName.Str();
+  if (log.empty()) return;  // standard output
+  std::string label;
+  int16_t otherLine = 0;
+  for (const char* bare : kBoardFiles) {
+    if (NameOneFile(rs.env, log, s.tbbsPath.Str() + bare)) {
+      label = bare;
+      otherLine = s.tbbsPathLineNo;
+      break;
+    }
+  }
+  if (label.empty() && NameOneFile(rs.env, log, s.dbfName.View())) {
+    label = "table (DBF_USERLOG)";
+    otherLine = s.dbfLineNo;
+  }
+  if (label.empty() && NameOneFile(rs.env, log, s.configName.View())) {
+    label = s.configName.Str();
+  }
+  if (label.empty()) return;
+  s.logNamesBoardFile = true;
+  if (s.errorLogLineNo != 0) {
+    s.configLineNo = s.errorLogLineNo;
+  } else if (otherLine != 0) {
+    s.configLineNo = otherLine;
+  }
+  Pstr<60> text = "ERROR_LOG names the board's ";
+  text += label;
+  FatalError(rs, kErrConfig, kExitConfig, text);
 }
 
 void ResolveMode(RunSettings& s) {
@@ -117,6 +234,11 @@ void ReadConfigFile(RunState& rs) {
     Pstr<128> line;
     err = ReadTextLine(reader, &line, &atEnd);
     if (err != kIoOk) UncheckedIoFailure(err, "config read");
+    // Anywhere in a line, a comment too: a name that a NUL cut short once
+    // made a run erase another file than the one it named.
+    if (reader.lineHeldNul) {
+      FatalError(rs, kErrConfig, kExitConfig, "the line holds a NUL byte");
+    }
     ParseConfigLine(rs, line);
     // Every physical line counts, so the number in an error message is the
     // one an editor shows.  Signed 16-bit, as it always was.
@@ -126,6 +248,8 @@ void ReadConfigFile(RunState& rs) {
   rs.configFile = kNoFile;
   err = CloseTextReader(rs.env, reader);
   if (err != kIoOk) UncheckedIoFailure(err, "config close");
+
+  RefuseLogOnBoardFile(rs);
 
   ResolveMode(s);
   if (s.debug) ShowSyntaxOk(rs);

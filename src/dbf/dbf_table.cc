@@ -253,10 +253,13 @@ uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes) {
   return err != kIoOk ? err : closeErr;
 }
 
-uint8_t WriteFileBytes(Env& env, const std::string& name,
-                       std::string_view bytes) {
+namespace {
+
+uint8_t WriteCreated(Env& env, const std::string& name, std::string_view bytes,
+                     bool makeNew) {
   FileHandle file = kNoFile;
-  uint8_t err = env.CreateFile(name, &file);
+  uint8_t err = makeNew ? env.CreateNewFile(name, &file)
+                        : env.CreateFile(name, &file);
   if (err != kIoOk) return err;
   uint32_t put = 0;
   err = env.WriteFile(file, reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -270,6 +273,20 @@ uint8_t WriteFileBytes(Env& env, const std::string& name,
     return err;
   }
   return env.SyncDirectoryOf(name);
+}
+
+}  // namespace
+
+uint8_t WriteFileBytes(Env& env, const std::string& name,
+                       std::string_view bytes) {
+  return WriteCreated(env, name, bytes, false);
+}
+
+uint8_t WriteNewFileBytes(Env& env, const std::string& name,
+                          std::string_view bytes) {
+  const uint8_t err = env.EraseFile(name);
+  if (err != kIoOk && err != kIoFileNotFound) return err;
+  return WriteCreated(env, name, bytes, true);
 }
 
 uint8_t ReadDbfTable(Env& env, const std::string& name, DbfTable* table,

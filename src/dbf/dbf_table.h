@@ -111,6 +111,13 @@ uint8_t ReadFileBytes(Env& env, const std::string& name, std::string* bytes);
 uint8_t WriteFileBytes(Env& env, const std::string& name,
                        std::string_view bytes);
 
+// The same for a scratch file, made new: what stands under the name is
+// erased first (a link itself, never what it points at), and the file is
+// created only where nothing stands then (Env::CreateNewFile).  What cannot
+// be erased (a directory) answers with the erase's error.
+uint8_t WriteNewFileBytes(Env& env, const std::string& name,
+                          std::string_view bytes);
+
 // ReadFileBytes and ParseDbfTable: 0 or the I/O error number; with 0, an
 // empty *problem means the table was read.
 uint8_t ReadDbfTable(Env& env, const std::string& name, DbfTable* table,

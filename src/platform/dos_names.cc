@@ -47,6 +47,25 @@ bool HasDriveLetter(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && DriveIndex(name[0]) >= 0;
 }
 
+bool NameBytesFit(std::string_view name, NameRules rules) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(name[i]);
+    if (c == 0) return false;
+    if (rules != NameRules::kWindows) continue;
+    if (c < 32) return false;
+    switch (c) {
+      case '<': case '>': case '"': case '|': case '?': case '*':
+        return false;
+      case ':':
+        if (i != 1 || !HasDriveLetter(name)) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -30,6 +30,19 @@ bool HasDriveLetter(std::string_view name);
 // The letters a..z and A..Z compare equal; every other byte only to itself.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The bytes a file name can hold depend on the host.  A NUL can stand in
+// no name anywhere: the host's calls take a name up to its first NUL, so
+// the file they reached would be another than the one named.  Windows
+// also refuses < > " | ? * and the bytes 1 to 31 in a name, and a ":"
+// anywhere but as a drive's colon ("C:"), which would name a stream of
+// a file instead of the file.
+enum class NameRules : uint8_t { kPosix, kWindows };
+
+// True when every byte of `name` can stand in a name under `rules`.
+// Separators are bytes like any other here: this says nothing about
+// whether the name resolves.
+bool NameBytesFit(std::string_view name, NameRules rules);
+
 // True when `pattern` holds "*" or "?".
 bool HasWildcards(std::string_view pattern);
 

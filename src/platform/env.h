@@ -20,6 +20,8 @@
 //    drives (Windows); on a host without them (POSIX) it names the folder
 //    that the drive is mapped to (dos_names.h), and an unmapped drive
 //    fails with I/O error 15.
+//  * A name holding a byte that no name on the host can hold (a NUL, see
+//    NameFitsHost) reaches the host in no call: the call fails with 3.
 //  * Results are DOS I/O error numbers (0 = success), as listed in
 //    io_errors.h: 2 not found, 3 path not found, 4 too many open files,
 //    5 access denied, 6 bad handle, 15 invalid drive, 17 rename across
@@ -34,6 +36,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/dos_names.h"
 
 namespace queldran {
 
@@ -109,6 +114,14 @@ class Env {
   // directory under the last component exactly as given.
   virtual uint8_t CreateFile(const std::string& name, FileHandle* out) = 0;
 
+  // Creates the file only if nothing at all stands under its name: no
+  // file, no directory, no link (not even one whose target is gone), no
+  // entry that differs only in case.  Otherwise 5, and nothing changes.
+  // Open for reading and writing at position 0.  Where another program
+  // could plant a link under a name the run writes, this is the create
+  // that never writes through it (O_EXCL | O_NOFOLLOW, CREATE_NEW).
+  virtual uint8_t CreateNewFile(const std::string& name, FileHandle* out) = 0;
+
   // Reads up to n bytes at the current position.  Returns 0 also when the
   // file ends first: *got then tells how many bytes arrived (0 at the end).
   virtual uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
@@ -177,6 +190,21 @@ class Env {
   virtual uint8_t FileModified(const std::string& name,
                                ClockReading* when) = 0;
 
+  // True in *link when the entry under the name is a symbolic link (on
+  // Windows any reparse point: a symbolic link or a junction), whether
+  // or not what it points at is there.  The name's directories may be
+  // links themselves; only the last component is asked about.  2 when
+  // nothing stands under the name.
+  virtual uint8_t IsLink(const std::string& name, bool* link) = 0;
+
+  // True in *same when both names reach one and the same file or
+  // directory, however they are spelled: through another path, through
+  // links, or as two hard links of one file.  2 when either name reaches
+  // nothing.  A name that ends in a separator, is empty or is a bare
+  // drive ("C:") names that directory.
+  virtual uint8_t SameFile(const std::string& a, const std::string& b,
+                           bool* same) = 0;
+
   // A DOS directory search that admits every kind of entry (files,
   // directories, hidden files): true when at least one entry matches.
   // The last component may hold the wildcards "*" and "?", matched
@@ -193,6 +221,14 @@ class Env {
   virtual bool UnmappedDrive(char letter) {
     (void)letter;
     return false;
+  }
+
+  // True when every byte of `name` can stand in a file name on this host
+  // (dos_names.h): a name that fails this must never reach the host, whose
+  // calls would take another name than the one the run reports.  Every
+  // host refuses a NUL; Windows keeps its own rules.
+  virtual bool NameFitsHost(std::string_view name) {
+    return NameBytesFit(name, NameRules::kPosix);
   }
 
   // ---- Clock ------------------------------------------------------------
@@ -272,6 +308,9 @@ class EnvWrapper : public Env {
   uint8_t CreateFile(const std::string& name, FileHandle* out) override {
     return target_.CreateFile(name, out);
   }
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override {
+    return target_.CreateNewFile(name, out);
+  }
   uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                    uint32_t* got) override {
     return target_.ReadFile(file, buffer, n, got);
@@ -308,11 +347,21 @@ class EnvWrapper : public Env {
   uint8_t FileModified(const std::string& name, ClockReading* when) override {
     return target_.FileModified(name, when);
   }
+  uint8_t IsLink(const std::string& name, bool* link) override {
+    return target_.IsLink(name, link);
+  }
+  uint8_t SameFile(const std::string& a, const std::string& b,
+                   bool* same) override {
+    return target_.SameFile(a, b, same);
+  }
   bool FindFirst(const std::string& pattern) override {
     return target_.FindFirst(pattern);
   }
   bool UnmappedDrive(char letter) override {
     return target_.UnmappedDrive(letter);
+  }
+  bool NameFitsHost(std::string_view name) override {
+    return target_.NameFitsHost(name);
   }
   ClockReading Now() override { return target_.Now(); }
   bool StdoutIsTerminal() override { return target_.StdoutIsTerminal(); }

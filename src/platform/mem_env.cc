@@ -13,6 +13,11 @@ bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':';
 }
 
+// A name with a NUL reaches no file, as on the real hosts.
+bool Unfit(std::string_view name) {
+  return !NameBytesFit(name, NameRules::kPosix);
+}
+
 }  // namespace
 
 std::string MemEnv::Key(std::string_view name) {
@@ -61,6 +66,7 @@ uint8_t MemEnv::Take(const std::string& key, OpenMode mode, FileHandle* out) {
 uint8_t MemEnv::OpenFile(const std::string& name, OpenMode mode,
                          FileHandle* out) {
   *out = kNoFile;
+  if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
   const std::string key = Key(name);
   if (files_.count(key) == 0) return kIoFileNotFound;
@@ -69,12 +75,21 @@ uint8_t MemEnv::OpenFile(const std::string& name, OpenMode mode,
 
 uint8_t MemEnv::CreateFile(const std::string& name, FileHandle* out) {
   *out = kNoFile;
+  if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
   if (name.empty()) return kIoFileNotFound;
   const std::string key = Key(name);
   files_[key].clear();
   modified_[key] = stamp_;
   return Take(key, OpenMode::kReadWrite, out);
+}
+
+uint8_t MemEnv::CreateNewFile(const std::string& name, FileHandle* out) {
+  *out = kNoFile;
+  if (Unfit(name)) return kIoPathNotFound;
+  if (HasDrive(name)) return kIoInvalidDrive;
+  if (files_.count(Key(name)) != 0) return kIoAccessDenied;
+  return CreateFile(name, out);
 }
 
 uint8_t MemEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
@@ -145,6 +160,7 @@ uint8_t MemEnv::CloseFile(FileHandle file) {
 }
 
 uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {
+  if (Unfit(from) || Unfit(to)) return kIoPathNotFound;
   if (HasDrive(from) || HasDrive(to)) return kIoInvalidDrive;
   auto it = files_.find(Key(from));
   if (it == files_.end()) return kIoFileNotFound;
@@ -157,6 +173,7 @@ uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {
 }
 
 uint8_t MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  if (Unfit(from) || Unfit(to)) return kIoPathNotFound;
   if (HasDrive(from) || HasDrive(to)) return kIoInvalidDrive;
   auto it = files_.find(Key(from));
   if (it == files_.end()) return kIoFileNotFound;
@@ -170,6 +187,7 @@ uint8_t MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
 }
 
 uint8_t MemEnv::EraseFile(const std::string& name) {
+  if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
   modified_.erase(Key(name));
   return files_.erase(Key(name)) == 0 ? kIoFileNotFound : kIoOk;
@@ -181,6 +199,7 @@ uint8_t MemEnv::SyncDirectoryOf(const std::string& name) {
 
 uint8_t MemEnv::FileModified(const std::string& name, ClockReading* when) {
   *when = ClockReading{};
+  if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
   auto it = modified_.find(Key(name));
   if (it == modified_.end() || files_.count(Key(name)) == 0) {
@@ -191,11 +210,34 @@ uint8_t MemEnv::FileModified(const std::string& name, ClockReading* when) {
 }
 
 bool MemEnv::FindFirst(const std::string& pattern) {
-  if (HasDrive(pattern)) return false;
+  if (Unfit(pattern) || HasDrive(pattern)) return false;
   const std::string key = Key(pattern);
   return std::any_of(files_.begin(), files_.end(), [&key](const auto& f) {
     return WildcardMatch(key, f.first);
   });
+}
+
+// No links here: every file is itself.
+uint8_t MemEnv::IsLink(const std::string& name, bool* link) {
+  *link = false;
+  if (Unfit(name)) return kIoPathNotFound;
+  if (HasDrive(name)) return kIoInvalidDrive;
+  return files_.count(Key(name)) != 0 ? kIoOk : kIoFileNotFound;
+}
+
+// Without directories a name is its file: the same key, the same file.
+// A directory's name (one that ends in a separator, or the empty one)
+// reaches nothing here.
+uint8_t MemEnv::SameFile(const std::string& a, const std::string& b,
+                         bool* same) {
+  *same = false;
+  for (const std::string* name : {&a, &b}) {
+    if (Unfit(*name)) return kIoPathNotFound;
+    if (HasDrive(*name)) return kIoInvalidDrive;
+    if (files_.count(Key(*name)) == 0) return kIoFileNotFound;
+  }
+  *same = Key(a) == Key(b);
+  return kIoOk;
 }
 
 uint8_t MemEnv::WriteStdout(const uint8_t*, size_t) { return kIoOk; }

@@ -47,6 +47,7 @@ class MemEnv : public Env {
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override;
   uint8_t CreateFile(const std::string& name, FileHandle* out) override;
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override;
   uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                    uint32_t* got) override;
   uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
@@ -61,6 +62,9 @@ class MemEnv : public Env {
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
   uint8_t FileModified(const std::string& name, ClockReading* when) override;
+  uint8_t IsLink(const std::string& name, bool* link) override;
+  uint8_t SameFile(const std::string& a, const std::string& b,
+                   bool* same) override;
   bool FindFirst(const std::string& pattern) override;
   ClockReading Now() override { return ClockReading{}; }
   bool StdoutIsTerminal() override { return false; }

@@ -67,6 +67,9 @@ const char* FileOpName(FileOp op) {
     case FileOp::kStdout: return "stdout";
     case FileOp::kReplace: return "replace";
     case FileOp::kModified: return "modified";
+    case FileOp::kCreateNew: return "createnew";
+    case FileOp::kIsLink: return "islink";
+    case FileOp::kSameFile: return "samefile";
   }
   return "?";
 }
@@ -132,6 +135,14 @@ uint8_t TestEnv::CreateFile(const std::string& name, FileHandle* out) {
   *out = kNoFile;
   if (uint8_t err = Fault(FileOp::kCreate, name, nullptr)) return err;
   uint8_t err = Target().CreateFile(name, out);
+  if (err == kIoOk) names_.emplace_back(*out, name);
+  return err;
+}
+
+uint8_t TestEnv::CreateNewFile(const std::string& name, FileHandle* out) {
+  *out = kNoFile;
+  if (uint8_t err = Fault(FileOp::kCreateNew, name, nullptr)) return err;
+  uint8_t err = Target().CreateNewFile(name, out);
   if (err == kIoOk) names_.emplace_back(*out, name);
   return err;
 }
@@ -208,6 +219,19 @@ uint8_t TestEnv::FileModified(const std::string& name, ClockReading* when) {
   *when = ClockReading{};
   if (uint8_t err = Fault(FileOp::kModified, name, nullptr)) return err;
   return Target().FileModified(name, when);
+}
+
+uint8_t TestEnv::IsLink(const std::string& name, bool* link) {
+  *link = false;
+  if (uint8_t err = Fault(FileOp::kIsLink, name, nullptr)) return err;
+  return Target().IsLink(name, link);
+}
+
+uint8_t TestEnv::SameFile(const std::string& a, const std::string& b,
+                          bool* same) {
+  *same = false;
+  if (uint8_t err = Fault(FileOp::kSameFile, a, nullptr)) return err;
+  return Target().SameFile(a, b, same);
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {

@@ -22,6 +22,7 @@ namespace queldran {
 enum class FileOp : uint8_t {
   kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
   kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace, kModified,
+  kCreateNew, kIsLink, kSameFile,
 };
 const char* FileOpName(FileOp op);
 
@@ -95,6 +96,7 @@ class TestEnv : public EnvWrapper {
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override;
   uint8_t CreateFile(const std::string& name, FileHandle* out) override;
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override;
   uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                    uint32_t* got) override;
   uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
@@ -110,6 +112,10 @@ class TestEnv : public EnvWrapper {
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
   uint8_t FileModified(const std::string& name, ClockReading* when) override;
+  uint8_t IsLink(const std::string& name, bool* link) override;
+  // Recorded under the first name.
+  uint8_t SameFile(const std::string& a, const std::string& b,
+                   bool* same) override;
   bool FindFirst(const std::string& pattern) override;
   ClockReading Now() override;
   bool StdoutIsTerminal() override { return terminal_; }

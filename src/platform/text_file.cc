@@ -59,6 +59,7 @@ uint8_t TextReaderAtEnd(TextReader& reader, bool* atEnd) {
 uint8_t ReadTextLine(TextReader& reader, Pstr<128>* line, bool* atEnd) {
   *line = "";
   *atEnd = false;
+  reader.lineHeldNul = false;
   int c = -1;
   uint8_t err;
   for (;;) {
@@ -71,6 +72,7 @@ uint8_t ReadTextLine(TextReader& reader, Pstr<128>* line, bool* atEnd) {
       if (c == kLf) ++reader.next;
       break;
     }
+    if (c == 0) reader.lineHeldNul = true;
     *line += static_cast<char>(c);  // beyond 128 characters: dropped
   }
   return TextReaderAtEnd(reader, atEnd);

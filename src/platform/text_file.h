@@ -27,6 +27,10 @@ struct TextReader {
   uint32_t filled = 0;    // bytes in buffer
   uint32_t next = 0;      // the next byte to hand out
   bool physicalEnd = false;  // a read delivered 0 bytes
+  // The last line read held a NUL byte, in the part kept or in the part
+  // passed over: no text file holds one, so the file is damaged or is no
+  // text at all.
+  bool lineHeldNul = false;
 };
 
 // Opens an existing file for reading (OpenMode::kRead).

@@ -55,8 +55,10 @@ uint8_t FileCopy(Env& env, std::string_view source, std::string_view target,
   if ((why = env.OpenFile(from, OpenMode::kReadWrite, &in)) != kIoOk) {
     return kCopySourceFailed;
   }
+  // The target is made new: the caller has erased the old one, and a link
+  // that appeared under its name since is refused, never written through.
   FileHandle out = kNoFile;
-  if ((why = env.CreateFile(to, &out)) != kIoOk) {
+  if ((why = env.CreateNewFile(to, &out)) != kIoOk) {
     // Nothing was written; the source is let go again so that the caller's
     // report does not leave it open behind it.
     Check(env.CloseFile(in), "copy close");

@@ -100,7 +100,9 @@ enum CopyResult : uint8_t {
   kCopyShortWrite = 4,
 };
 
-// Copies in 64 KiB blocks through one buffer, then forces the target
+// Copies in 64 KiB blocks through one buffer into a target made new (the
+// caller erases what stood under its name: anything still there, a link
+// too, fails the create with kCopyTargetFailed), then forces the target
 // and its directory entry onto the disk; a sync that fails counts as a short
 // write (kCopyShortWrite).
 // When the copy fails, *ioError (if given) tells why in the I/O error

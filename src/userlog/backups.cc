@@ -28,8 +28,10 @@ void SyncDirectory(RunState& rs, const Text& name, const char* failureName) {
 
 // A fresh host file is made whole under a name of its own and only then
 // moved over the old one in one step, so the host's name never stands
-// empty and never holds a part of a file.  A run that ends before the
-// move takes the part-made file away again.
+// empty and never holds a part of a file.  Both fresh files are whole
+// before the first move, so a run that cannot make one of them leaves
+// both host files as they were; a run that ends before the moves takes
+// the part-made files away again.
 struct FreshFile {
   const char* scratch;  // the name it is made under
   const char* host;     // the name it takes the place of
@@ -37,29 +39,43 @@ struct FreshFile {
 constexpr FreshFile kFreshPointers{"ULOGPTR.NEW", "USERLOG.PTR"};
 constexpr FreshFile kFreshUsers{"ULOGBBS.NEW", "USERLOG.BBS"};
 
+// The scratch file is made new under its name.  What stands there first
+// goes: a file left by a run that was stopped, or a link that someone
+// planted, which is unlinked itself and never written through.  What
+// cannot be taken away (a directory) ends the run under the scratch
+// name, before any host file has changed.
 template <typename Make>
-void MakeInPlaceOf(RunState& rs, const FreshFile& f, Make make) {
+void MakeScratch(RunState& rs, const FreshFile& f, Make make) {
+  const Text scratch = HostFileName(rs, f.scratch);
+  const uint8_t err = rs.env.EraseFile(scratch.Str());
+  if (err != kIoOk && err != kIoFileNotFound) {
+    FatalIoError(rs, err, f.scratch);
+  }
+  make(scratch);
+}
+
+void MoveInPlaceOf(RunState& rs, const FreshFile& f) {
   const Text scratch = HostFileName(rs, f.scratch);
   const Text host = HostFileName(rs, f.host);
-  try {
-    make(scratch);
-  } catch (const RunEnd&) {
-    rs.env.EraseFile(scratch.Str());  // best effort: the run is ending
-    throw;
-  }
   uint8_t err = rs.env.ReplaceFile(scratch.Str(), host.Str());
-  if (err != kIoOk) {
-    rs.env.EraseFile(scratch.Str());  // best effort, as above
-    FatalIoError(rs, err, f.host);
-  }
+  if (err != kIoOk) FatalIoError(rs, err, f.host);
   rs.hostFilesChanged = true;
   SyncDirectory(rs, host, f.host);
 }
 
+// Best effort: the run is ending, and a scratch file left behind is made
+// anew by the next run.
+void EraseScratchFiles(RunState& rs) {
+  for (const FreshFile* f : {&kFreshPointers, &kFreshUsers}) {
+    const Text scratch = HostFileName(rs, f->scratch);
+    if (FileExists(rs.env, scratch)) rs.env.EraseFile(scratch.Str());
+  }
+}
+
 void WriteFreshPointerFile(RunState& rs, const Text& name) {
   FileHandle file = kNoFile;
-  uint8_t err = rs.env.CreateFile(name.Str(), &file);
-  if (err != kIoOk) FatalIoError(rs, err, "USERLOG.PTR");
+  uint8_t err = rs.env.CreateNewFile(name.Str(), &file);
+  if (err != kIoOk) FatalIoError(rs, err, kFreshPointers.scratch);
   uint32_t put = 0;
   err = rs.env.WriteFile(file, kFreshPointerFile, sizeof kFreshPointerFile,
                          &put);
@@ -75,9 +91,18 @@ void WriteFreshPointerFile(RunState& rs, const Text& name) {
 
 // The fresh user file: record 0 of the old one, which UserlogRecord holds.
 void WriteFreshUserlog(RunState& rs, const Text& name) {
-  uint8_t err = rs.env.CreateFile(name.Str(), &rs.userlogFile);
-  if (err != kIoOk) FatalIoError(rs, err, "USERLOG.BBS");
-  WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
+  uint8_t err = rs.env.CreateNewFile(name.Str(), &rs.userlogFile);
+  if (err != kIoOk) FatalIoError(rs, err, kFreshUsers.scratch);
+  // The record goes into the scratch file, not the host's: however this
+  // ends, the board has not changed yet.
+  const bool changedBefore = rs.hostFilesChanged;
+  try {
+    WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
+  } catch (const RunEnd&) {
+    rs.hostFilesChanged = changedBefore;
+    throw;
+  }
+  rs.hostFilesChanged = changedBefore;
   SyncUserlog(rs);
   CloseUserlog(rs);
 }
@@ -98,7 +123,32 @@ void WriteFreshUserlog(RunState& rs, const Text& name) {
 
 }  // namespace
 
+// The backups, the scratch files and the one-step replace all live beside
+// the names in TBBS_PATH.  Through a link the host file lives elsewhere: a
+// replace would put a regular file in the link's place and leave the
+// board's file behind it as it was, while a write would go through to it,
+// with its backups in another directory than the file.  Such a board is
+// not one this run can keep whole, so it is refused before any file is
+// written or copied.
+void RefuseLinkedHostFiles(RunState& rs) {
+  for (const char* bare : {"USERLOG.BBS", "USERLOG.PTR"}) {
+    const Text name = HostFileName(rs, bare);
+    bool link = false;
+    // A name that cannot be asked about (a missing file, a drive that
+    // names nothing) is for the checks that follow to report.
+    if (rs.env.IsLink(name.Str(), &link) != kIoOk || !link) continue;
+    Pstr<60> text = bare;
+    text += " is a symbolic link";
+    Text detail = "\"";
+    detail += name;
+    detail += "\" is a link, and the run works only on the file itself: "
+              "point TBBS_PATH at the folder that holds it";
+    FatalError(rs, kErrIoText, kExitFileOp, text, detail);
+  }
+}
+
 void CheckHostFiles(RunState& rs) {
+  RefuseLinkedHostFiles(rs);
   const Text users = HostFileName(rs, "USERLOG.BBS");
   if (!FileExists(rs.env, users)) {
     MissingFile(rs, "TBBS_PATH", rs.settings.tbbsPath, users, "USERLOG.BBS");
@@ -163,13 +213,20 @@ void StartFreshUserlog(RunState& rs) {
   if (err != kIoOk) FatalIoError(rs, err, "ULOGBBS.BAK");
   ReadUserlogRecord(rs);
   CloseUserlog(rs);
-  // The pointer file first, as the board has always had it: a run that
-  // ends between the two leaves the old user file with fresh pointers,
-  // never fresh users behind the old pointers.
-  MakeInPlaceOf(rs, kFreshPointers,
+  try {
+    MakeScratch(rs, kFreshPointers,
                 [&rs](const Text& name) { WriteFreshPointerFile(rs, name); });
-  MakeInPlaceOf(rs, kFreshUsers,
+    MakeScratch(rs, kFreshUsers,
                 [&rs](const Text& name) { WriteFreshUserlog(rs, name); });
+    // The pointer file first, as the board has always had it: a run that
+    // ends between the two leaves the old user file with fresh pointers,
+    // never fresh users behind the old pointers.
+    MoveInPlaceOf(rs, kFreshPointers);
+    MoveInPlaceOf(rs, kFreshUsers);
+  } catch (const RunEnd&) {
+    EraseScratchFiles(rs);
+    throw;
+  }
 }
 
 }  // namespace queldran

@@ -9,6 +9,9 @@ namespace queldran {
 
 struct RunState;
 
+// Ends the run when USERLOG.BBS or USERLOG.PTR is a symbolic link (exit
+// 4); the start of CheckHostFiles.
+void RefuseLinkedHostFiles(RunState& rs);
 void CheckHostFiles(RunState& rs);
 void DeleteIfExists(RunState& rs, std::string_view name);
 void BackupHostFiles(RunState& rs);

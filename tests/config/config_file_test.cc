@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
 #include "driver/run_state.h"
+#include "platform/dos_names.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
 #include "support/temp_dir.h"
@@ -195,6 +197,162 @@ TEST_F(ConfigTest, LongLineIsReadAsItsFirst128Characters) {
             "<< ERROR >> Config file error at line 2, missing equal sign");
   EXPECT_EQ(rs.settings.dbfName.Str(), std::string(40, 'X'));
   EXPECT_FALSE(rs.settings.debug);
+}
+
+// A NUL anywhere in a line ends the run at that line, before the line is
+// applied: a name cut short at a NUL would name another file.
+TEST_F(ConfigTest, ANulAnywhereInALineIsAnError) {
+  const std::string nul(1, '\0');
+  struct {
+    std::string file;
+    int line;
+  } cases[] = {
+      {"MODE=UPDATE\r\nTBBS_PATH=USERLOG.BBS" + nul + "\r\n", 2},
+      {"TBBS_PATH=HO" + nul + "ST\\\r\n", 1},
+      {"\r\nDBF_USERLOG=USERLOG.DBF" + nul + "\r\n", 2},
+      {"ERROR_LOG=USERLOG.BBS" + nul, 1},
+      {"MODE=UPDATE ;a note" + nul + "\r\n", 1},
+      {";" + nul + "\r\n", 1},
+      {"MODE=UPDATE\r\n" + nul + "\r\n", 2},
+      // In the part of a long line that is never read, too.
+      {"MODE=UPDATE\r\nMODE=APPEND" + std::string(130, ' ') + nul + "\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    rs.settings = RunSettings{};
+    EXPECT_EQ(Read(c.file), 3) << c.line;
+    EXPECT_EQ(Shown().back(), "<< ERROR >> Config file error at line " +
+                                  std::to_string(c.line) +
+                                  ", the line holds a NUL byte");
+    EXPECT_EQ(rs.settings.tbbsPath, "");
+    EXPECT_EQ(rs.settings.dbfName, "USERLOG.DBF");
+    EXPECT_EQ(rs.settings.errorLogName, "ERROR.LOG");
+    EXPECT_FALSE(rs.settings.modeAppend);
+    EXPECT_EQ(rs.configFile, kNoFile);
+  }
+}
+
+// The bytes a name may hold are the host's: on Windows, a name key's value
+// with one of its reserved characters is refused; elsewhere it is a name.
+// Either host's rules are tried on every host.
+class NameRulesEnv : public TestEnv {
+ public:
+  NameRulesEnv(const std::string& directory, NameRules rules)
+      : TestEnv(directory), rules_(rules) {}
+  bool NameFitsHost(std::string_view name) override {
+    return NameBytesFit(name, rules_);
+  }
+
+ private:
+  NameRules rules_;
+};
+
+TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
+  TempDir dir;
+  struct {
+    std::string line;
+    bool posix, windows;  // taken
+  } cases[] = {
+      {"TBBS_PATH=C:\\TBBS\\", true, true},
+      {"ERROR_LOG=D:LOG", true, true},
+      {"TBBS_PATH=C:\\TB|BS\\", true, false},
+      {"ERROR_LOG=ERROR.LOG:X", true, false},
+      {"DBF_USERLOG=USER?.DBF", true, false},
+      {"DBF_USERLOG=\"USERLOG.DBF\"", true, false},
+      {"ERROR_LOG=A\tB", true, false},
+      {"MODE=<UPDATE>", true, true},  // no name
+  };
+  for (const auto& c : cases) {
+    dir.Write("QUELDRAN.CFG", "MODE=APPEND\r\n" + c.line + "\r\n");
+    for (bool windows : {false, true}) {
+      NameRulesEnv env(dir.path(),
+                       windows ? NameRules::kWindows : NameRules::kPosix);
+      RunState rs(env);
+      DrawScreen(rs);
+      int code = -1;
+      try {
+        ReadConfigFile(rs);
+      } catch (const RunEnd& e) {
+        code = e.exitCode;
+      }
+      const bool taken = windows ? c.windows : c.posix;
+      EXPECT_EQ(code, taken ? -1 : 3) << c.line << " " << windows;
+      if (taken) continue;
+      const std::string key = c.line.substr(0, c.line.find('='));
+      FlushScreen(rs);
+      EXPECT_NE(env.Stderr().find("<< ERROR >> Config file error at line 2, " +
+                                  key +
+                                  " holds a character no file name can hold"),
+                std::string::npos)
+          << env.Stderr();
+    }
+  }
+}
+
+// The log may be none of the board's own files, whichever way its name
+// reaches it; the report names the line that set the log.
+TEST_F(ConfigTest, ALogNamedAsABoardFileIsAnError) {
+  namespace fs = std::filesystem;
+  dir.Write("HOST/USERLOG.BBS", "users");
+  dir.Write("DATA/USERS.DBF", "table");
+  std::error_code noLinks;
+  fs::create_symlink(dir.File("HOST/USERLOG.BBS"), dir.File("LINKED.LOG"),
+                     noLinks);
+  if (!noLinks) {
+    fs::create_directory_symlink(dir.File("HOST"), dir.File("VIA"), noLinks);
+  }
+  const std::string board = "TBBS_PATH=HOST/\r\nDBF_USERLOG=DATA\\USERS.DBF\r\n";
+  struct {
+    std::string lines;
+    std::string named;  // empty: taken
+    int line = 3;
+  } cases[] = {
+      {"ERROR_LOG=HOST\\USERLOG.BBS", "USERLOG.BBS"},
+      {"ERROR_LOG=./host/userlog.bbs", "USERLOG.BBS"},
+      {"ERROR_LOG=DATA\\..\\HOST\\\\USERLOG.BBS", "USERLOG.BBS"},
+      {"ERROR_LOG=VIA/USERLOG.BBS", "USERLOG.BBS"},  // another path
+      {"ERROR_LOG=VIA/ULOGBBS.NEW", "ULOGBBS.NEW"},  // to a name not there
+      {"ERROR_LOG=LINKED.LOG", "USERLOG.BBS"},
+      {"ERROR_LOG=HOST/USERLOG.PTR", "USERLOG.PTR"},  // not there yet
+      {"ERROR_LOG=host/ulogbbs.bak", "ULOGBBS.BAK"},
+      {"ERROR_LOG=HOST\\ULOGPTR.NEW", "ULOGPTR.NEW"},
+      {"ERROR_LOG=HOST\\QUELDRAN.LCK", "QUELDRAN.LCK"},
+      {"ERROR_LOG=data/users.dbf", "table (DBF_USERLOG)"},
+      {"ERROR_LOG=QUELDRAN.CFG", "QUELDRAN.CFG"},
+      {"ERROR_LOG=HOST\\USERLOG.BBS\r\nMODE=UPDATE", "USERLOG.BBS"},
+      // The last line of a key wins, and the report names it.
+      {"ERROR_LOG=ERROR.LOG\r\nERROR_LOG=HOST/USERLOG.INX", "USERLOG.INX", 4},
+      // Without an ERROR_LOG line, the line that made the names meet.
+      {"DBF_USERLOG=ERROR.LOG", "table (DBF_USERLOG)"},
+      {"ERROR_LOG=USERLOG.BBS", ""},  // another directory
+      {"ERROR_LOG=HOST\\ERROR.LOG", ""},
+      {"ERROR_LOG=HOST\\USERLOG.BBS\r\nERROR_LOG=", ""},  // standard output
+  };
+  for (const auto& c : cases) {
+    if (noLinks && (c.lines.find("LINKED") != std::string::npos ||
+                    c.lines.find("VIA") != std::string::npos)) {
+      continue;
+    }
+    rs.settings = RunSettings{};
+    const int code = Read(board + c.lines + "\r\n");
+    if (c.named.empty()) {
+      EXPECT_EQ(code, -1) << c.lines;
+      EXPECT_FALSE(rs.settings.logNamesBoardFile);
+      continue;
+    }
+    EXPECT_EQ(code, 3) << c.lines;
+    EXPECT_TRUE(rs.settings.logNamesBoardFile);
+    EXPECT_EQ(Shown().back(), "<< ERROR >> Config file error at line " +
+                                  std::to_string(c.line) +
+                                  ", ERROR_LOG names the board's " + c.named)
+        << c.lines;
+  }
+  EXPECT_EQ(dir.Read("HOST/USERLOG.BBS"), "users");
+  EXPECT_EQ(dir.Read("DATA/USERS.DBF"), "table");
+  EXPECT_FALSE(dir.Exists("HOST/USERLOG.PTR"));
+  if (noLinks) {
+    GTEST_SKIP() << "the cases through links were left out: this host "
+                    "cannot make symbolic links (" << noLinks.message() << ")";
+  }
 }
 
 TEST_F(ConfigTest, DebugEchoesTheLaterLinesWithAPauseEach) {

@@ -80,5 +80,36 @@ TEST(DosNamesTest, WildcardsAndCaseFoldKnowOnlyAsciiLetters) {
   EXPECT_FALSE(HasDriveLetter("CC:"));
 }
 
+// What each host lets a name hold: a NUL nowhere; on Windows also none of
+// the bytes it reserves, and a colon only as a drive's.
+TEST(DosNamesTest, NameBytesFitTheHostsRules) {
+  struct Case {
+    std::string name;
+    bool posix, windows;
+  };
+  const Case cases[] = {
+      {"USERLOG.BBS", true, true},
+      {"C:\\TBBS\\USERLOG.BBS", true, true},
+      {"c:TBBS/", true, true},
+      {"", true, true},
+      {"\x81" "BER.LOG", true, true},  // code page 437 letters are letters
+      {std::string("USERLOG.BBS\0", 12), false, false},
+      {std::string("USER\0LOG.BBS", 12), false, false},
+      {std::string("\0", 1), false, false},
+      {"A<B", true, false}, {"A>B", true, false}, {"A\"B", true, false},
+      {"A|B", true, false}, {"A?B", true, false}, {"A*B", true, false},
+      {"A\x01" "B", true, false}, {"A\x1F" "B", true, false},
+      {"\tLOG", true, false},
+      {"USERLOG.BBS:STREAM", true, false},
+      {"C:\\X:Y", true, false},
+      {"1:X", true, false},  // no drive letter, so no drive's colon
+      {":X", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameBytesFit(c.name, NameRules::kPosix), c.posix) << c.name;
+    EXPECT_EQ(NameBytesFit(c.name, NameRules::kWindows), c.windows) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace queldran::testing

@@ -105,6 +105,32 @@ TEST(MemEnvTest, RenameNeverReplacesAFileAndEraseForgetsOne) {
   EXPECT_EQ(env.SyncDirectoryOf("NEW.DAT"), 0);
 }
 
+// No links and no directories: a name is its file, and a new file is made
+// only under a name no file has; a NUL reaches no file.
+TEST(MemEnvTest, NewFilesLinksAndSameFilesFollowTheFlatNames) {
+  MemEnv env;
+  env.PutFile("OLD.DAT", "old");
+  FileHandle f = kNoFile;
+  EXPECT_EQ(env.CreateNewFile("old.dat", &f), kIoAccessDenied);
+  EXPECT_EQ(f, kNoFile);
+  ASSERT_EQ(env.CreateNewFile("NEW.DAT", &f), 0);
+  EXPECT_EQ(env.CloseFile(f), 0);
+  bool b = true;
+  EXPECT_EQ(env.IsLink("NEW.DAT", &b), 0);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(env.IsLink("NONE.DAT", &b), kIoFileNotFound);
+  EXPECT_EQ(env.SameFile("old.dat", "OLD.DAT", &b), 0);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(env.SameFile("OLD.DAT", "NEW.DAT", &b), 0);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(env.SameFile("OLD.DAT", "NONE.DAT", &b), kIoFileNotFound);
+  const std::string nul("OLD.DAT\0", 8);
+  EXPECT_EQ(env.CreateFile(nul, &f), kIoPathNotFound);
+  EXPECT_EQ(env.EraseFile(nul), kIoPathNotFound);
+  EXPECT_FALSE(env.FindFirst(nul));
+  EXPECT_EQ(env.GetFile("OLD.DAT"), "old");
+}
+
 // Each change stamps the file with the reading the test set; a move keeps
 // the moved file's time.
 TEST(MemEnvTest, FilesKeepTheTimeOfTheirLastChange) {

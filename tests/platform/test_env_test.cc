@@ -245,10 +245,18 @@ TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   ClockReading when;
   ASSERT_EQ(wrapper.FileModified("C.DAT", &when), 0);
   EXPECT_EQ(dir.Read("C.DAT"), "ab");
+  EXPECT_EQ(wrapper.CreateNewFile("C.DAT", &f), 5);
+  bool answer = true;
+  ASSERT_EQ(wrapper.IsLink("C.DAT", &answer), 0);
+  EXPECT_FALSE(answer);
+  ASSERT_EQ(wrapper.SameFile("C.DAT", "./c.dat", &answer), 0);
+  EXPECT_TRUE(answer);
+  EXPECT_FALSE(wrapper.NameFitsHost(std::string("C\0", 2)));
   const char* const kOps[] = {"open",  "read",   "seek",   "write",
                               "size",  "truncate", "sync", "close",
                               "create", "close", "rename", "erase",
-                              "syncdir", "findfirst", "modified"};
+                              "syncdir", "findfirst", "modified",
+                              "createnew", "islink", "samefile"};
   ASSERT_EQ(env.Calls().size(), std::size(kOps));
   for (size_t i = 0; i < std::size(kOps); ++i) {
     EXPECT_STREQ(FileOpName(env.Calls()[i].op), kOps[i]) << i;

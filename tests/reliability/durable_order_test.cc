@@ -37,6 +37,7 @@ std::string Changed(const FileCall& c) {
   switch (c.op) {
     case FileOp::kWrite:
     case FileOp::kCreate:
+    case FileOp::kCreateNew:
     case FileOp::kTruncate:
     case FileOp::kReplace: return c.name;
     default: return "";

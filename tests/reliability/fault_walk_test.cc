@@ -114,7 +114,7 @@ class Trace {
   // open of the source to the directory sync of the target.
   std::string CopySource(size_t i) const {
     for (const auto& [target, source] : kBackups) {
-      const size_t create = First(FileOp::kCreate, target);
+      const size_t create = First(FileOp::kCreateNew, target);
       if (create == size() || create == 0) continue;
       const size_t end = First(FileOp::kSyncDir, target, create);
       if (i + 1 >= create && i <= end) return source;
@@ -169,9 +169,18 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
                                     : "TBBS_PATH=: looked for \"" + n + "\"";
       return o;
     }
-    // An old backup that is not seen is not erased: the copy replaces it.
+    // An old backup that is not seen is not erased, and the copy, which
+    // makes its backup new, finds the name taken and changes nothing.
+    for (const auto& [backup, source] : kBackups) {
+      if (n == backup) return CopyFailed(source, 5);
+    }
     return Normal();  // USERLOG.INX stays
   }
+  // Whether the log is one of the board's files is asked of the names
+  // too; a question the host cannot answer does not stop the run.
+  if (c.op == FileOp::kSameFile) return Normal();
+  // So is whether a host file is a link; the checks after it see the rest.
+  if (c.op == FileOp::kIsLink) return Normal();
   if (n == "QUELDRAN.CFG") {
     if (c.op == FileOp::kOpen) return Fatal(IoText(err, n));
     if (c.op == FileOp::kRead) {
@@ -185,6 +194,11 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     Outcome o = Fatal(IoText(err, n));
     o.logged = false;  // the log is not open (yet, or any more)
     return o;
+  }
+  // A scratch name is cleared before its file is made: nothing there is
+  // what the clean run finds, and what cannot go is reported by its name.
+  if (c.op == FileOp::kErase && (n == "ULOGPTR.NEW" || n == "ULOGBBS.NEW")) {
+    return err == 2 ? Normal() : Fatal(IoText(err, n));
   }
   if (c.op == FileOp::kErase) return Unchecked(err, "erase");
   if (const std::string source = t.CopySource(i); !source.empty()) {
@@ -208,7 +222,7 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     }
     // The check for a sysop record leaves a size it cannot read to the
     // steps that read the file; they all can here.
-    if (i < t.First(FileOp::kCreate, "ULOGBBS.BAK")) return Normal();
+    if (i < t.First(FileOp::kCreateNew, "ULOGBBS.BAK")) return Normal();
     // The overwrite run keeps only record 0, whatever the count.
     if (mode.overwrite) return Normal();
     if (!mode.appends) {
@@ -232,15 +246,15 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
       return Fatal(IoText(err, n));
     }
     if (n == "ULOGPTR.NEW") {
-      if (c.op == FileOp::kCreate) return Fatal(IoText(err, "USERLOG.PTR"));
+      if (c.op == FileOp::kCreateNew) return Fatal(IoText(err, n));
       if (c.op == FileOp::kClose) return Unchecked(err, "USERLOG.PTR close");
       return Unchecked(err, "USERLOG.PTR write");  // the write and its sync
     }
     if (n == "ULOGBBS.BAK" && c.op == FileOp::kOpen) {
       return Fatal(IoText(err, n));
     }
-    if (n == "ULOGBBS.NEW" && c.op == FileOp::kCreate) {
-      return Fatal(IoText(err, "USERLOG.BBS"));
+    if (n == "ULOGBBS.NEW" && c.op == FileOp::kCreateNew) {
+      return Fatal(IoText(err, n));
     }
   }
   if (n == "USERLOG.BBS" || n == "ULOGBBS.BAK" || n == "ULOGBBS.NEW") {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,6 @@ TEST_F(FileHelpersTest, FileSizeOfEndsTheRunOnAFailureAfterTheOpen) {
 TEST_F(FileHelpersTest, CopiesInBlocksAndSyncsTheTarget) {
   const std::string data = Pattern(2 * 65536 + 904);
   dir.Write("USERLOG.BBS", data);
-  dir.Write("ULOGBBS.BAK", "old contents that must go");
   EXPECT_EQ(FileCopy(env, "USERLOG.BBS", "ULOGBBS.BAK"), kCopyOk);
   EXPECT_EQ(dir.Read("ULOGBBS.BAK"), data);
 
@@ -90,12 +90,35 @@ TEST_F(FileHelpersTest, CopiesInBlocksAndSyncsTheTarget) {
   // 64 KiB + 64 KiB + 904 bytes, then the read that finds the end.  The target
   // is on the disk before it is closed, its directory entry after.
   const std::vector<FileOp> expected = {
-      kOpen, kCreate, kRead, kWrite, kRead, kWrite, kRead, kWrite, kRead,
+      kOpen, kCreateNew, kRead, kWrite, kRead, kWrite, kRead, kWrite, kRead,
       kSync, kClose, kClose, kSyncDir};
   EXPECT_EQ(Ops(), expected);
   EXPECT_EQ(env.Calls()[9].name, "ULOGBBS.BAK");
   EXPECT_EQ(env.Calls()[10].name, "USERLOG.BBS");
   EXPECT_EQ(env.Calls()[11].name, "ULOGBBS.BAK");
+}
+
+// Whatever stands under the target's name, a link above all, is left as it
+// is: the target is made new or not at all.
+TEST_F(FileHelpersTest, ATargetThatStandsIsRefusedAndKept) {
+  dir.Write("USERLOG.BBS", "users");
+  dir.Write("ELSEWHERE", "not a backup");
+  dir.Write("ULOGPTR.BAK", "old");
+  std::error_code noLinks;
+  std::filesystem::create_symlink(dir.File("ELSEWHERE"),
+                                  dir.File("ULOGBBS.BAK"), noLinks);
+  for (const char* target : {"ULOGBBS.BAK", "ULOGPTR.BAK"}) {
+    if (noLinks && std::string(target) == "ULOGBBS.BAK") continue;
+    uint8_t why = 0;
+    EXPECT_EQ(FileCopy(env, "USERLOG.BBS", target, &why), kCopyTargetFailed);
+    EXPECT_EQ(why, 5);
+  }
+  EXPECT_EQ(dir.Read("ELSEWHERE"), "not a backup");
+  EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "old");
+  if (noLinks) {
+    GTEST_SKIP() << "the link case was left out: this host cannot make "
+                    "symbolic links (" << noLinks.message() << ")";
+  }
 }
 
 TEST_F(FileHelpersTest, CopiesAnEmptyFile) {
@@ -126,7 +149,7 @@ TEST_F(FileHelpersTest, SourceThatCannotBeOpened) {
 TEST_F(FileHelpersTest, TargetThatCannotBeCreated) {
   dir.Write("IN", "x");
   env.FailWhen([](const FileCall& c) -> uint8_t {
-    return c.op == FileOp::kCreate ? 5 : 0;
+    return c.op == FileOp::kCreateNew ? 5 : 0;
   });
   EXPECT_EQ(FileCopy(env, "IN", "OUT"), kCopyTargetFailed);
   EXPECT_FALSE(dir.Exists("OUT"));
@@ -145,6 +168,7 @@ TEST_F(FileHelpersTest, ShortWriteLeavesAnIncompleteTarget) {
 TEST_F(FileHelpersTest, FailedSyncIsAFailedCopy) {
   for (FileOp op : {FileOp::kSync, FileOp::kSyncDir}) {
     dir.Write("IN", "abc");
+    std::filesystem::remove(dir.File("OUT"));  // as the caller erases it
     env.FailWhen([op](const FileCall& c) -> uint8_t {
       return c.op == op ? 162 : 0;
     });
@@ -163,11 +187,15 @@ TEST_F(FileHelpersTest, FailureInsideTheCopyEndsTheRun) {
       {FileOp::kClose, 6, "Runtime error 6 at copy close."},
   };
   dir.Write("IN", "abc");
+  int n = 0;
   for (const auto& c : cases) {
+    // A target of its own each time: a run ended inside the copy leaves
+    // its files open, which on Windows keeps a name taken.
+    const std::string out = "OUT" + std::to_string(++n);
     env.FailWhen([&c](const FileCall& call) -> uint8_t {
       return call.op == c.op ? c.error : 0;
     });
-    RunEnd end = Ending([&] { FileCopy(env, "IN", "OUT"); });
+    RunEnd end = Ending([&] { FileCopy(env, "IN", out); });
     EXPECT_EQ(end.exitCode, c.error);
     EXPECT_EQ(end.runtimeError, c.text);
   }

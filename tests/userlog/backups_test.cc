@@ -58,7 +58,7 @@ TEST_F(BackupsTest, AFailedCopyStopsTheRun) {
   SetMode(true, false);
   // The copy of USERLOG.PTR cannot create its target.
   env.FailWhen([](const FileCall& call) -> uint8_t {
-    return call.op == FileOp::kCreate &&
+    return call.op == FileOp::kCreateNew &&
                    call.name.find("ULOGPTR.BAK") != std::string::npos
                ? 5
                : 0;
@@ -133,9 +133,10 @@ TEST_F(BackupsTest, AFreshFileThatCannotBeMadeLeavesTheOldInPlace) {
     int exitCode;
   };
   const Case cases[] = {
-      {FileOp::kCreate, "ULOGPTR.NEW", 4}, {FileOp::kWrite, "ULOGPTR.NEW", 5},
-      {FileOp::kReplace, "USERLOG.PTR", 4}, {FileOp::kCreate, "ULOGBBS.NEW", 4},
-      {FileOp::kWrite, "ULOGBBS.NEW", 4}, {FileOp::kSync, "ULOGBBS.NEW", 4},
+      {FileOp::kErase, "ULOGPTR.NEW", 4},  {FileOp::kCreateNew, "ULOGPTR.NEW", 4},
+      {FileOp::kWrite, "ULOGPTR.NEW", 5},  {FileOp::kErase, "ULOGBBS.NEW", 4},
+      {FileOp::kCreateNew, "ULOGBBS.NEW", 4}, {FileOp::kWrite, "ULOGBBS.NEW", 4},
+      {FileOp::kSync, "ULOGBBS.NEW", 4},   {FileOp::kReplace, "USERLOG.PTR", 4},
       {FileOp::kReplace, "USERLOG.BBS", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(FileOpName(c.op)) + " " + c.name);
@@ -150,9 +151,9 @@ TEST_F(BackupsTest, AFreshFileThatCannotBeMadeLeavesTheOldInPlace) {
       return call.op == c.op && call.name == c.name ? 5 : 0;
     });
     EXPECT_EQ(ExitOf([&] { StartFreshUserlog(*state); }), c.exitCode);
-    // The fresh pointer file takes its place before the user file is made.
+    // Both fresh files are made before the pointer file takes its place.
     const std::string name = c.name;
-    const bool pointersMade = name == "ULOGBBS.NEW" || name == "USERLOG.BBS";
+    const bool pointersMade = name == "USERLOG.BBS";
     EXPECT_EQ(d.Read("USERLOG.BBS"), NamedRecord("SYSOP") + NamedRecord("OLD"));
     if (!pointersMade) {
       EXPECT_EQ(d.Read("USERLOG.PTR"), "old pointers");

@@ -18,6 +18,8 @@ BoardSettings ReadBoardSettings(Env& board) {
   try {
     ReadConfigFile(*rs);
   } catch (const RunEnd& end) {
+    result.shown = quiet.StderrLines();
+    result.exitCode = end.exitCode;
     // The refusal is the last thing the reader said; a debug echo may
     // stand before it.
     for (const std::string& line : quiet.StderrLines()) {

@@ -5,6 +5,7 @@
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_BOARD_SETTINGS_H_
 
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "platform/env.h"
@@ -16,6 +17,10 @@ struct BoardSettings {
   // Empty when queldran would take the configuration; else what it would
   // show when it refuses it ("<< ERROR >> Can't find file ..."), in UTF-8.
   std::string refusal;
+  // Everything the reader showed on its way, in code page 437, and the
+  // exit code of its refusal (0 when it took the configuration).
+  std::vector<std::string> shown;
+  int exitCode = 0;
 };
 
 // Reads the configuration as queldran would at its start.  Debug pauses

@@ -114,7 +114,13 @@ class PreviewRun {
     // A configuration queldran would refuse still names the copies its
     // good lines name, which is all they need: the run in the scratch
     // directory then stops at the same line.
-    RunSettings settings = ReadBoardSettings(io_.env).settings;
+    BoardSettings board = ReadBoardSettings(io_.env);
+    RunSettings settings = board.settings;
+    // A log that names a board file is refused for what the names mean
+    // here, which copies under other names would not mean: queldran stops
+    // at its configuration before it opens any file, so what it says is
+    // what the reader said.
+    if (settings.logNamesBoardFile) return TellRefusedConfiguration(board);
     if (!LayOutCopies(settings)) return kToolFailed;
     TellSetting();
     TellConfigWarnings(settings.configName.Str());
@@ -190,6 +196,19 @@ class PreviewRun {
     for (const std::string& w : ConfigWarnings(text, unmapped)) {
       io_.out << "preview: warning: " << name << " " << w << "\n";
     }
+  }
+
+  int TellRefusedConfiguration(const BoardSettings& board) {
+    io_.out << "preview: queldran would stop at its configuration, before "
+               "it opens any other file; no file is copied\n";
+    TellConfigWarnings(board.settings.configName.Str());
+    io_.out << "--- what queldran would show:\n";
+    for (const std::string& line : board.shown) {
+      io_.out << Cp437ToUtf8(line) << "\n";
+    }
+    io_.out << "--- queldran would end with exit code " << board.exitCode
+            << " (" << ExitMeaning(board.exitCode) << ")\n";
+    return kToolOk;
   }
 
   void TellRun(const CapturingEnv& run, int code) {

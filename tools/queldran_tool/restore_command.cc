@@ -84,7 +84,7 @@ class RestoreRun {
       p.backupName = HostFile(settings_, p.backup);
       p.keepName = p.hostName + ".before-restore";
       p.scratchName = HostFile(settings_, p.scratch);
-      if (!ReadPair(p)) return kToolFailed;
+      if (!RefuseLink(p) || !ReadPair(p)) return kToolFailed;
     }
     const HostPair& users = pairs_[0];
     if (users.exists) currentDamage_ = FindUserlogDamage(users.currentBytes);
@@ -128,6 +128,19 @@ class RestoreRun {
   }
 
  private:
+  // A host file that is a link would be replaced by a regular file in the
+  // link's place, leaving the file it points at as it was: the board split
+  // in two while restore says it is back.  queldran refuses such a board
+  // too.
+  bool RefuseLink(const HostPair& p) {
+    bool link = false;
+    if (io_.env.IsLink(p.hostName, &link) != kIoOk || !link) return true;
+    Fail(io_, p.hostName + " is a symbolic link: restore works only on the "
+                           "file itself, so point TBBS_PATH at the folder "
+                           "that holds it (nothing was changed)");
+    return false;
+  }
+
   bool ReadPair(HostPair& p) {
     uint8_t err = ReadFileBytes(io_.env, p.backupName, &p.backupBytes);
     if (err == kIoFileNotFound || err == kIoPathNotFound) {
@@ -341,8 +354,10 @@ class RestoreRun {
 
   bool Write(const std::string& name, const std::string& bytes) {
     // Listed first: a write whose last step failed leaves the whole file.
+    // Made new, so that a link planted under the name is never written
+    // through.
     written_.push_back(name);
-    uint8_t err = WriteFileBytes(io_.env, name, bytes);
+    uint8_t err = WriteNewFileBytes(io_.env, name, bytes);
     if (err == kIoOk) return true;
     EraseWritten();
     Fail(io_, "cannot write " + name + ": " + IoErrorText(err) +

@@ -64,6 +64,9 @@ uint8_t ResolveDosName(const std::string& workingDirectory,
                        const DriveMap& drives, std::string_view fullName,
                        ResolvedName* out) {
   *out = ResolvedName();
+  // The host's calls would stop at a NUL and reach another name than this
+  // one: such a name is a path that is not there.
+  if (!NameBytesFit(fullName, NameRules::kPosix)) return kIoPathNotFound;
   std::string directory;
   std::string_view name;
   uint8_t startErr =

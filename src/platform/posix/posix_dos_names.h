@@ -14,6 +14,7 @@
 //    them in.  A directory component only matches directories.
 //  * A last component that matches nothing is kept exactly as given, so a
 //    new file is created under that spelling in the resolved directory.
+//  * A name that holds a NUL names nothing the host could reach (3).
 //  * A drive without a folder names nothing (I/O error 15); a drive whose
 //    folder is not there is a path that is not found (3).
 #ifndef QUELDRAN_PLATFORM_POSIX_POSIX_DOS_NAMES_H_

@@ -113,6 +113,22 @@ class PosixEnv : public Env {
                     OpenMode::kReadWrite, out);
   }
 
+  // O_EXCL makes "nothing stands there" and the create one step, and with
+  // it a final symbolic link is never followed, even one whose target is
+  // missing; O_NOFOLLOW says so once more for any kernel that is unsure.
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override {
+    *out = kNoFile;
+    ResolvedName resolved;
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, &resolved);
+    if (err != kIoOk) return err;
+    if (resolved.last.empty()) return kIoFileNotFound;
+    // A spelling that differs in case only is the same name to DOS.
+    if (resolved.exists) return kIoAccessDenied;
+    return OpenSlot(resolved.Path(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                    OpenMode::kReadWrite, out);
+  }
+
   uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                    uint32_t* got) override {
     *got = 0;
@@ -324,6 +340,32 @@ class PosixEnv : public Env {
     return kIoOk;
   }
 
+  uint8_t IsLink(const std::string& name, bool* link) override {
+    *link = false;
+    ResolvedName resolved;
+    uint8_t err = ResolveExisting(name, &resolved);
+    if (err != kIoOk) return err;
+    struct stat st;
+    if (lstat(resolved.Path().c_str(), &st) != 0) {
+      return DosErrorFromErrno(errno);
+    }
+    *link = S_ISLNK(st.st_mode);
+    return kIoOk;
+  }
+
+  // The file each name reaches, links followed, is known by its device
+  // and inode.
+  uint8_t SameFile(const std::string& a, const std::string& b,
+                   bool* same) override {
+    *same = false;
+    struct stat sa, sb;
+    uint8_t err = StatReached(a, &sa);
+    if (err == kIoOk) err = StatReached(b, &sb);
+    if (err != kIoOk) return err;
+    *same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return kIoOk;
+  }
+
   bool FindFirst(const std::string& pattern) override {
     return DosFindFirst(workingDirectory_, drives_, pattern);
   }
@@ -386,6 +428,19 @@ class PosixEnv : public Env {
     uint8_t err = ResolveDosName(workingDirectory_, drives_, name, resolved);
     if (err != kIoOk) return err;
     if (resolved->last.empty() || !resolved->exists) return kIoFileNotFound;
+    return kIoOk;
+  }
+
+  // What a name reaches, links followed: the entry it names, or the
+  // directory when it names one (ends in a separator, is empty).
+  uint8_t StatReached(const std::string& name, struct stat* st) {
+    ResolvedName resolved;
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, &resolved);
+    if (err != kIoOk) return err;
+    if (!resolved.last.empty() && !resolved.exists) return kIoFileNotFound;
+    const std::string path =
+        resolved.last.empty() ? resolved.directory : resolved.Path();
+    if (stat(path.c_str(), st) != 0) return DosErrorFromErrno(errno);
     return kIoOk;
   }
 

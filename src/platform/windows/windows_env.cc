@@ -134,6 +134,7 @@ class WindowsEnv : public Env {
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override {
     *out = kNoFile;
+    if (!NameFitsHost(name)) return kIoPathNotFound;
     if (NamesNoEntry(name)) return kIoFileNotFound;
     const DWORD access = mode == OpenMode::kRead    ? GENERIC_READ
                          : mode == OpenMode::kWrite ? GENERIC_WRITE
@@ -143,8 +144,19 @@ class WindowsEnv : public Env {
 
   uint8_t CreateFile(const std::string& name, FileHandle* out) override {
     *out = kNoFile;
+    if (!NameFitsHost(name)) return kIoPathNotFound;
     if (NamesNoEntry(name)) return kIoFileNotFound;
     return OpenSlot(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS,
+                    OpenMode::kReadWrite, out);
+  }
+
+  // CREATE_NEW fails on any entry under the name, a symbolic link or a
+  // junction included, whose target it never reaches.
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override {
+    *out = kNoFile;
+    if (!NameFitsHost(name)) return kIoPathNotFound;
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    return OpenSlot(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                     OpenMode::kReadWrite, out);
   }
 
@@ -195,6 +207,7 @@ class WindowsEnv : public Env {
   }
 
   uint8_t RenameFile(const std::string& from, const std::string& to) override {
+    if (!NameFitsHost(from) || !NameFitsHost(to)) return kIoPathNotFound;
     if (NamesNoEntry(from) || NamesNoEntry(to)) return kIoFileNotFound;
     const std::wstring source = HostPath(from), target = HostPath(to);
     if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -214,6 +227,7 @@ class WindowsEnv : public Env {
   }
 
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    if (!NameFitsHost(from) || !NameFitsHost(to)) return kIoPathNotFound;
     if (NamesNoEntry(from) || NamesNoEntry(to)) return kIoFileNotFound;
     const std::wstring source = HostPath(from), target = HostPath(to);
     if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -235,6 +249,7 @@ class WindowsEnv : public Env {
   }
 
   uint8_t EraseFile(const std::string& name) override {
+    if (!NameFitsHost(name)) return kIoPathNotFound;
     if (NamesNoEntry(name)) return kIoFileNotFound;
     // A directory answers "access denied", as DOS did.
     return DeleteFileW(HostPath(name).c_str()) ? kIoOk : LastError();
@@ -243,6 +258,7 @@ class WindowsEnv : public Env {
   // NTFS commits directory entries through its journal, and renames are
   // written through; what is left to check is that the directory is there.
   uint8_t SyncDirectoryOf(const std::string& name) override {
+    if (!NameFitsHost(name)) return kIoPathNotFound;
     const std::string directory = name.substr(0, LastComponentStart(name));
     const std::wstring path = HostPath(directory.empty() ? "." : directory);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -257,6 +273,12 @@ class WindowsEnv : public Env {
     if (NamesNoEntry(pattern)) return false;
     const size_t cut = LastComponentStart(pattern);
     const std::string last = pattern.substr(cut);
+    // The wildcards are the search's own; every other byte must fit.
+    std::string plain = pattern;
+    for (size_t i = cut; i < plain.size(); ++i) {
+      if (plain[i] == '?' || plain[i] == '*') plain[i] = 'X';
+    }
+    if (!NameFitsHost(plain)) return false;
     if (!HasWildcards(last)) {
       return GetFileAttributesW(HostPath(pattern).c_str()) !=
              INVALID_FILE_ATTRIBUTES;
@@ -284,6 +306,7 @@ class WindowsEnv : public Env {
 
   uint8_t FileModified(const std::string& name, ClockReading* when) override {
     *when = ClockReading{};
+    if (!NameFitsHost(name)) return kIoPathNotFound;
     if (NamesNoEntry(name)) return kIoFileNotFound;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(HostPath(name).c_str(), GetFileExInfoStandard,
@@ -301,6 +324,35 @@ class WindowsEnv : public Env {
     }
     *when = Reading(local);
     return kIoOk;
+  }
+
+  uint8_t IsLink(const std::string& name, bool* link) override {
+    *link = false;
+    if (!NameFitsHost(name)) return kIoPathNotFound;
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    const DWORD attributes = GetFileAttributesW(HostPath(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    *link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return kIoOk;
+  }
+
+  // A file is known by its volume's serial number and its file index;
+  // backup semantics let a directory be opened for the question too.
+  uint8_t SameFile(const std::string& a, const std::string& b,
+                   bool* same) override {
+    *same = false;
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    uint8_t err = Identify(a, &ia);
+    if (err == kIoOk) err = Identify(b, &ib);
+    if (err != kIoOk) return err;
+    *same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+            ia.nFileIndexHigh == ib.nFileIndexHigh &&
+            ia.nFileIndexLow == ib.nFileIndexLow;
+    return kIoOk;
+  }
+
+  bool NameFitsHost(std::string_view name) override {
+    return NameBytesFit(name, NameRules::kWindows);
   }
 
   ClockReading Now() override {
@@ -398,6 +450,23 @@ class WindowsEnv : public Env {
       full += name;
     }
     return WideFromCp437Name(full);
+  }
+
+  uint8_t Identify(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
+    if (!NameFitsHost(name)) return kIoPathNotFound;
+    // A directory named by its separator, by nothing or by its drive alone
+    // is asked for as its "." entry.
+    std::string path = name;
+    if (NamesNoEntry(path)) path += ".";
+    const HANDLE h = ::CreateFileW(
+        HostPath(path).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    const bool ok = GetFileInformationByHandle(h, info) != 0;
+    const uint8_t err = ok ? kIoOk : LastError();
+    CloseHandle(h);
+    return err;
   }
 
   uint8_t OpenSlot(const std::string& name, DWORD access, DWORD disposition,

@@ -305,5 +305,122 @@ TEST_F(PosixEnvTest, AFullDiskIsAShortWrite) {
   EXPECT_EQ(env->CloseFile(f), 0);
 }
 
+// A new file is made only where nothing stands; a link there is refused,
+// never followed, whether its target is there or not.
+TEST_F(PosixEnvTest, CreateNewFileTakesOnlyAFreeName) {
+  namespace fs = std::filesystem;
+  dir.Write("TARGET.DAT", "kept");
+  fs::create_symlink(dir.File("TARGET.DAT"), dir.File("LINK.NEW"));
+  fs::create_symlink(dir.File("GONE.DAT"), dir.File("DANGLING.NEW"));
+  const struct {
+    std::string name;
+    int result;
+  } cases[] = {
+      {"FRESH.NEW", 0},        {"SRV\\TBBS\\FRESH.NEW", 0},
+      {"LINK.NEW", 5},         {"DANGLING.NEW", 5},
+      {"TARGET.DAT", 5},       {"target.dat", 5},  // a case variant too
+      {"EMPTY", 5},            {"NOPE\\FRESH.NEW", 3},
+      {"SRV\\TBBS\\", 2},      {"E:\\FRESH.NEW", 15},
+  };
+  for (const auto& c : cases) {
+    FileHandle f = kNoFile;
+    EXPECT_EQ(env->CreateNewFile(c.name, &f), c.result) << c.name;
+    if (c.result == 0) {
+      const uint8_t b = 'n';
+      uint32_t put = 0;
+      EXPECT_EQ(env->WriteFile(f, &b, 1, &put), 0);
+      EXPECT_EQ(env->CloseFile(f), 0);
+    } else {
+      EXPECT_EQ(f, kNoFile) << c.name;
+    }
+  }
+  EXPECT_EQ(dir.Read("FRESH.NEW"), "n");
+  EXPECT_EQ(dir.Read("TARGET.DAT"), "kept");
+  EXPECT_FALSE(fs::exists(dir.File("GONE.DAT")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("LINK.NEW")));
+}
+
+TEST_F(PosixEnvTest, IsLinkAsksOnlyTheLastComponent) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(dir.File("DATA.TXT"), dir.File("LINK.TXT"));
+  fs::create_symlink(dir.File("GONE.TXT"), dir.File("DANGLING.TXT"));
+  fs::create_directory_symlink(dir.File("srv"), dir.File("via"));
+  const struct {
+    std::string name;
+    int result;
+    bool link;
+  } cases[] = {
+      {"LINK.TXT", 0, true},   {"link.txt", 0, true},
+      {"DANGLING.TXT", 0, true}, {"DATA.TXT", 0, false},
+      {"VIA", 0, true},        {"VIA\\TBBS\\USERLOG.BBS", 0, false},
+      {"EMPTY", 0, false},     {"NOPE.TXT", 2, false},
+  };
+  for (const auto& c : cases) {
+    bool link = !c.link;
+    EXPECT_EQ(env->IsLink(c.name, &link), c.result) << c.name;
+    EXPECT_EQ(link, c.link) << c.name;
+  }
+}
+
+TEST_F(PosixEnvTest, SameFileKnowsAFileByWhatItIsNotHowItIsSpelled) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(dir.File("DATA.TXT"), dir.File("LINK.TXT"));
+  fs::create_hard_link(dir.File("DATA.TXT"), dir.File("HARD.TXT"));
+  const std::string tbbs = dir.path() + "/srv/tbbs/";
+  const struct {
+    std::string a, b;
+    int result;
+    bool same;
+  } cases[] = {
+      {"DATA.TXT", "./DATA.TXT", 0, true},
+      {"DATA.TXT", "LINK.TXT", 0, true},
+      {"HARD.TXT", "LINK.TXT", 0, true},
+      {"SRV\\TBBS\\USERLOG.BBS", tbbs + "USERLOG.BBS", 0, true},
+      {"SRV\\TBBS\\USERLOG.BBS", "EMPTY\\..\\SRV\\TBBS\\USERLOG.BBS", 0, true},
+      {"SRV\\TBBS\\", tbbs, 0, true},  // directories too
+      {"", ".", 0, true},
+      {"DATA.TXT", "Data.txt", 0, false},  // two files here
+      {"SRV\\", "EMPTY\\", 0, false},
+      {"DATA.TXT", "NOPE.TXT", 2, false},
+      {"NOPE.TXT", "DATA.TXT", 2, false},
+  };
+  for (const auto& c : cases) {
+    bool same = !c.same;
+    EXPECT_EQ(env->SameFile(c.a, c.b, &same), c.result) << c.a << " " << c.b;
+    EXPECT_EQ(same, c.same) << c.a << " " << c.b;
+  }
+}
+
+// A name with a NUL in it reaches nothing: not the file that the part
+// before the NUL names, in no call at all.
+TEST_F(PosixEnvTest, ANameWithANulReachesNoFile) {
+  const std::string cut("DATA.TXT\0X", 10);
+  const std::string bare("DATA.TXT\0", 9);
+  for (const std::string& name : {cut, bare}) {
+    FileHandle f = kNoFile;
+    EXPECT_EQ(env->OpenFile(name, OpenMode::kRead, &f), 3);
+    EXPECT_EQ(env->CreateFile(name, &f), 3);
+    EXPECT_EQ(env->CreateNewFile(name, &f), 3);
+    EXPECT_EQ(env->EraseFile(name), 3);
+    EXPECT_EQ(env->RenameFile(name, "MOVED.TXT"), 3);
+    EXPECT_EQ(env->RenameFile("data.txt", name), 3);
+    EXPECT_EQ(env->ReplaceFile(name, "Data.txt"), 3);
+    EXPECT_EQ(env->ReplaceFile("data.txt", name), 3);
+    EXPECT_EQ(env->SyncDirectoryOf(name), 3);
+    ClockReading when;
+    EXPECT_EQ(env->FileModified(name, &when), 3);
+    bool b = false;
+    EXPECT_EQ(env->IsLink(name, &b), 3);
+    EXPECT_EQ(env->SameFile(name, "DATA.TXT", &b), 3);
+    EXPECT_FALSE(env->FindFirst(name));
+    EXPECT_FALSE(env->NameFitsHost(name));
+  }
+  EXPECT_TRUE(env->NameFitsHost("A<B>|?*:\x01"));  // Windows' bytes fit here
+  EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
+  EXPECT_EQ(dir.Read("Data.txt"), "mixed");
+  EXPECT_EQ(dir.Read("data.txt"), "lower");
+  EXPECT_FALSE(dir.Exists("MOVED.TXT"));
+}
+
 }  // namespace
 }  // namespace queldran::testing

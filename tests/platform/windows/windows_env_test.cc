@@ -196,6 +196,40 @@ TEST_F(WindowsEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   for (FileHandle h : open) EXPECT_EQ(env->CloseFile(h), 0);
 }
 
+// A new file only where nothing stands; the bytes Windows keeps out of
+// names never reach it, and a NUL cuts no name short.
+TEST_F(WindowsEnvTest, NewFilesAndTheBytesANameCannotHold) {
+  FileHandle f = kNoFile;
+  EXPECT_EQ(env->CreateNewFile("DATA.TXT", &f), 5);
+  EXPECT_EQ(env->CreateNewFile("EMPTY", &f), 5);
+  ASSERT_EQ(env->CreateNewFile("FRESH.NEW", &f), 0);
+  ASSERT_EQ(env->CloseFile(f), 0);
+  EXPECT_EQ(ReadAll(*env, "FRESH.NEW"), "");
+  bool b = true;
+  ASSERT_EQ(env->IsLink("DATA.TXT", &b), 0);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(env->IsLink("NOPE.TXT", &b), 2);
+  ASSERT_EQ(env->SameFile("DATA.TXT", "srv\\..\\data.txt", &b), 0);
+  EXPECT_TRUE(b);
+  ASSERT_EQ(env->SameFile("SRV\\", dir.path() + "\\srv", &b), 0);
+  EXPECT_TRUE(b);
+  ASSERT_EQ(env->SameFile("DATA.TXT", "FRESH.NEW", &b), 0);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(env->SameFile("DATA.TXT", "NOPE.TXT", &b), 2);
+  for (const std::string& name :
+       {std::string("DATA.TXT\0", 9), std::string("DATA.TXT:S"),
+        std::string("DA|TA.TXT"), std::string("DATA.TXT\x01")}) {
+    EXPECT_FALSE(env->NameFitsHost(name));
+    EXPECT_EQ(ReadAll(*env, name), "error 3");
+    EXPECT_EQ(env->CreateFile(name, &f), 3);
+    EXPECT_EQ(env->EraseFile(name), 3);
+    EXPECT_FALSE(env->FindFirst(name));
+  }
+  EXPECT_TRUE(env->NameFitsHost("C:\\TBBS\\USERLOG.BBS"));
+  EXPECT_TRUE(env->FindFirst("DATA.*"));
+  EXPECT_EQ(ReadAll(*env, "DATA.TXT"), "upper");
+}
+
 TEST(Win32ErrorsTest, MapsEachHostErrorOntoItsDosNumber) {
   struct Case {
     DWORD error;

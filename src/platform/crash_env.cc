@@ -76,6 +76,15 @@ uint8_t CrashEnv::CreateFile(const std::string& name, FileHandle* out) {
   return kIoOk;
 }
 
+// Only where nothing stands: always a new file, with nothing on the disk
+// until it and its directory are synced.
+uint8_t CrashEnv::CreateNewFile(const std::string& name, FileHandle* out) {
+  const uint8_t err = live.CreateNewFile(name, out);
+  if (err != kIoOk) return err;
+  handles_[*out] = NewNode(MemEnv::Key(name));
+  return kIoOk;
+}
+
 uint8_t CrashEnv::SyncFile(FileHandle file) {
   const uint8_t err = live.SyncFile(file);
   if (err != kIoOk) return err;

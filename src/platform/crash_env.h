@@ -77,6 +77,7 @@ class CrashEnv : private crash_env_internal::LiveFiles, public EnvWrapper {
   uint8_t OpenFile(const std::string& name, OpenMode mode,
                    FileHandle* out) override;
   uint8_t CreateFile(const std::string& name, FileHandle* out) override;
+  uint8_t CreateNewFile(const std::string& name, FileHandle* out) override;
   uint8_t SyncFile(FileHandle file) override;
   uint8_t CloseFile(FileHandle file) override;
   uint8_t RenameFile(const std::string& from, const std::string& to) override;

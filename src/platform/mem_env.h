@@ -59,6 +59,11 @@ class MemEnv : public Env {
   uint8_t SyncDirectoryOf(const std::string& name) override;
   uint8_t FileModified(const std::string& name, ClockReading* when) override;
   bool FindFirst(const std::string& pattern) override;
+  // Locks are kept in a table of this Env: a second LockFile of a held
+  // name is refused (holder 0, there is no process to name) until the
+  // holder's handle is closed.
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override;
   ClockReading Now() override { return ClockReading{}; }
   bool StdoutIsTerminal() override { return false; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
@@ -83,6 +88,7 @@ class MemEnv : public Env {
   std::map<std::string, ClockReading> modified_;  // by the keys of files_
   ClockReading stamp_;
   std::vector<Open> open_;
+  std::map<std::string, FileHandle> locks_;  // by the keys of files_
 };
 
 }  // namespace queldran

@@ -67,6 +67,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kStdout: return "stdout";
     case FileOp::kReplace: return "replace";
     case FileOp::kModified: return "modified";
+    case FileOp::kLock: return "lock";
   }
   return "?";
 }
@@ -208,6 +209,16 @@ uint8_t TestEnv::FileModified(const std::string& name, ClockReading* when) {
   *when = ClockReading{};
   if (uint8_t err = Fault(FileOp::kModified, name, nullptr)) return err;
   return Target().FileModified(name, when);
+}
+
+uint8_t TestEnv::LockFile(const std::string& name, FileHandle* out,
+                          uint32_t* holder) {
+  *out = kNoFile;
+  *holder = 0;
+  if (uint8_t err = Fault(FileOp::kLock, name, nullptr)) return err;
+  uint8_t err = Target().LockFile(name, out, holder);
+  if (err == kIoOk) names_.emplace_back(*out, name);
+  return err;
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {

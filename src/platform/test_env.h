@@ -22,6 +22,7 @@ namespace queldran {
 enum class FileOp : uint8_t {
   kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
   kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace, kModified,
+  kLock,
 };
 const char* FileOpName(FileOp op);
 
@@ -111,6 +112,8 @@ class TestEnv : public EnvWrapper {
   uint8_t SyncDirectoryOf(const std::string& name) override;
   uint8_t FileModified(const std::string& name, ClockReading* when) override;
   bool FindFirst(const std::string& pattern) override;
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override;
   ClockReading Now() override;
   bool StdoutIsTerminal() override { return terminal_; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;

@@ -113,6 +113,7 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
     case kIoCurrentDirectory:
       return {kErrIoText, Named("Can't remove current directory: ", name)};
     case kIoNotSameDevice: return {kErrIoText, "Can't rename across drives"};
+    case kIoLockViolation: return {kErrIoText, Named("File locked: ", name)};
     case kIoReadPastEnd:
       return {kErrProgram, Named("Tried to read beyond eof: ", name)};
     case kIoDiskFull: return {kErrIoText, "The disk seems to be full!!"};
@@ -149,6 +150,9 @@ Text CauseOfIoError(uint8_t ioError) {
       t += "invalid drive (a letter that names no drive or folder here)";
       break;
     case kIoNotSameDevice: t += "not the same drive"; break;
+    case kIoLockViolation:
+      t += "lock violation (another program holds the file)";
+      break;
     case kIoReadPastEnd: t += "the file ended too soon"; break;
     case kIoDiskFull: t += "disk full"; break;
     default:

@@ -28,6 +28,8 @@ void CloseFiles(RunState& rs) {
   CloseQuietly(rs.env, rs.configFile);
   CloseQuietly(rs.env, rs.errorLog);
   rs.LogOpen = false;
+  // Last: until the log is closed, it is this run's.
+  CloseQuietly(rs.env, rs.boardLock);
 }
 
 // The screen contents stay for the sysop to read; the console is left

@@ -1,4 +1,4 @@
-// The run driver: the sixteen steps of a run in their fixed order, the
+// The run driver: the seventeen steps of a run in their fixed order, the
 // record loop and its mode dispatch, and the end of the run.
 #include "driver/driver.h"
 
@@ -18,6 +18,7 @@
 #include "text/text_helpers.h"
 #include "userlog/append_update.h"
 #include "userlog/backups.h"
+#include "userlog/board_lock.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 
@@ -95,6 +96,7 @@ void EndOfRun(RunState& rs) {
   CloseLog(rs);
   CloseUserlog(rs);
   CloseDbf(rs);
+  ReleaseBoard(rs);
   SetWindow(rs, kWholeScreen);
   GotoXY(rs, 1, 23);
   CursorNormal(rs);
@@ -107,6 +109,7 @@ void RunSteps(RunState& rs) {
   SetDefaults(rs);
   DrawScreen(rs);
   ReadConfigFile(rs);
+  LockBoard(rs);
   OpenLog(rs);
   CheckHostFiles(rs);
   BackupHostFiles(rs);
@@ -187,6 +190,9 @@ uint8_t RunQueldran(Env& env) {
       env.WriteStderrRaw(end.runtimeError + "\n");
     }
   }
+  // An unchecked failure closed nothing; the lock goes all the same, as it
+  // would with the process.
+  ReleaseBoard(*rs);
   env.RestoreTerminal();
   // In batch, standard error is what reaches the sysop (cron mails it):
   // it ends with what the run did, or with the way back.

@@ -1,4 +1,4 @@
-// The run driver: start values, the fixed order of the run's sixteen
+// The run driver: start values, the fixed order of the run's seventeen
 // steps, the record loop with its mode dispatch, and the end of the run.
 #ifndef QUELDRAN_DRIVER_DRIVER_H_
 #define QUELDRAN_DRIVER_DRIVER_H_

@@ -58,6 +58,9 @@ struct RunState {
   FileHandle configFile = kNoFile;
   FileHandle errorLog = kNoFile;
   bool logToStdout = false;  // ERROR_LOG is empty
+  // The board's lock (QUELDRAN.LCK), held from before the log is opened
+  // until every other file is closed.
+  FileHandle boardLock = kNoFile;
 
   bool LogOpen = false;
   bool Aborting = false;

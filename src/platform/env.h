@@ -25,7 +25,8 @@
 //  * Results are DOS I/O error numbers (0 = success), as listed in
 //    io_errors.h: 2 not found, 3 path not found, 4 too many open files,
 //    5 access denied, 6 bad handle, 15 invalid drive, 17 rename across
-//    drives, 101 disk full, 162 any other failure of the host.
+//    drives, 33 lock violation, 101 disk full, 162 any other failure of
+//    the host.
 //  * Offsets and sizes are 64-bit.  The formats this program reads stay
 //    far below 4 GiB, but a file it is handed need not: a table or a user
 //    file of 4 GiB or more must be counted as too large, not wrap round to
@@ -231,6 +232,24 @@ class Env {
     return NameBytesFit(name, NameRules::kPosix);
   }
 
+  // ---- Locks ------------------------------------------------------------
+
+  // Opens the named file for reading and writing, creating it when it is
+  // missing (an existing one is never truncated, and a symbolic link as
+  // the last component is refused rather than followed), and takes an
+  // exclusive lock on it.  The host drops the lock when the handle is
+  // closed (CloseFile) or the process ends, however it ends, so a lock
+  // left by a killed process never blocks the next one.  Returns 0 with the
+  // handle in *out and *holder 0; 33 (lock violation) at once, never
+  // waiting, when another holder has the lock, with *holder its process id
+  // where the host tells (0 where it does not), and *out kNoFile.
+  // On POSIX this is an fcntl lock, which belongs to the process rather
+  // than to the handle: a second LockFile of the same file in one process
+  // is not refused, and closing ANY descriptor of that file in the process
+  // drops the lock.  So nothing else in the process may open a lock file.
+  virtual uint8_t LockFile(const std::string& name, FileHandle* out,
+                           uint32_t* holder) = 0;
+
   // ---- Clock ------------------------------------------------------------
 
   virtual ClockReading Now() = 0;
@@ -363,6 +382,12 @@ class EnvWrapper : public Env {
   bool NameFitsHost(std::string_view name) override {
     return target_.NameFitsHost(name);
   }
+  // Locks.
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override {
+    return target_.LockFile(name, out, holder);
+  }
+
   ClockReading Now() override { return target_.Now(); }
   bool StdoutIsTerminal() override { return target_.StdoutIsTerminal(); }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {

@@ -17,6 +17,8 @@ constexpr uint8_t kIoBadAccessCode = 12;
 constexpr uint8_t kIoInvalidDrive = 15;
 constexpr uint8_t kIoCurrentDirectory = 16;
 constexpr uint8_t kIoNotSameDevice = 17;
+// Another process holds the lock (Env::LockFile).
+constexpr uint8_t kIoLockViolation = 33;
 constexpr uint8_t kIoReadPastEnd = 100;
 constexpr uint8_t kIoDiskFull = 101;
 constexpr uint8_t kIoNotAssigned = 102;

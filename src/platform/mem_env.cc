@@ -1,6 +1,7 @@
 #include "platform/mem_env.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
@@ -156,7 +157,28 @@ uint8_t MemEnv::CloseFile(FileHandle file) {
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
   o->key.clear();
+  for (auto it = locks_.begin(); it != locks_.end();) {
+    it = it->second == file ? locks_.erase(it) : std::next(it);
+  }
   return kIoOk;
+}
+
+uint8_t MemEnv::LockFile(const std::string& name, FileHandle* out,
+                         uint32_t* holder) {
+  *out = kNoFile;
+  *holder = 0;
+  if (Unfit(name)) return kIoPathNotFound;
+  if (HasDrive(name)) return kIoInvalidDrive;
+  if (name.empty()) return kIoFileNotFound;
+  const std::string key = Key(name);
+  if (locks_.count(key) != 0) return kIoLockViolation;
+  if (files_.count(key) == 0) {
+    files_[key].clear();
+    modified_[key] = stamp_;
+  }
+  const uint8_t err = Take(key, OpenMode::kReadWrite, out);
+  if (err == kIoOk) locks_[key] = *out;
+  return err;
 }
 
 uint8_t MemEnv::RenameFile(const std::string& from, const std::string& to) {

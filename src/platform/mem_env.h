@@ -66,6 +66,11 @@ class MemEnv : public Env {
   uint8_t SameFile(const std::string& a, const std::string& b,
                    bool* same) override;
   bool FindFirst(const std::string& pattern) override;
+  // Locks are kept in a table of this Env: a second LockFile of a held
+  // name is refused (holder 0, there is no process to name) until the
+  // holder's handle is closed.
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override;
   ClockReading Now() override { return ClockReading{}; }
   bool StdoutIsTerminal() override { return false; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
@@ -89,6 +94,7 @@ class MemEnv : public Env {
   std::map<std::string, ClockReading> modified_;  // by the keys of files_
   ClockReading stamp_;
   std::vector<Open> open_;
+  std::map<std::string, FileHandle> locks_;  // by the keys of files_
 };
 
 }  // namespace queldran

@@ -70,6 +70,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kCreateNew: return "createnew";
     case FileOp::kIsLink: return "islink";
     case FileOp::kSameFile: return "samefile";
+    case FileOp::kLock: return "lock";
   }
   return "?";
 }
@@ -232,6 +233,16 @@ uint8_t TestEnv::SameFile(const std::string& a, const std::string& b,
   *same = false;
   if (uint8_t err = Fault(FileOp::kSameFile, a, nullptr)) return err;
   return Target().SameFile(a, b, same);
+}
+
+uint8_t TestEnv::LockFile(const std::string& name, FileHandle* out,
+                          uint32_t* holder) {
+  *out = kNoFile;
+  *holder = 0;
+  if (uint8_t err = Fault(FileOp::kLock, name, nullptr)) return err;
+  uint8_t err = Target().LockFile(name, out, holder);
+  if (err == kIoOk) names_.emplace_back(*out, name);
+  return err;
 }
 
 bool TestEnv::FindFirst(const std::string& pattern) {

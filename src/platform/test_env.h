@@ -22,7 +22,7 @@ namespace queldran {
 enum class FileOp : uint8_t {
   kOpen, kCreate, kRead, kWrite, kSeek, kSize, kTruncate, kSync, kClose,
   kRename, kErase, kSyncDir, kFindFirst, kStdout, kReplace, kModified,
-  kCreateNew, kIsLink, kSameFile,
+  kCreateNew, kIsLink, kSameFile, kLock,
 };
 const char* FileOpName(FileOp op);
 
@@ -117,6 +117,8 @@ class TestEnv : public EnvWrapper {
   uint8_t SameFile(const std::string& a, const std::string& b,
                    bool* same) override;
   bool FindFirst(const std::string& pattern) override;
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override;
   ClockReading Now() override;
   bool StdoutIsTerminal() override { return terminal_; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;

@@ -28,6 +28,8 @@ void CloseFiles(RunState& rs) {
   CloseQuietly(rs.env, rs.configFile);
   CloseQuietly(rs.env, rs.errorLog);
   rs.LogOpen = false;
+  // Last: until the log is closed, it is this run's.
+  CloseQuietly(rs.env, rs.boardLock);
 }
 
 // The screen contents stay for the sysop to read; the console is left
@@ -113,6 +115,7 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
     case kIoCurrentDirectory:
       return {kErrIoText, Named("Can't remove current directory: ", name)};
     case kIoNotSameDevice: return {kErrIoText, "Can't rename across drives"};
+    case kIoLockViolation: return {kErrIoText, Named("File locked: ", name)};
     case kIoReadPastEnd:
       return {kErrProgram, Named("Tried to read beyond eof: ", name)};
     case kIoDiskFull: return {kErrIoText, "The disk seems to be full!!"};
@@ -149,6 +152,9 @@ Text CauseOfIoError(uint8_t ioError) {
       t += "invalid drive (a letter that names no drive or folder here)";
       break;
     case kIoNotSameDevice: t += "not the same drive"; break;
+    case kIoLockViolation:
+      t += "lock violation (another program holds the file)";
+      break;
     case kIoReadPastEnd: t += "the file ended too soon"; break;
     case kIoDiskFull: t += "disk full"; break;
     default:

@@ -118,6 +118,12 @@ TEST_F(FirstMinutesTest, UserFileWithoutASysopRecordIsRefusedInEveryMode) {
                                    return f.first == "ERROR.LOG";
                                  }),
                   after.end());
+      // The board's lock is left behind, empty: its bytes mean nothing.
+      const auto lock = std::find(after.begin(), after.end(),
+                                  std::pair<std::string, std::string>(
+                                      "QUELDRAN.LCK", ""));
+      ASSERT_NE(lock, after.end());
+      after.erase(lock);
       EXPECT_EQ(after, before) << "a file was touched";
       EXPECT_EQ(output.find(kWayBack), std::string::npos);
     }

@@ -169,6 +169,31 @@ TEST(MemEnvTest, FilesKeepTheTimeOfTheirLastChange) {
   EXPECT_EQ(env.FileModified("C:X.DAT", &when), kIoInvalidDrive);
 }
 
+TEST(MemEnvTest, ALockIsRefusedUntilItsHandleIsClosed) {
+  MemEnv env;
+  env.PutFile("HOST\\QUELDRAN.LCK", "kept");
+  FileHandle first, second;
+  uint32_t holder = 99;
+  ASSERT_EQ(env.LockFile("host\\queldran.lck", &first, &holder), 0);
+  EXPECT_EQ(holder, 0u);
+  EXPECT_EQ(env.LockFile("HOST\\QUELDRAN.LCK", &second, &holder), 33);
+  EXPECT_EQ(second, kNoFile);
+  EXPECT_EQ(holder, 0u);
+  // Other files, and plain opens of the locked one, are not held up.
+  ASSERT_EQ(env.LockFile("NEW.LCK", &second, &holder), 0);
+  EXPECT_EQ(env.CloseFile(second), 0);
+  ASSERT_EQ(env.OpenFile("HOST\\QUELDRAN.LCK", OpenMode::kRead, &second), 0);
+  EXPECT_EQ(env.CloseFile(second), 0);
+  EXPECT_EQ(env.CloseFile(first), 0);
+  ASSERT_EQ(env.LockFile("HOST\\QUELDRAN.LCK", &second, &holder), 0);
+  EXPECT_EQ(env.CloseFile(second), 0);
+  EXPECT_EQ(env.GetFile("HOST\\QUELDRAN.LCK"), "kept");
+  EXPECT_EQ(env.GetFile("NEW.LCK"), "");
+  EXPECT_EQ(env.LockFile("C:QUELDRAN.LCK", &second, &holder), kIoInvalidDrive);
+  EXPECT_EQ(env.LockFile("", &second, &holder), kIoFileNotFound);
+  EXPECT_EQ(env.OpenCount(), 0);
+}
+
 TEST(MemEnvTest, EverythingButTheFilesIsInert) {
   MemEnv env;
   EXPECT_FALSE(env.StdoutIsTerminal());

@@ -218,6 +218,27 @@ TEST(EnvWrapperTest, TheDriveQuestionReachesTheTarget) {
 }
 
 // Every call of a wrapper reaches its target unchanged.
+TEST(TestEnvOverMemEnvTest, ALockCanBeFailedAndReachesTheBaseElse) {
+  MemEnv files;
+  TestEnv env(files);
+  EnvWrapper wrapper(static_cast<Env&>(env));
+  FileHandle lock = 99;
+  uint32_t holder = 99;
+  env.FailCall(1, 5);
+  EXPECT_EQ(wrapper.LockFile("QUELDRAN.LCK", &lock, &holder), 5);
+  EXPECT_EQ(lock, kNoFile);
+  EXPECT_EQ(holder, 0u);
+  ASSERT_EQ(wrapper.LockFile("QUELDRAN.LCK", &lock, &holder), 0);
+  FileHandle again;
+  EXPECT_EQ(wrapper.LockFile("QUELDRAN.LCK", &again, &holder), 33);
+  EXPECT_EQ(files.OpenCount(), 1);
+  EXPECT_EQ(env.CloseFile(lock), 0);
+  EXPECT_EQ(files.OpenCount(), 0);
+  ASSERT_EQ(env.Calls().size(), 4u);
+  EXPECT_STREQ(FileOpName(env.Calls()[0].op), "lock");
+  EXPECT_EQ(env.Calls()[3].name, "QUELDRAN.LCK");  // the close, by its name
+}
+
 TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   dir.Write("A.DAT", "abc");
   EnvWrapper wrapper(static_cast<Env&>(env));

@@ -188,6 +188,18 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     }
     if (c.op == FileOp::kClose) return Unchecked(err, "config close");
   }
+  if (c.op == FileOp::kLock) {
+    // A board without its lock is not run, except where there is no
+    // directory for one: then the check of the host files speaks.
+    if (err == 3 || err == 15) return Normal();
+    Outcome o = Fatal(IoText(err, n));
+    o.detail = "The board's lock " + n +
+               " could not be taken; nothing was changed.";
+    o.logged = false;  // the log is not open yet
+    return o;
+  }
+  // Letting go of the lock is the run's last call; it has let go either way.
+  if (n == "QUELDRAN.LCK" && c.op == FileOp::kClose) return Normal();
   if (n == "ERROR.LOG") {
     if (c.op == FileOp::kWrite) return Unchecked(err, "log write");
     if (c.op == FileOp::kOpen && err == 2) return Normal();  // made anew
@@ -320,6 +332,8 @@ void ExpectOtherFilesUntouched(const FaultRun& r) {
         name == "ERROR.LOG") {
       continue;
     }
+    // The board's lock is made where it is missing, but never written.
+    if (name == "QUELDRAN.LCK" && bytes.empty()) continue;
     EXPECT_TRUE(Holds(r.before, name, bytes)) << name << " touched";
   }
 }

@@ -151,6 +151,9 @@ void ExpectBoardSound(const ModeCase& mode, const BoardFiles& before,
   for (const auto& [name, bytes] : now) {
     if (name == "ULOGBBS.NEW" || name == "ULOGPTR.NEW") {
       EXPECT_TRUE(mode.overwrite) << name;
+    } else if (name == "QUELDRAN.LCK") {
+      // The board's lock: made empty where it was missing, never written.
+      EXPECT_EQ(bytes, before.count(name) == 1 ? before.at(name) : "") << name;
     } else if (name != "ERROR.LOG" && name != "ULOGBBS.BAK" &&
                name != "ULOGPTR.BAK") {
       EXPECT_TRUE(before.count(name) == 1) << name << " appeared";

@@ -81,6 +81,9 @@ void LayOut(const TempDir& dir, const BoardCase& c) {
   table.insert(table.end(), c.table.begin(), c.table.end());
   WriteDbfFile(dir.File("USERLOG.DBF"), table);
   dir.Write("QUELDRAN.CFG", c.config);
+  // The lock that every earlier run left; each program here takes it as it
+  // is, so that no file but those a run changes differs after preview.
+  dir.Write("QUELDRAN.LCK", "");
 }
 
 // Every file of the board but the programs' redirected streams.

@@ -43,6 +43,8 @@ class PreviewTest : public ToolTest {
     dir.Write("HOST/USERLOG.PTR", std::string(128, '\x07'));
     dir.Write("HOST/USERLOG.INX", "index");
     dir.Write("HOST/ULOGBBS.BAK", "old backup");
+    // The board's lock, left by that run: preview takes it as it is.
+    dir.Write("HOST/QUELDRAN.LCK", "");
     DbfRecordBuilder overRange = TableRecord("BOB", "BOB");
     overRange.Set("LOGONS", "70000");
     dir.Write("DATA/USERS.DBF",

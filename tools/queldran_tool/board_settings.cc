@@ -6,7 +6,10 @@
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "platform/cp437.h"
+#include "platform/io_errors.h"
 #include "report/run_end.h"
+#include "tool_common.h"
+#include "userlog/board_lock.h"
 
 namespace queldran::tool {
 
@@ -36,6 +39,28 @@ BoardSettings ReadBoardSettings(Env& board) {
 
 std::string HostFile(const RunSettings& settings, const std::string& bare) {
   return settings.tbbsPath.Str() + bare;
+}
+
+BoardLock::~BoardLock() {
+  if (handle_ != kNoFile) board_.CloseFile(handle_);
+}
+
+bool BoardLock::Take(Io& io, const RunSettings& settings) {
+  const std::string name = HostFile(settings, kBoardLockName);
+  uint32_t holder = 0;
+  const uint8_t err = board_.LockFile(name, &handle_, &holder);
+  if (err == kIoOk || err == kIoPathNotFound || err == kIoInvalidDrive) {
+    return true;
+  }
+  if (err == kIoLockViolation) {
+    std::string who = "another run holds " + name;
+    if (holder != 0) who += " (process " + std::to_string(holder) + ")";
+    Fail(io, "the board is in use: " + who + "; nothing was changed");
+    return false;
+  }
+  Fail(io, "cannot lock the board: " + FileError(name, err) +
+               " (nothing was changed)");
+  return false;
 }
 
 }  // namespace queldran::tool

@@ -32,6 +32,33 @@ BoardSettings ReadBoardSettings(Env& board);
 // host files.
 std::string HostFile(const RunSettings& settings, const std::string& bare);
 
+struct Io;
+
+// The board's lock, the one queldran holds while it runs (QUELDRAN.LCK
+// beside the host files): a command that changes the board, or runs the
+// importer against it, holds it from before it reads any board file until
+// it ends, so that it never works on a board that a run is changing, nor
+// changes one under a run.  Let go when the object goes.
+//
+// The host's lock belongs to the process on POSIX, and closing any handle
+// of the lock file there lets it go: nothing else in the tool opens it.
+class BoardLock {
+ public:
+  explicit BoardLock(Env& board) : board_(board) {}
+  ~BoardLock();
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+
+  // False, with the line written, when another program holds the board or
+  // its lock cannot be had.  A TBBS_PATH that names no directory has no
+  // board to lock: the command goes on and finds its files missing.
+  bool Take(Io& io, const RunSettings& settings);
+
+ private:
+  Env& board_;
+  FileHandle handle_ = kNoFile;
+};
+
 }  // namespace queldran::tool
 
 #endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_BOARD_SETTINGS_H_

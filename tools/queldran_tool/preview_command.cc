@@ -1,6 +1,8 @@
 // preview: the whole import, exactly as queldran would run it here, on
 // copies in a scratch directory.  The board's own files are only ever
-// opened for reading, so nothing of the board changes, not even the log.
+// opened for reading, so nothing of the board changes, not even the log;
+// only the board's lock (QUELDRAN.LCK) is held, as queldran holds it, so
+// that the copies are never taken from a board that a run is changing.
 //
 // The scratch directory holds QUELDRAN.CFG (the board's, with TBBS_PATH,
 // DBF_USERLOG and ERROR_LOG set at its end to the copies: the last line of
@@ -108,6 +110,7 @@ class PreviewRun {
       : io_(io),
         args_(args),
         scratch_(scratch),
+        lock_(io.env),
         copies_(NewHostEnv(scratch.path())) {}
 
   int Run() {
@@ -121,6 +124,9 @@ class PreviewRun {
     // at its configuration before it opens any file, so what it says is
     // what the reader said.
     if (settings.logNamesBoardFile) return TellRefusedConfiguration(board);
+    // A board that a run is changing would be copied half changed.  The
+    // run below locks its copy's own lock, another file.
+    if (!lock_.Take(io_, settings)) return kToolFailed;
     if (!LayOutCopies(settings)) return kToolFailed;
     TellSetting();
     TellConfigWarnings(settings.configName.Str());
@@ -328,6 +334,7 @@ class PreviewRun {
   Io& io_;
   const Args& args_;
   const ScratchDirectory& scratch_;
+  BoardLock lock_;  // held until the preview is over
   std::unique_ptr<Env> copies_;
   std::string dbf_, log_;          // as the configuration names them
   std::string dbfCopy_, logCopy_;  // their copies in the scratch directory

@@ -1,5 +1,8 @@
 // restore: the board as it was before queldran's last run, from the
-// backups that run made, or nothing at all.
+// backups that run made, or nothing at all.  It holds the board's lock, as
+// queldran does, from before it reads a file of the board until it ends:
+// it never puts back backups that a run is still making, nor undoes a run
+// under its feet.
 //
 // The backups are refused when they are missing or not whole files, and
 // (unless --force) when nothing says they still stand for the board:
@@ -62,7 +65,7 @@ struct HostPair {
 
 class RestoreRun {
  public:
-  RestoreRun(Io& io, bool force) : io_(io), force_(force) {}
+  RestoreRun(Io& io, bool force) : io_(io), force_(force), lock_(io.env) {}
 
   int Run() {
     BoardSettings board = ReadBoardSettings(io_.env);
@@ -72,6 +75,7 @@ class RestoreRun {
                            " (restore runs where queldran runs)");
     }
     settings_ = board.settings;
+    if (!lock_.Take(io_, settings_)) return kToolFailed;
     pairs_.resize(2);
     pairs_[0].host = "USERLOG.BBS";
     pairs_[0].backup = "ULOGBBS.BAK";
@@ -413,6 +417,7 @@ class RestoreRun {
 
   Io& io_;
   bool force_;
+  BoardLock lock_;  // held until the restore is over
   RunSettings settings_;
   std::vector<HostPair> pairs_;
   std::vector<std::string> written_;

@@ -64,6 +64,7 @@ std::string IoErrorText(uint8_t ioError) {
     case kIoInvalidDrive:
       return "no such drive (where drives are folders, map it: "
              "QUELDRAN_DRIVE_<letter>=folder)";
+    case kIoLockViolation: return "locked by another program";
     case kIoDiskFull: return "the disk is full";
     default: return "I/O error " + std::to_string(ioError);
   }

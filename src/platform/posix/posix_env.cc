@@ -374,6 +374,60 @@ class PosixEnv : public Env {
     return drives_.Folder(letter) == nullptr;
   }
 
+  // ---- Locks ----------------------------------------------------------
+
+  // An fcntl write lock over the whole file: the kernel drops it when the
+  // process ends, also by SIGKILL, so a killed run leaves nothing that
+  // blocks the next.  (flock would do as well here, but only fcntl tells
+  // who holds the lock.)
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override {
+    *out = kNoFile;
+    *holder = 0;
+    ResolvedName resolved;
+    uint8_t err = ResolveDosName(workingDirectory_, drives_, name, &resolved);
+    if (err != kIoOk) return err;
+    if (resolved.last.empty()) return kIoFileNotFound;
+    // Never truncated: the file's bytes are nobody's, but a lock file that
+    // another process holds is not this one's to change.  A symbolic link
+    // in its place would lock (and create) some other file.
+    FileHandle file = kNoFile;
+    err = OpenSlot(resolved.Path(), O_RDWR | O_CREAT | O_NOFOLLOW,
+                   OpenMode::kReadWrite, &file);
+    if (err == kIoHardwareFailure && errno == ELOOP) return kIoAccessDenied;
+    if (err != kIoOk) return err;
+    const int fd = Slot(file)->fd;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however it grows
+    int r;
+    do {
+      r = fcntl(fd, F_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) {
+      *out = file;
+      return kIoOk;
+    }
+    const int why = errno;
+    if (why == EAGAIN || why == EACCES) {
+      // Who holds it; the holder may have let go in between, and then
+      // there is no one to name.
+      struct flock probe = {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK &&
+          probe.l_pid > 0) {
+        *holder = static_cast<uint32_t>(probe.l_pid);
+      }
+      CloseFile(file);
+      return kIoLockViolation;
+    }
+    CloseFile(file);
+    return DosErrorFromErrno(why);
+  }
+
   ClockReading Now() override {
     ClockReading r;
     LocalReading(time(nullptr), &r);

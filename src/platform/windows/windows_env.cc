@@ -355,6 +355,43 @@ class WindowsEnv : public Env {
     return NameBytesFit(name, NameRules::kWindows);
   }
 
+  // ---- Locks ----------------------------------------------------------
+
+  // LockFileEx over every byte the file could ever have: Windows drops the
+  // lock when the handle closes or the process ends, however it ends.  It
+  // does not tell who holds a lock, so the holder is always 0.
+  uint8_t LockFile(const std::string& name, FileHandle* out,
+                   uint32_t* holder) override {
+    *out = kNoFile;
+    *holder = 0;
+    if (!NameFitsHost(name)) return kIoPathNotFound;
+    if (NamesNoEntry(name)) return kIoFileNotFound;
+    // A reparse point (a symbolic link or a junction) in the lock file's
+    // place would make the lock, and the file it creates, some other one.
+    const DWORD attributes = GetFileAttributesW(HostPath(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return kIoAccessDenied;
+    }
+    FileHandle file = kNoFile;
+    uint8_t err = OpenSlot(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                           OpenMode::kReadWrite, &file);
+    if (err != kIoOk) return err;
+    OVERLAPPED whole = {};
+    if (LockFileEx(Slot(file)->handle,
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &whole)) {
+      *out = file;
+      return kIoOk;
+    }
+    const DWORD why = GetLastError();
+    CloseFile(file);
+    if (why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING) {
+      return kIoLockViolation;
+    }
+    return DosErrorFromWin32(why);
+  }
+
   ClockReading Now() override {
     SYSTEMTIME t;
     GetLocalTime(&t);

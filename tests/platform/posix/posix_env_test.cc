@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/env_reading.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
@@ -420,6 +421,63 @@ TEST_F(PosixEnvTest, ANameWithANulReachesNoFile) {
   EXPECT_EQ(dir.Read("Data.txt"), "mixed");
   EXPECT_EQ(dir.Read("data.txt"), "lower");
   EXPECT_FALSE(dir.Exists("MOVED.TXT"));
+}
+
+// The lock is another process's as long as that process holds it, and
+// gone the moment it lets go or dies, however it dies.
+TEST_F(PosixEnvTest, ALockRefusesEveryOtherProcessUntilItsHolderLetsGo) {
+  dir.Write("srv/tbbs/QUELDRAN.LCK", "left by a run long ago");
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "holder killed" : "holder closed its handle");
+    LockHolder holder;
+    ASSERT_EQ(holder.Start(dir.path(), "SRV\\TBBS\\queldran.lck"), 0);
+    FileHandle lock = 99;
+    uint32_t pid = 99;
+    EXPECT_EQ(env->LockFile("SRV\\TBBS\\QUELDRAN.LCK", &lock, &pid), 33);
+    EXPECT_EQ(lock, kNoFile);
+    EXPECT_EQ(pid, static_cast<uint32_t>(holder.pid()));
+    if (killed) {
+      holder.Kill();
+    } else {
+      holder.Release();
+    }
+    ASSERT_EQ(env->LockFile("SRV\\TBBS\\QUELDRAN.LCK", &lock, &pid), 0);
+    EXPECT_EQ(pid, 0u);
+    // Now this process holds it, and the other is refused.
+    LockHolder second;
+    EXPECT_EQ(second.Start(dir.path(), "SRV\\TBBS\\QUELDRAN.LCK"), 33);
+    EXPECT_EQ(env->CloseFile(lock), 0);
+  }
+  // Its bytes are nobody's business, and nobody truncates them.
+  EXPECT_EQ(dir.Read("srv/tbbs/QUELDRAN.LCK"), "left by a run long ago");
+}
+
+TEST_F(PosixEnvTest, ALockFileIsMadeWhereItIsMissingAndNothingElseIsLocked) {
+  std::filesystem::create_symlink(dir.File("DATA.TXT"), dir.File("LINK.LCK"));
+  struct Case {
+    std::string name;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"SRV\\TBBS\\NEW.LCK", 0},   // created
+      {"NOPE\\QUELDRAN.LCK", 3},   // no directory to put it in
+      {"C:\\QUELDRAN.LCK", 15},    // no such drive
+      {"EMPTY", 5},                // a directory
+      {"LINK.LCK", 5},             // a link would lock some other file
+      {"SRV\\TBBS\\", 2},
+  };
+  for (const Case& c : cases) {
+    FileHandle lock = 99;
+    uint32_t pid = 99;
+    EXPECT_EQ(env->LockFile(c.name, &lock, &pid), c.result) << c.name;
+    EXPECT_EQ(pid, 0u) << c.name;
+    EXPECT_EQ(lock == kNoFile, c.result != 0) << c.name;
+    if (lock != kNoFile) {
+      EXPECT_EQ(env->CloseFile(lock), 0);
+    }
+  }
+  EXPECT_TRUE(dir.Exists("srv/tbbs/NEW.LCK"));
+  EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
 }
 
 }  // namespace

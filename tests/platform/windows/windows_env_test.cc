@@ -230,6 +230,29 @@ TEST_F(WindowsEnvTest, NewFilesAndTheBytesANameCannotHold) {
   EXPECT_EQ(ReadAll(*env, "DATA.TXT"), "upper");
 }
 
+// LockFileEx locks belong to the handle, so a second lock is refused in
+// the same process as it is in another; Windows never names the holder.
+TEST_F(WindowsEnvTest, ALockRefusesASecondHandleUntilTheFirstCloses) {
+  dir.Write("srv/tbbs/QUELDRAN.LCK", "kept");
+  FileHandle first = 99, second = 99;
+  uint32_t holder = 99;
+  ASSERT_EQ(env->LockFile("SRV\\TBBS\\QUELDRAN.LCK", &first, &holder), 0);
+  EXPECT_EQ(holder, 0u);
+  EXPECT_EQ(env->LockFile("srv\\tbbs\\queldran.lck", &second, &holder), 33);
+  EXPECT_EQ(second, kNoFile);
+  EXPECT_EQ(holder, 0u);
+  EXPECT_EQ(env->CloseFile(first), 0);
+  ASSERT_EQ(env->LockFile("SRV\\TBBS\\QUELDRAN.LCK", &second, &holder), 0);
+  EXPECT_EQ(env->CloseFile(second), 0);
+  EXPECT_EQ(dir.Read("srv/tbbs/QUELDRAN.LCK"), "kept");
+  EXPECT_EQ(env->LockFile("NEW.LCK", &first, &holder), 0);
+  EXPECT_EQ(env->CloseFile(first), 0);
+  EXPECT_TRUE(dir.Exists("NEW.LCK"));
+  EXPECT_EQ(env->LockFile("NOPE\\QUELDRAN.LCK", &first, &holder), 3);
+  EXPECT_EQ(env->LockFile("EMPTY", &first, &holder), 5);
+  EXPECT_EQ(first, kNoFile);
+}
+
 TEST(Win32ErrorsTest, MapsEachHostErrorOntoItsDosNumber) {
   struct Case {
     DWORD error;

@@ -1,0 +1,57 @@
+#include "userlog/board_lock.h"
+
+#include "driver/run_state.h"
+#include "platform/io_errors.h"
+#include "report/fatal.h"
+#include "text/text_helpers.h"
+#include "userlog/userlog_file.h"
+
+namespace queldran {
+
+Text BoardInUseDetail(const Text& lockName, uint32_t holder) {
+  Text t = "Another run holds ";
+  t += lockName;
+  if (holder != 0) {
+    t += " (process ";
+    t += std::to_string(holder);
+    t += ")";
+  }
+  t += "; nothing was changed.";
+  return t;
+}
+
+void LockBoard(RunState& rs) {
+  const Text name = HostFileName(rs, kBoardLockName);
+  uint32_t holder = 0;
+  const uint8_t err = rs.env.LockFile(name.Str(), &rs.boardLock, &holder);
+  switch (err) {
+    case kIoOk:
+      return;
+    case kIoLockViolation:
+      FatalError(rs, kErrIoText, kExitFileOp, kBoardInUseText,
+                 BoardInUseDetail(name, holder));
+    case kIoPathNotFound:
+    case kIoInvalidDrive:
+      // No directory there, so no board that another run could be
+      // changing: the check of the host files says what is missing, in
+      // the words and with the exit code it always had.
+      return;
+    default: {
+      // A board whose directory cannot hold its lock is not run unlocked.
+      const IoErrorText e = IoErrorMessage(err, kBoardLockName);
+      Text detail = "The board's lock ";
+      detail += name;
+      detail += " could not be taken; nothing was changed.";
+      FatalError(rs, e.code, kExitFileOp, e.text, detail);
+    }
+  }
+}
+
+void ReleaseBoard(RunState& rs) {
+  if (rs.boardLock == kNoFile) return;
+  // Closing is letting go; a close that fails has let go all the same.
+  rs.env.CloseFile(rs.boardLock);
+  rs.boardLock = kNoFile;
+}
+
+}  // namespace queldran

@@ -137,6 +137,9 @@ TEST_F(BoardNamesTest, ALinkedHostFileIsRefusedInEveryMode) {
                                         " is a symbolic link"),
                 std::string::npos);
       after["ERROR.LOG"] = before.at("ERROR.LOG");
+      // The board's lock file is left behind, empty, by every run.
+      EXPECT_EQ(after["QUELDRAN.LCK"], "");
+      after.erase("QUELDRAN.LCK");
       EXPECT_EQ(after, before) << host << " " << mode;
       EXPECT_EQ(elsewhere.Read(host), target);
     }

@@ -146,6 +146,7 @@ pid_t StartPreview(const std::string& dir, const std::string& outputPath) {
 TEST(LimitsTest, PreviewStoppedByASignalDoesNotSucceed) {
   TempDir board;
   WriteLargeBoard(board, 10000, kModes[2]);
+  board.Write("QUELDRAN.LCK", "");  // preview's lock leaves it behind
   const BoardFiles before = Snapshot(board);
   int reached = 0;
   for (int delayMs : {0, 1, 3, 10, 30, 60, 100, 200}) {

@@ -59,8 +59,10 @@ TEST_F(BoardLockTest, WhileAnotherHoldsTheBoardRestoreAndPreviewAreRefused) {
   }
 }
 
-// Before the lock only the configuration is read; after the lock is let
-// go, nothing of the board is touched.
+// Before the lock only the configuration is read (its checks look names
+// up, to tell whether the log is one of the board's files, which reads
+// and changes nothing); after the lock is let go, nothing of the board is
+// touched.
 TEST_F(BoardLockTest, TheLockIsTakenFirstAndLetGoLast) {
   for (const char* command : {"restore", "preview"}) {
     SCOPED_TRACE(command);
@@ -69,7 +71,10 @@ TEST_F(BoardLockTest, TheLockIsTakenFirstAndLetGoLast) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<FileCall>& calls = board.Calls();
     size_t first = 0;
-    while (first < calls.size() && calls[first].name == "QUELDRAN.CFG") {
+    while (first < calls.size() &&
+           (calls[first].name == "QUELDRAN.CFG" ||
+            calls[first].op == FileOp::kFindFirst ||
+            calls[first].op == FileOp::kSameFile)) {
       ++first;
     }
     ASSERT_LT(first, calls.size());

@@ -54,6 +54,8 @@ TEST_F(ToolBoardNamesTest, PreviewTellsTheConfigurationErrorQueldranStopsAt) {
        "line 2, ERROR_LOG names the board's USERLOG.BBS"},
       {"ERROR_LOG=./userlog.ptr\r\n", "line 1, ERROR_LOG names the board's USERLOG.PTR"},
   };
+  // Preview holds the board's lock, which leaves its file behind.
+  dir.Write("QUELDRAN.LCK", "");
   for (const auto& c : cases) {
     dir.Write("QUELDRAN.CFG", c.config);
     const std::vector<std::string> before = dir.List();

@@ -88,10 +88,7 @@ TEST(KillTest, AnOverwriteRunKilledAnywhereLeavesBothHostFiles) {
   const BoardFiles before = Snapshot(board);
   const long oldUsers = static_cast<long>(before.at("USERLOG.BBS").size());
   const long oldPointers = static_cast<long>(before.at("USERLOG.PTR").size());
-  TempDir full;
-  CopyBoard(board, full);
-  ASSERT_EQ(WaitForChild(StartQueldran(full.path())), 0);
-  const BoardFiles complete = Snapshot(full);
+  const BoardFiles complete = CompleteRun(board);
   const long newUsers = static_cast<long>(complete.at("USERLOG.BBS").size());
 
   struct Stretch {

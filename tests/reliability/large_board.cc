@@ -54,6 +54,15 @@ void CopyBoard(const TempDir& from, const TempDir& to) {
   }
 }
 
+BoardFiles CompleteRun(const TempDir& board) {
+  TempDir full;
+  CopyBoard(board, full);
+  const int status = WaitForChild(StartQueldran(full.path()));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the complete run failed";
+  return Snapshot(full);
+}
+
 pid_t StartQueldran(const std::string& dir) {
   const pid_t pid = fork();
   if (pid != 0) return pid;

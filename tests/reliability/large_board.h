@@ -20,6 +20,11 @@ void WriteLargeBoard(const TempDir& dir, int users, const ModeCase& mode);
 // The board's files copied into another directory.
 void CopyBoard(const TempDir& from, const TempDir& to);
 
+// The board's files as a whole run of the built queldran leaves them, run
+// on a copy (the board itself stays as it is).  A run that does not end
+// with exit code 0 fails the test.
+BoardFiles CompleteRun(const TempDir& board);
+
 // Starts the built queldran in `dir`: standard input from /dev/null,
 // standard output and error thrown away.
 pid_t StartQueldran(const std::string& dir);

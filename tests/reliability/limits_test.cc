@@ -58,10 +58,7 @@ TEST(LimitsTest, AFileSizeLimitEndsTheRunAsAFullDisk) {
     TempDir board;
     WriteLargeBoard(board, kUsers, mode);
     const BoardFiles before = Snapshot(board);
-    TempDir full;
-    CopyBoard(board, full);
-    ASSERT_EQ(WaitForChild(StartQueldran(full.path())), 0);
-    const BoardFiles complete = Snapshot(full);
+    const BoardFiles complete = CompleteRun(board);
 
     // Room for the backups and the log, and for ten appended users.
     const rlim_t limit = before.at("USERLOG.BBS").size() + 10 * 512;

@@ -24,10 +24,7 @@ TEST(SignalTest, ASignalEndsTheRunBetweenTwoRecords) {
   TempDir board;
   WriteLargeBoard(board, kUsers, mode);
   const BoardFiles before = Snapshot(board);
-  TempDir full;
-  CopyBoard(board, full);
-  ASSERT_EQ(WaitForChild(StartQueldran(full.path())), 0);
-  const BoardFiles complete = Snapshot(full);
+  const BoardFiles complete = CompleteRun(board);
 
   struct Case {
     const char* name;

@@ -350,9 +350,11 @@ int Preview(Io& io, const Args& args, const std::string& scratchParent) {
       ScratchDirectory::Make(scratchParent, &error);
   if (scratch == nullptr) return Fail(io, error);
   const int code = PreviewRun(io, args, *scratch).Run();
-  // Taking the copies away takes a while on a large board: a signal that
-  // came meanwhile is asked after it, so that it is not caught and lost.
+  // Taking the copies away and writing out a long prediction take a while
+  // on a large board: a signal that came meanwhile is asked after both,
+  // so that it is not caught and lost.
   scratch.reset();
+  io.out.flush();
   if (code == kToolOk && StoppedBySignal(io)) return kToolFailed;
   return code;
 }

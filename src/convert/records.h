@@ -12,6 +12,9 @@ namespace queldran {
 
 constexpr int kDbfRecordLength = 838;
 constexpr int kUserlogRecordLength = 512;
+// The most users either file may hold: a run refuses a table or a user
+// file with more.
+constexpr uint16_t kUserLimit = 25000;
 
 // One dBase record exactly as stored: byte 0 is the deletion flag (never
 // examined), the fields follow from byte 1.

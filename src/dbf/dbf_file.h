@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "convert/records.h"  // kUserLimit
+
 namespace queldran {
 
 struct RunState;
@@ -13,7 +15,6 @@ constexpr uint16_t kDbfHeaderLength = 4033;
 constexpr uint16_t kDbfFieldCount = 125;
 constexpr uint16_t kDbfSizeRemainder = 682;
 constexpr uint16_t kDbfDescriptorChecksum = 51393;
-constexpr uint16_t kUserLimit = 25000;
 
 // Opens DBF_USERLOG as given (no TBBS_PATH in front) into rs.dbfFile.
 void OpenDbf(RunState& rs);

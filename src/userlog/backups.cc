@@ -6,7 +6,6 @@
 #include "userlog/backups.h"
 
 #include "console/screen.h"
-#include "dbf/dbf_file.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"

@@ -8,6 +8,8 @@
 #include "dbf/dbf_layout.h"
 #include "field_guide.h"
 #include "platform/io_errors.h"
+#include "report/fatal.h"
+#include "tool_common.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -83,20 +85,24 @@ TEST_F(CliTest, UnreadableInputIsOneLineAndExitOne) {
       {{"export", "MISSING", "OUT"}, 0,
        "queldran-tool export: MISSING: file not found"},
       {{"export", "IN", "OUT"}, kIoAccessDenied,
-       "queldran-tool export: IN: access denied"},
+       "queldran-tool export: IN: access denied (read-only file or disk, or "
+       "no permission)"},
       {{"dump", "IN"}, kIoHardwareFailure,
-       "queldran-tool dump: IN: I/O error 162"},
+       "queldran-tool dump: IN: I/O error 162 (a device or file system "
+       "failure)"},
       {{"to-csv", "IN", "OUT"}, 0,
        "queldran-tool to-csv: IN is not a table of the layout queldran "
        "takes: too short for the table's header"},
       {{"from-csv", "NO\\SUCH\\DIR", "OUT"}, 0,
-       "queldran-tool from-csv: NO\\SUCH\\DIR: directory not found"},
+       "queldran-tool from-csv: NO\\SUCH\\DIR: path not found (a directory "
+       "is missing)"},
       {{"export", "BIG", "OUT"}, 0,
        "queldran-tool export: BIG holds 25001 users; queldran takes at most "
        "25000"},
       {{"dump", "C:\\USERLOG.BBS"}, 0,
-       "queldran-tool dump: C:\\USERLOG.BBS: no such drive (where drives "
-       "are folders, map it: QUELDRAN_DRIVE_<letter>=folder)"},
+       "queldran-tool dump: C:\\USERLOG.BBS: invalid drive (a letter that "
+       "names no drive or folder here); where drives are folders, map it: "
+       "QUELDRAN_DRIVE_<letter>=folder"},
   };
   for (const Unreadable& c : cases) {
     TestEnv faulty(dir.path());
@@ -108,6 +114,18 @@ TEST_F(CliTest, UnreadableInputIsOneLineAndExitOne) {
     EXPECT_EQ(r.code, 1) << c.error;
     EXPECT_EQ(r.err, std::string(c.error) + "\n");
     EXPECT_FALSE(dir.Exists("OUT"));
+  }
+}
+
+// A sysop who meets an error number in both programs reads the same words
+// for it: what queldran puts after "Cause: " starts the tool's message.
+TEST(ToolIoErrorTextTest, SaysWhatQueldranSaysForEveryNumber) {
+  for (int n = 1; n <= 255; ++n) {
+    const auto ioError = static_cast<uint8_t>(n);
+    const std::string cause = CauseOfIoError(ioError).Str();
+    ASSERT_TRUE(cause.starts_with("Cause: ")) << cause;
+    EXPECT_TRUE(tool::IoErrorText(ioError).starts_with(cause.substr(7)))
+        << n << ": " << tool::IoErrorText(ioError);
   }
 }
 
@@ -140,7 +158,7 @@ TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   });
   ToolResult r = Tool({"template", "T.DBF"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "queldran-tool template: T.DBF: the disk is full\n");
+  EXPECT_EQ(r.err, "queldran-tool template: T.DBF: disk full\n");
   EXPECT_FALSE(dir.Exists("T.DBF"));
 }
 

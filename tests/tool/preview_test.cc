@@ -147,7 +147,7 @@ TEST_F(PreviewTest, FileThatCannotBeCopiedStopsThePreview) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err,
             "queldran-tool preview: cannot copy HOST/USERLOG.PTR: I/O error "
-            "162\n");
+            "162 (a device or file system failure)\n");
   EXPECT_EQ(Snapshot(dir.path()), before);
   EXPECT_TRUE(scratch->List().empty());
 }

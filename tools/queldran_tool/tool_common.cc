@@ -56,18 +56,13 @@ bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
 }
 
 std::string IoErrorText(uint8_t ioError) {
-  switch (ioError) {
-    case kIoFileNotFound: return "file not found";
-    case kIoPathNotFound: return "directory not found";
-    case kIoTooManyOpen: return "too many files open";
-    case kIoAccessDenied: return "access denied";
-    case kIoInvalidDrive:
-      return "no such drive (where drives are folders, map it: "
-             "QUELDRAN_DRIVE_<letter>=folder)";
-    case kIoLockViolation: return "locked by another program";
-    case kIoDiskFull: return "the disk is full";
-    default: return "I/O error " + std::to_string(ioError);
+  std::string text = IoErrorCause(ioError);
+  // queldran names the variable on a line of its own; the tool's message
+  // is one line, so the way out goes at its end.
+  if (ioError == kIoInvalidDrive) {
+    text += "; where drives are folders, map it: QUELDRAN_DRIVE_<letter>=folder";
   }
+  return text;
 }
 
 std::string FileError(const std::string& name, uint8_t ioError) {

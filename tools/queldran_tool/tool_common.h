@@ -58,7 +58,8 @@ struct Options {
 bool ParseArgs(Io& io, const std::vector<std::string>& args, size_t first,
                const Options& options, Args* out);
 
-// "file not found", "access denied", ... for a DOS I/O error number.
+// "file not found", "disk full", ... for a DOS I/O error number, in
+// queldran's words (IoErrorCause).
 std::string IoErrorText(uint8_t ioError);
 
 // "NAME: file not found"

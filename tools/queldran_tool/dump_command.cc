@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/io_errors.h"
 #include "row_format.h"
 #include "table_csv.h"

@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "round_trip.h"
 #include "user_export.h"

@@ -18,7 +18,7 @@
 #include "commands.h"
 #include "config_check.h"
 #include "dbf/dbf_file.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "platform/cp437.h"

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/io_errors.h"
 #include "table_repair.h"
 

@@ -32,7 +32,7 @@
 #include "board_settings.h"
 #include "commands.h"
 #include "convert/records.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "run_log.h"

@@ -5,7 +5,7 @@
 #include "csv.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "row_format.h"

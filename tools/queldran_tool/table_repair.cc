@@ -4,7 +4,7 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "tool_common.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/records.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/env.h"
 #include "userlog/userlog_damage.h"
 

@@ -9,7 +9,7 @@
 #include "field_guide.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
-#include "tool_common.h"
+#include "tool_files.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -61,6 +61,19 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
       {{"preview", "QUELDRAN.CFG"},
        "queldran-tool preview: takes no files, not 1 file argument (see "
        "queldran-tool preview --help)"},
+      {{"repair", "--encoding=latin1", "A", "B"},
+       "queldran-tool repair: --encoding takes utf-8 or 437, not \"latin1\" "
+       "(see queldran-tool repair --help)"},
+      {{"repair", "--encoding", "A", "B"},
+       "queldran-tool repair: unknown option --encoding (see queldran-tool "
+       "repair --help)"},
+      // The first wrong argument is the one named.
+      {{"repair", "--bogus", "--encoding=latin1", "A", "B"},
+       "queldran-tool repair: unknown option --bogus (see queldran-tool "
+       "repair --help)"},
+      {{"preview", "--json"},
+       "queldran-tool preview: --json goes with --diff (see queldran-tool "
+       "preview --help)"},
   };
   for (const BadArgs& c : cases) {
     ToolResult r = Tool(c.args);
@@ -69,6 +82,38 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(dir.List().empty());
+}
+
+TEST_F(CliTest, OverviewGivesEachSubcommandsUsageLine) {
+  ToolResult r = Tool({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "usage: queldran-tool SUBCOMMAND [--help] ...\n"
+            "  queldran-tool template [--force] OUT.DBF\n"
+            "  queldran-tool export [--force] [--raw] USERLOG.BBS OUT.DBF\n"
+            "  queldran-tool dump [--json] USERLOG.BBS|TABLE.DBF\n"
+            "  queldran-tool to-csv [--force] TABLE.DBF OUT.CSV\n"
+            "  queldran-tool from-csv [--force] IN.CSV OUT.DBF\n"
+            "  queldran-tool repair [--force] [--encoding=utf-8|437] IN.DBF "
+            "OUT.DBF\n"
+            "  queldran-tool fields\n"
+            "  queldran-tool preview [--diff [--json]]\n"
+            "  queldran-tool restore [--force]\n"
+            "  queldran-tool --version\n"
+            "No subcommand writes over an existing file without --force.\n");
+}
+
+TEST_F(CliTest, HelpOutranksTheFileCountAndDashDashEndsTheOptions) {
+  ToolResult help = Tool({"template", "--help", "A", "B"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: queldran-tool template [--force] OUT.DBF\n\n"
+                           "Writes an empty table",
+                           0),
+            0u)
+      << help.out;
+  ToolResult file = Tool({"dump", "--", "--x"});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_EQ(file.err, "queldran-tool dump: --x: file not found\n");
 }
 
 struct Unreadable {

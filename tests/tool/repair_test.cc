@@ -6,7 +6,7 @@
 #include <cctype>
 #include <functional>
 
-#include "commands.h"
+#include "commands/preview.h"
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"

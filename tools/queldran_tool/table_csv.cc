@@ -9,7 +9,7 @@
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "row_format.h"
-#include "tool_common.h"
+#include "tool_files.h"
 #include "user_export.h"
 
 namespace queldran::tool {

@@ -7,7 +7,7 @@
 #include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
-#include "tool_common.h"
+#include "tool_files.h"
 
 namespace queldran::tool {
 

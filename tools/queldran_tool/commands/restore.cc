@@ -37,11 +37,31 @@
 #include "platform/io_errors.h"
 #include "run_log.h"
 #include "text/text_helpers.h"
+#include "tool_files.h"
+#include "user_files.h"
 #include "userlog/userlog_damage.h"
 
 namespace queldran::tool {
 
 namespace {
+
+constexpr char kHelp[] =
+    "Run where queldran runs, after a run that went wrong: puts the\n"
+    "backups that run made, ULOGBBS.BAK and ULOGPTR.BAK (under TBBS_PATH\n"
+    "from QUELDRAN.CFG), back as USERLOG.BBS and USERLOG.PTR.  Each file is\n"
+    "written whole under another name, forced onto the disk and moved over\n"
+    "the old one, or the board is left as it was; the files it replaces\n"
+    "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
+    "A file that already holds its backup is left alone.  It refuses, and\n"
+    "changes nothing, when a backup is missing or not a whole file, and,\n"
+    "unless --force is given, when the log does not show how the last run\n"
+    "ended, when a backup is older than the last run, or when a host file\n"
+    "was changed after the last run ended (the host has been running\n"
+    "since).  One line per file says what was put back.\n";
+
+struct RestoreOptions {
+  bool force = false;  // put the backups back despite the doubts
+};
 
 // A pointer file is whole in blocks of this size: the one layout of it
 // that queldran knows is the 128-byte file of an overwrite run.
@@ -425,10 +445,21 @@ class RestoreRun {
   UserlogDamage backupDamage_;
 };
 
+int RestoreMain(Io& io, const Command& self,
+                const std::vector<std::string>& args) {
+  RestoreOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--force", &options.force)},
+                                 &files)) {
+    return *end;
+  }
+  return RestoreRun(io, options.force).Run();
+}
+
 }  // namespace
 
-int RestoreCommand(Io& io, const Args& args) {
-  return RestoreRun(io, args.force).Run();
-}
+const Command kRestoreCommand = {"restore", "[--force]", 0, kHelp,
+                                 RestoreMain};
 
 }  // namespace queldran::tool

@@ -14,7 +14,7 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "tool.h"

@@ -37,4 +37,25 @@ uint8_t DosErrorFromErrno(int err) {
   return kIoHardwareFailure;
 }
 
+std::string IoErrorCause(uint8_t ioError) {
+  switch (ioError) {
+    case kIoFileNotFound: return "file not found";
+    case kIoPathNotFound: return "path not found (a directory is missing)";
+    case kIoTooManyOpen: return "too many open files";
+    case kIoAccessDenied:
+      return "access denied (read-only file or disk, or no permission)";
+    case kIoBadHandle: return "bad file handle";
+    case kIoInvalidDrive:
+      return "invalid drive (a letter that names no drive or folder here)";
+    case kIoNotSameDevice: return "not the same drive";
+    case kIoLockViolation:
+      return "lock violation (another program holds the file)";
+    case kIoReadPastEnd: return "the file ended too soon";
+    case kIoDiskFull: return "disk full";
+    default:
+      return "I/O error " + std::to_string(ioError) +
+             " (a device or file system failure)";
+  }
+}
+
 }  // namespace queldran

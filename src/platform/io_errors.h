@@ -4,6 +4,7 @@
 #define QUELDRAN_PLATFORM_IO_ERRORS_H_
 
 #include <cstdint>
+#include <string>
 
 namespace queldran {
 
@@ -28,6 +29,12 @@ constexpr uint8_t kIoNotOpenForOutput = 105;
 constexpr uint8_t kIoBadNumber = 106;
 // DOS's "hardware failure": every host error that has no number of its own.
 constexpr uint8_t kIoHardwareFailure = 162;
+
+// What a DOS I/O error number means to a sysop, in the one wording that
+// queldran's messages and queldran-tool's both use: "disk full", "access
+// denied (read-only file or disk, or no permission)", ...; a number of no
+// meaning of its own is "I/O error N (a device or file system failure)".
+std::string IoErrorCause(uint8_t ioError);
 
 // errno -> DOS I/O error number.
 uint8_t DosErrorFromErrno(int err);

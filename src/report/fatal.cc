@@ -140,29 +140,7 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
 
 Text CauseOfIoError(uint8_t ioError) {
   Text t = "Cause: ";
-  switch (ioError) {
-    case kIoFileNotFound: t += "file not found"; break;
-    case kIoPathNotFound: t += "path not found (a directory is missing)"; break;
-    case kIoTooManyOpen: t += "too many open files"; break;
-    case kIoAccessDenied:
-      t += "access denied (read-only file or disk, or no permission)";
-      break;
-    case kIoBadHandle: t += "bad file handle"; break;
-    case kIoInvalidDrive:
-      t += "invalid drive (a letter that names no drive or folder here)";
-      break;
-    case kIoNotSameDevice: t += "not the same drive"; break;
-    case kIoLockViolation:
-      t += "lock violation (another program holds the file)";
-      break;
-    case kIoReadPastEnd: t += "the file ended too soon"; break;
-    case kIoDiskFull: t += "disk full"; break;
-    default:
-      t += "I/O error ";
-      t += IntToText(ioError);
-      t += " (a device or file system failure)";
-      break;
-  }
+  t += IoErrorCause(ioError);
   return t;
 }
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 
 namespace queldran::testing {
 

@@ -92,10 +92,11 @@ TEST_F(BoardLockTest, ALockThatCannotBeTakenStopsTheCommandUnlessNoDirectoryIsTh
     std::string err;
   };
   const Case cases[] = {
-      {5, 1, ": cannot lock the board: QUELDRAN.LCK: access denied (nothing "
-             "was changed)\n"},
-      {162, 1, ": cannot lock the board: QUELDRAN.LCK: I/O error 162 "
-               "(nothing was changed)\n"},
+      {5, 1, ": cannot lock the board: QUELDRAN.LCK: access denied "
+             "(read-only file or disk, or no permission) (nothing was "
+             "changed)\n"},
+      {162, 1, ": cannot lock the board: QUELDRAN.LCK: I/O error 162 (a "
+               "device or file system failure) (nothing was changed)\n"},
       {3, 0, ""},  // no board directory: nothing to lock
   };
   for (const char* command : {"restore", "preview"}) {

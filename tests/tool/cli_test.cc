@@ -8,6 +8,8 @@
 #include "dbf/dbf_layout.h"
 #include "field_guide.h"
 #include "platform/io_errors.h"
+#include "report/fatal.h"
+#include "tool_files.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -59,6 +61,19 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
       {{"preview", "QUELDRAN.CFG"},
        "queldran-tool preview: takes no files, not 1 file argument (see "
        "queldran-tool preview --help)"},
+      {{"repair", "--encoding=latin1", "A", "B"},
+       "queldran-tool repair: --encoding takes utf-8 or 437, not \"latin1\" "
+       "(see queldran-tool repair --help)"},
+      {{"repair", "--encoding", "A", "B"},
+       "queldran-tool repair: unknown option --encoding (see queldran-tool "
+       "repair --help)"},
+      // The first wrong argument is the one named.
+      {{"repair", "--bogus", "--encoding=latin1", "A", "B"},
+       "queldran-tool repair: unknown option --bogus (see queldran-tool "
+       "repair --help)"},
+      {{"preview", "--json"},
+       "queldran-tool preview: --json goes with --diff (see queldran-tool "
+       "preview --help)"},
   };
   for (const BadArgs& c : cases) {
     ToolResult r = Tool(c.args);
@@ -67,6 +82,38 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(dir.List().empty());
+}
+
+TEST_F(CliTest, OverviewGivesEachSubcommandsUsageLine) {
+  ToolResult r = Tool({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "usage: queldran-tool SUBCOMMAND [--help] ...\n"
+            "  queldran-tool template [--force] OUT.DBF\n"
+            "  queldran-tool export [--force] [--raw] USERLOG.BBS OUT.DBF\n"
+            "  queldran-tool dump [--json] USERLOG.BBS|TABLE.DBF\n"
+            "  queldran-tool to-csv [--force] TABLE.DBF OUT.CSV\n"
+            "  queldran-tool from-csv [--force] IN.CSV OUT.DBF\n"
+            "  queldran-tool repair [--force] [--encoding=utf-8|437] IN.DBF "
+            "OUT.DBF\n"
+            "  queldran-tool fields\n"
+            "  queldran-tool preview [--diff [--json]]\n"
+            "  queldran-tool restore [--force]\n"
+            "  queldran-tool --version\n"
+            "No subcommand writes over an existing file without --force.\n");
+}
+
+TEST_F(CliTest, HelpOutranksTheFileCountAndDashDashEndsTheOptions) {
+  ToolResult help = Tool({"template", "--help", "A", "B"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: queldran-tool template [--force] OUT.DBF\n\n"
+                           "Writes an empty table",
+                           0),
+            0u)
+      << help.out;
+  ToolResult file = Tool({"dump", "--", "--x"});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_EQ(file.err, "queldran-tool dump: --x: file not found\n");
 }
 
 struct Unreadable {
@@ -83,20 +130,24 @@ TEST_F(CliTest, UnreadableInputIsOneLineAndExitOne) {
       {{"export", "MISSING", "OUT"}, 0,
        "queldran-tool export: MISSING: file not found"},
       {{"export", "IN", "OUT"}, kIoAccessDenied,
-       "queldran-tool export: IN: access denied"},
+       "queldran-tool export: IN: access denied (read-only file or disk, or "
+       "no permission)"},
       {{"dump", "IN"}, kIoHardwareFailure,
-       "queldran-tool dump: IN: I/O error 162"},
+       "queldran-tool dump: IN: I/O error 162 (a device or file system "
+       "failure)"},
       {{"to-csv", "IN", "OUT"}, 0,
        "queldran-tool to-csv: IN is not a table of the layout queldran "
        "takes: too short for the table's header"},
       {{"from-csv", "NO\\SUCH\\DIR", "OUT"}, 0,
-       "queldran-tool from-csv: NO\\SUCH\\DIR: directory not found"},
+       "queldran-tool from-csv: NO\\SUCH\\DIR: path not found (a directory "
+       "is missing)"},
       {{"export", "BIG", "OUT"}, 0,
        "queldran-tool export: BIG holds 25001 users; queldran takes at most "
        "25000"},
       {{"dump", "C:\\USERLOG.BBS"}, 0,
-       "queldran-tool dump: C:\\USERLOG.BBS: no such drive (where drives "
-       "are folders, map it: QUELDRAN_DRIVE_<letter>=folder)"},
+       "queldran-tool dump: C:\\USERLOG.BBS: invalid drive (a letter that "
+       "names no drive or folder here); where drives are folders, map it: "
+       "QUELDRAN_DRIVE_<letter>=folder"},
   };
   for (const Unreadable& c : cases) {
     TestEnv faulty(dir.path());
@@ -108,6 +159,18 @@ TEST_F(CliTest, UnreadableInputIsOneLineAndExitOne) {
     EXPECT_EQ(r.code, 1) << c.error;
     EXPECT_EQ(r.err, std::string(c.error) + "\n");
     EXPECT_FALSE(dir.Exists("OUT"));
+  }
+}
+
+// A sysop who meets an error number in both programs reads the same words
+// for it: what queldran puts after "Cause: " starts the tool's message.
+TEST(ToolIoErrorTextTest, SaysWhatQueldranSaysForEveryNumber) {
+  for (int n = 1; n <= 255; ++n) {
+    const auto ioError = static_cast<uint8_t>(n);
+    const std::string cause = CauseOfIoError(ioError).Str();
+    ASSERT_TRUE(cause.starts_with("Cause: ")) << cause;
+    EXPECT_TRUE(tool::IoErrorText(ioError).starts_with(cause.substr(7)))
+        << n << ": " << tool::IoErrorText(ioError);
   }
 }
 
@@ -140,7 +203,7 @@ TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   });
   ToolResult r = Tool({"template", "T.DBF"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "queldran-tool template: T.DBF: the disk is full\n");
+  EXPECT_EQ(r.err, "queldran-tool template: T.DBF: disk full\n");
   EXPECT_FALSE(dir.Exists("T.DBF"));
 }
 

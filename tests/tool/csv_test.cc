@@ -2,7 +2,7 @@
 // the exact layout, and CSV that cannot be a table refused with the row
 // and column to look at, writing nothing.
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"
 

@@ -1,6 +1,6 @@
 // The table layer under the tool and the test fixtures: values in their
 // stored form, and whole table files read and written through the Env.
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 
 #include <functional>
 

@@ -31,8 +31,9 @@ TEST_F(ToolDriveLettersTest, TheProgramReadsAndWritesThroughAMappedDrive) {
   // Without the mapping the letter names nothing, and the message says how
   // to map it.
   EXPECT_NE(RunIn(dir.path(), tool + " dump 'C:\\TBBS\\USERLOG.BBS'", &out), 0);
-  EXPECT_NE(out.find("C:\\TBBS\\USERLOG.BBS: no such drive (where drives are "
-                     "folders, map it: QUELDRAN_DRIVE_<letter>=folder)"),
+  EXPECT_NE(out.find("C:\\TBBS\\USERLOG.BBS: invalid drive (a letter that "
+                     "names no drive or folder here); where drives are "
+                     "folders, map it: QUELDRAN_DRIVE_<letter>=folder"),
             std::string::npos)
       << out;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "commands.h"
+#include "commands/preview.h"
 #include "config_check.h"
 #include "e2e/e2e_board.h"
 #include "platform/io_errors.h"
@@ -57,7 +57,8 @@ class PreviewTest : public ToolTest {
               "ERROR_LOG=logs/run.log\r\nLOGLEVEL=5");  // no line end at the end
   }
 
-  ToolResult PreviewIn(Env& board, const tool::Args& args = tool::Args()) {
+  ToolResult PreviewIn(Env& board,
+                       const tool::PreviewOptions& args = {}) {
     std::ostringstream out, err;
     tool::Io io{board, out, err, "preview"};
     scratch.emplace();
@@ -147,7 +148,7 @@ TEST_F(PreviewTest, FileThatCannotBeCopiedStopsThePreview) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err,
             "queldran-tool preview: cannot copy HOST/USERLOG.PTR: I/O error "
-            "162\n");
+            "162 (a device or file system failure)\n");
   EXPECT_EQ(Snapshot(dir.path()), before);
   EXPECT_TRUE(scratch->List().empty());
 }
@@ -305,7 +306,7 @@ class PreviewDiffTest : public PreviewTest {
 
 TEST_F(PreviewDiffTest, ListsEachChangedUserFieldByField) {
   auto before = Snapshot(dir.path());
-  tool::Args args;
+  tool::PreviewOptions args;
   args.diff = true;
   ToolResult r = PreviewIn(env, args);
   ASSERT_EQ(r.code, 0) << r.err;
@@ -342,7 +343,7 @@ TEST_F(PreviewDiffTest, ListsEachChangedUserFieldByField) {
 }
 
 TEST_F(PreviewDiffTest, JsonIsOneObjectPerUser) {
-  tool::Args args;
+  tool::PreviewOptions args;
   args.diff = true;
   args.json = true;
   ToolResult r = PreviewIn(env, args);

@@ -12,7 +12,7 @@
 
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "other_programs.h"
 #include "tool_fixture.h"

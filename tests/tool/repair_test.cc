@@ -6,9 +6,9 @@
 #include <cctype>
 #include <functional>
 
-#include "commands.h"
+#include "commands/preview.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convert/records.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "platform/test_env.h"
 #include "support/temp_dir.h"

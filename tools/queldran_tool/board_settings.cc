@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "report/run_end.h"
-#include "tool_common.h"
+#include "tool_files.h"
 #include "userlog/board_lock.h"
 
 namespace queldran::tool {

@@ -1,31 +1,21 @@
-// The subcommands of queldran-tool.  Each gets its files (the count
-// already checked) and options, writes its report and answers the exit
-// code.
+// The subcommands of queldran-tool, each defined with its whole interface
+// in its own file under commands/.
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_COMMANDS_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_COMMANDS_H_
 
-#include <string>
-
-#include "tool_common.h"
+#include "command.h"
 
 namespace queldran::tool {
 
-int TemplateCommand(Io& io, const Args& args);
-int ExportCommand(Io& io, const Args& args);
-int DumpCommand(Io& io, const Args& args);
-int ToCsvCommand(Io& io, const Args& args);
-int FromCsvCommand(Io& io, const Args& args);
-int RepairCommand(Io& io, const Args& args);
-int FieldsCommand(Io& io, const Args& args);
-int PreviewCommand(Io& io, const Args& args);
-int RestoreCommand(Io& io, const Args& args);
-
-// preview with its scratch directory made under `scratchParent` (the
-// system's temporary directory for the command).
-int Preview(Io& io, const Args& args, const std::string& scratchParent);
-inline int Preview(Io& io, const std::string& scratchParent) {
-  return Preview(io, Args(), scratchParent);
-}
+extern const Command kTemplateCommand;
+extern const Command kExportCommand;
+extern const Command kDumpCommand;
+extern const Command kToCsvCommand;
+extern const Command kFromCsvCommand;
+extern const Command kRepairCommand;
+extern const Command kFieldsCommand;
+extern const Command kPreviewCommand;
+extern const Command kRestoreCommand;
 
 }  // namespace queldran::tool
 

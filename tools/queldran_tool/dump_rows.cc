@@ -5,7 +5,7 @@
 
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 
 namespace queldran::tool {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 
 namespace queldran::tool {
 

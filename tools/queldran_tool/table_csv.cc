@@ -5,11 +5,11 @@
 #include "csv.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
 #include "row_format.h"
-#include "tool_common.h"
+#include "tool_files.h"
 #include "user_export.h"
 
 namespace queldran::tool {

@@ -4,10 +4,10 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
-#include "tool_common.h"
+#include "tool_files.h"
 
 namespace queldran::tool {
 
@@ -125,6 +125,123 @@ std::string Shown(const std::string& value, bool utf8) {
   return "\"" + (utf8 ? Printable(value) : Cp437ToUtf8(value)) + "\"";
 }
 
+// The other program's table, refused when it is no dBase III table or
+// holds more records than queldran takes.
+bool ReadForeign(std::string_view bytes, const std::string& name,
+                 ForeignDbfTable* in, std::string* error) {
+  std::string problem;
+  if (!ParseForeignDbfTable(bytes, in, &problem)) {
+    *error = name + " is not a dBase III table: " + problem;
+    return false;
+  }
+  if (in->records.size() > kUserLimit) {
+    *error = name + " holds " + std::to_string(in->records.size()) +
+             " table records; queldran takes at most " +
+             std::to_string(kUserLimit);
+    return false;
+  }
+  return true;
+}
+
+// The value a person reads in the source field: "42.00" from a column
+// formatted with decimals is the number 42, not a change.
+std::string SourceValue(const std::string& row, const ForeignDbfField& source) {
+  std::string value = ForeignFieldValue(row, source);
+  if (IsNumberType(source.type) && source.decimals > 0) {
+    value = WithoutZeroDecimals(value);
+  }
+  return value;
+}
+
+// A UTF-8 value in code page 437; false, with the error saying why not
+// (no UTF-8, a character another program lost, one 437 has no place for).
+bool ToCodePage437(const std::string& original, const std::string& where,
+                   std::string* cp437, std::string* error) {
+  size_t bad = 0;
+  if (Utf8ToCp437(original, cp437, &bad)) return true;
+  Utf8Shape shape;
+  AddUtf8Shape(original, &shape);
+  bool isLost = !shape.invalid &&
+                original.compare(bad, kLostCharacter.size(), kLostCharacter) ==
+                    0;
+  *error = where + ": " + Shown(original, !shape.invalid) +
+           (shape.invalid ? " is not UTF-8"
+            : isLost      ? " holds U+FFFD, the mark of a character "
+                            "another program lost"
+                          : " holds a character that code page 437 has "
+                            "no place for");
+  return false;
+}
+
+// What storing the value changed in its meaning, or empty.  Numbers
+// written with decimals, times without their leading zeros and values
+// aligned otherwise keep their meaning; a flag spelt otherwise and dBase's
+// "no value" in a number are changes.
+std::string ChangeOf(const DbfField& target, const std::string& original,
+                     const std::string& value, const std::string& stored,
+                     bool utf8, const std::string& at) {
+  bool flagRespelt = target.type == 'L' && stored != value;
+  bool noValue = target.type == 'N' && stored.empty() &&
+                 value.find('*') != std::string::npos;
+  if (!flagRespelt && !noValue) return "";
+  return at + ": " + Shown(original, utf8) + " is stored as " +
+         Shown(stored, false) +
+         (flagRespelt ? " (queldran reads only T, t, Y and y as yes)"
+                      : " (dBase's \"no value\": an empty number)");
+}
+
+// The values holding LibreOffice's mark of a character it could not read:
+// the first named, the rest counted.
+struct LostCharacters {
+  std::string first;
+  size_t count = 0;
+
+  void Note(const std::string& value, const std::string& at) {
+    if (value.find(kLostCharacter) != std::string::npos && count++ == 0) {
+      first = at;
+    }
+  }
+
+  std::string Warning() const {
+    return first + " holds the bytes EF BF BD" +
+           (count > 1 ? " (and " + std::to_string(count - 1) + " more values)"
+                      : std::string()) +
+           ", which LibreOffice writes for a character it could not read: "
+           "it was given a character set other than 437, and those "
+           "characters are lost";
+  }
+};
+
+// Record k of the other program's table in the importer's layout; false,
+// with the error naming the record and field, when a value does not go.
+bool RepairRecord(const std::string& row, size_t k,
+                  const std::vector<const ForeignDbfField*>& sources,
+                  bool utf8, const std::string& name, DbfRecord* record,
+                  std::vector<std::string>* changes, LostCharacters* lost,
+                  std::string* error) {
+  *record = BlankDbfRecord();
+  (*record)[0] = static_cast<uint8_t>(row[0]);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const DbfField& target = DbfFields()[i];
+    const std::string original = SourceValue(row, *sources[i]);
+    const std::string at =
+        "record " + std::to_string(k) + ", field " + target.name;
+    lost->Note(original, at);
+    std::string value = original;
+    if (utf8 && !ToCodePage437(original, name + ": " + at, &value, error)) {
+      return false;
+    }
+    std::string why, stored;
+    if (!StoreFieldValue(*record, target, value, &why, &stored)) {
+      *error = name + ": " + at + ": " + Shown(original, utf8) + " " + why;
+      return false;
+    }
+    std::string change = ChangeOf(target, original, value, stored, utf8, at);
+    if (!change.empty()) changes->push_back(change);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RepairTable(std::string_view bytes, const std::string& name,
@@ -132,82 +249,19 @@ bool RepairTable(std::string_view bytes, const std::string& name,
                  std::string* error) {
   *table = RepairedTable{};
   ForeignDbfTable in;
-  std::string problem;
-  if (!ParseForeignDbfTable(bytes, &in, &problem)) {
-    *error = name + " is not a dBase III table: " + problem;
-    return false;
-  }
-  if (in.records.size() > kUserLimit) {
-    *error = name + " holds " + std::to_string(in.records.size()) +
-             " table records; queldran takes at most " +
-             std::to_string(kUserLimit);
-    return false;
-  }
+  if (!ReadForeign(bytes, name, &in, error)) return false;
   std::vector<const ForeignDbfField*> sources;
   if (!MapFields(in, name, &sources, &table->warnings, error)) return false;
   bool utf8 = encoding == TableEncoding::kUtf8 ||
               (encoding == TableEncoding::kDetect && TextsAreUtf8(in, sources));
   table->fromUtf8 = utf8;
 
-  std::string firstLost;
-  size_t lost = 0;
+  LostCharacters lost;
   for (size_t k = 0; k < in.records.size(); ++k) {
-    const std::string& row = in.records[k];
-    DbfRecord record = BlankDbfRecord();
-    record[0] = static_cast<uint8_t>(row[0]);
-    for (size_t i = 0; i < sources.size(); ++i) {
-      const DbfField& target = DbfFields()[i];
-      const ForeignDbfField& source = *sources[i];
-      // "42.00" from a column formatted with decimals is the number 42:
-      // the value as a person reads it, not a change.
-      std::string original = ForeignFieldValue(row, source);
-      if (IsNumberType(source.type) && source.decimals > 0) {
-        original = WithoutZeroDecimals(original);
-      }
-      std::string value = original;
-      std::string at = "record " + std::to_string(k) + ", field " +
-                       target.name;
-      if (value.find(kLostCharacter) != std::string::npos && lost++ == 0) {
-        firstLost = at;
-      }
-      if (utf8) {
-        size_t bad = 0;
-        std::string cp437;
-        if (!Utf8ToCp437(original, &cp437, &bad)) {
-          Utf8Shape shape;
-          AddUtf8Shape(original, &shape);
-          bool isLost = !shape.invalid &&
-                        original.compare(bad, kLostCharacter.size(),
-                                         kLostCharacter) == 0;
-          *error = name + ": " + at + ": " +
-                   Shown(original, !shape.invalid) +
-                   (shape.invalid ? " is not UTF-8"
-                    : isLost ? " holds U+FFFD, the mark of a character "
-                               "another program lost"
-                             : " holds a character that code page 437 has "
-                               "no place for");
-          return false;
-        }
-        value = cp437;
-      }
-      std::string why, stored;
-      if (!StoreFieldValue(record, target, value, &why, &stored)) {
-        *error = name + ": " + at + ": " + Shown(original, utf8) + " " + why;
-        return false;
-      }
-      // Numbers written with decimals, times without their leading zeros
-      // and values aligned otherwise keep their meaning; a flag spelt
-      // otherwise and dBase's "no value" in a number are changes.
-      bool flagRespelt = target.type == 'L' && stored != value;
-      bool noValue = target.type == 'N' && stored.empty() &&
-                     value.find('*') != std::string::npos;
-      if (!flagRespelt && !noValue) continue;
-      std::string change = at + ": " + Shown(original, utf8) +
-                           " is stored as " + Shown(stored, false) +
-                           (flagRespelt
-                                ? " (queldran reads only T, t, Y and y as yes)"
-                                : " (dBase's \"no value\": an empty number)");
-      table->changes.push_back(change);
+    DbfRecord record;
+    if (!RepairRecord(in.records[k], k, sources, utf8, name, &record,
+                      &table->changes, &lost, error)) {
+      return false;
     }
     table->records.push_back(record);
   }
@@ -217,15 +271,7 @@ bool RepairTable(std::string_view bytes, const std::string& name,
         " more records than its header counts; like dBase, repair leaves "
         "them out");
   }
-  if (lost > 0) {
-    table->warnings.push_back(
-        firstLost + " holds the bytes EF BF BD" +
-        (lost > 1 ? " (and " + std::to_string(lost - 1) + " more values)"
-                  : std::string()) +
-        ", which LibreOffice writes for a character it could not read: it "
-        "was given a character set other than 437, and those characters "
-        "are lost");
-  }
+  if (lost.count > 0) table->warnings.push_back(lost.Warning());
   return true;
 }
 

@@ -11,7 +11,7 @@
 
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "userlog/name_index.h"
 
 namespace queldran::tool {

@@ -3,8 +3,8 @@
 // through the Env.  The importer reads its table record by record
 // (dbf_file.h); this is for the programs that make and read tables, and for
 // the tests, so that every table the project writes comes from one place.
-#ifndef QUELDRAN_DBF_DBF_TABLE_H_
-#define QUELDRAN_DBF_DBF_TABLE_H_
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLES_DBF_TABLE_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLES_DBF_TABLE_H_
 
 #include <cstdint>
 #include <string>
@@ -130,4 +130,4 @@ uint8_t WriteDbfTable(Env& env, const std::string& name,
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_DBF_DBF_TABLE_H_
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLES_DBF_TABLE_H_

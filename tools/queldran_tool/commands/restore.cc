@@ -26,22 +26,43 @@
 // damaged: the current one in what restore says, whatever it decides,
 // since the backups are then where the board is; a backup that is itself
 // damaged is put back only with --force, and then said so.
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "board_settings.h"
 #include "commands.h"
 #include "convert/records.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "run_log.h"
 #include "text/text_helpers.h"
+#include "tool_files.h"
+#include "user_files.h"
 #include "userlog/userlog_damage.h"
 
 namespace queldran::tool {
 
 namespace {
+
+constexpr char kHelp[] =
+    "Run where queldran runs, after a run that went wrong: puts the\n"
+    "backups that run made, ULOGBBS.BAK and ULOGPTR.BAK (under TBBS_PATH\n"
+    "from QUELDRAN.CFG), back as USERLOG.BBS and USERLOG.PTR.  Each file is\n"
+    "written whole under another name, forced onto the disk and moved over\n"
+    "the old one, or the board is left as it was; the files it replaces\n"
+    "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
+    "A file that already holds its backup is left alone.  It refuses, and\n"
+    "changes nothing, when a backup is missing or not a whole file, and,\n"
+    "unless --force is given, when the log does not show how the last run\n"
+    "ended, when a backup is older than the last run, or when a host file\n"
+    "was changed after the last run ended (the host has been running\n"
+    "since).  One line per file says what was put back.\n";
+
+struct RestoreOptions {
+  bool force = false;  // put the backups back despite the doubts
+};
 
 // A pointer file is whole in blocks of this size: the one layout of it
 // that queldran knows is the 128-byte file of an overwrite run.
@@ -200,26 +221,9 @@ class RestoreRun {
   // Collects what speaks against the backups as the board's last state;
   // false (and the line written) for what even --force does not pass.
   bool CheckTimes(std::vector<std::string>* doubts) {
+    std::optional<LoggedRun> run = LastRun(doubts);
+    if (!run) return true;
     const std::string log = settings_.errorLogName.Str();
-    if (log.empty()) {
-      doubts->push_back(
-          "ERROR_LOG is empty, so queldran logged to standard output and no "
-          "file records when its last run ended");
-      return true;
-    }
-    std::string text;
-    uint8_t err = ReadFileBytes(io_.env, log, &text);
-    if (err != kIoOk) {
-      doubts->push_back("nothing records when queldran's last run ended (" +
-                        FileError(log, err) + ")");
-      return true;
-    }
-    std::optional<LoggedRun> run = LastLoggedRun(text);
-    if (!run) {
-      doubts->push_back(log + " records no run of queldran, so nothing tells "
-                              "which run made the backups");
-      return true;
-    }
     const std::string started = ReadingText(run->start);
     if (run->end == LoggedRun::End::kAborted &&
         run->abortMessage.find(kCopyFailed) != std::string::npos) {
@@ -239,55 +243,107 @@ class RestoreRun {
           "made the backups, so whether they are whole cannot be told");
       return true;
     }
-    ClockReading end = run->finished;
-    std::string endText;
-    if (run->end == LoggedRun::End::kFinished) {
-      endText = "ended at " + ReadingText(end);
-    } else {
-      // The abort lines, or the last line of a run that was stopped, are
-      // the last thing the run wrote to its log.
-      err = io_.env.FileModified(log, &end);
-      if (err != kIoOk) {
-        doubts->push_back("cannot tell when the last run (started " + started +
-                          ") ended: " + FileError(log, err));
-        return true;
-      }
-      endText = run->end == LoggedRun::End::kAborted
-                    ? "ended with an error at " + ReadingText(end)
-                    : "last wrote to " + log + " at " + ReadingText(end) +
+    RunEnd end;
+    if (!WhenRunEnded(*run, started, &end, doubts)) return true;
+    DoubtEarlierBackups(*run, started, doubts);
+    DoubtLaterHostChanges(end, started, doubts);
+    return true;
+  }
+
+  // The last run the log records; none (and the doubt added) when no log
+  // tells it.
+  std::optional<LoggedRun> LastRun(std::vector<std::string>* doubts) {
+    const std::string log = settings_.errorLogName.Str();
+    if (log.empty()) {
+      doubts->push_back(
+          "ERROR_LOG is empty, so queldran logged to standard output and no "
+          "file records when its last run ended");
+      return std::nullopt;
+    }
+    std::string text;
+    uint8_t err = ReadFileBytes(io_.env, log, &text);
+    if (err != kIoOk) {
+      doubts->push_back("nothing records when queldran's last run ended (" +
+                        FileError(log, err) + ")");
+      return std::nullopt;
+    }
+    std::optional<LoggedRun> run = LastLoggedRun(text);
+    if (!run) {
+      doubts->push_back(log + " records no run of queldran, so nothing tells "
+                              "which run made the backups");
+    }
+    return run;
+  }
+
+  // When the last run ended, and how that is told in a doubt.
+  struct RunEnd {
+    ClockReading at;
+    std::string text;  // "ended at ...", "last wrote to ... at ..."
+  };
+
+  // False (and the doubt added) when the time cannot be told.
+  bool WhenRunEnded(const LoggedRun& run, const std::string& started,
+                    RunEnd* end, std::vector<std::string>* doubts) {
+    end->at = run.finished;
+    if (run.end == LoggedRun::End::kFinished) {
+      end->text = "ended at " + ReadingText(end->at);
+      return true;
+    }
+    // The abort lines, or the last line of a run that was stopped, are the
+    // last thing the run wrote to its log.
+    const std::string log = settings_.errorLogName.Str();
+    uint8_t err = io_.env.FileModified(log, &end->at);
+    if (err != kIoOk) {
+      doubts->push_back("cannot tell when the last run (started " + started +
+                        ") ended: " + FileError(log, err));
+      return false;
+    }
+    end->text = run.end == LoggedRun::End::kAborted
+                    ? "ended with an error at " + ReadingText(end->at)
+                    : "last wrote to " + log + " at " + ReadingText(end->at) +
                           " (the log shows no end of it: it was stopped, or "
                           "a log write failed)";
-    }
+    return true;
+  }
+
+  // A backup older than the last run is some earlier run's.
+  void DoubtEarlierBackups(const LoggedRun& run, const std::string& started,
+                           std::vector<std::string>* doubts) {
     for (const HostPair& p : pairs_) {
       ClockReading made;
-      err = io_.env.FileModified(p.backupName, &made);
+      uint8_t err = io_.env.FileModified(p.backupName, &made);
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.backupName +
                           " was made: " + IoErrorText(err));
-      } else if (ReadingSeconds(made) + kGrace < ReadingSeconds(run->start)) {
+      } else if (ReadingSeconds(made) + kGrace < ReadingSeconds(run.start)) {
         doubts->push_back(p.backupName + " was made " + ReadingText(made) +
                           ", before the last run started (" + started +
                           "): it is an earlier run's backup, and the board "
                           "may have changed since");
       }
     }
+  }
+
+  // A host file changed after the run ended holds what the host wrote
+  // since, which putting the backup back would lose.
+  void DoubtLaterHostChanges(const RunEnd& end, const std::string& started,
+                             std::vector<std::string>* doubts) {
     for (const HostPair& p : pairs_) {
       if (!p.exists || !p.replace) continue;
       ClockReading changed;
-      err = io_.env.FileModified(p.hostName, &changed);
+      uint8_t err = io_.env.FileModified(p.hostName, &changed);
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.hostName +
                           " was last changed: " + IoErrorText(err));
-      } else if (ReadingSeconds(changed) > ReadingSeconds(end) + kGrace) {
+      } else if (ReadingSeconds(changed) > ReadingSeconds(end.at) + kGrace) {
         doubts->push_back(p.hostName + " was changed " +
                           ReadingText(changed) +
                           ", after the last run (started " + started + ") " +
-                          endText +
+                          end.text +
                           ": the host has been running since, and putting "
                           "the backup back would lose what it wrote");
       }
     }
-    return true;
   }
 
   int PutBack() {
@@ -425,10 +481,21 @@ class RestoreRun {
   UserlogDamage backupDamage_;
 };
 
+int RestoreMain(Io& io, const Command& self,
+                const std::vector<std::string>& args) {
+  RestoreOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--force", &options.force)},
+                                 &files)) {
+    return *end;
+  }
+  return RestoreRun(io, options.force).Run();
+}
+
 }  // namespace
 
-int RestoreCommand(Io& io, const Args& args) {
-  return RestoreRun(io, args.force).Run();
-}
+const Command kRestoreCommand = {"restore", "[--force]", 0, kHelp,
+                                 RestoreMain};
 
 }  // namespace queldran::tool

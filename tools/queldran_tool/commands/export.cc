@@ -4,14 +4,33 @@
 
 #include "commands.h"
 #include "dbf/dbf_layout.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "round_trip.h"
+#include "table_files.h"
+#include "tool_files.h"
 #include "user_export.h"
+#include "user_files.h"
 
 namespace queldran::tool {
 
 namespace {
+
+constexpr char kHelp[] =
+    "Turns a user file into a table: table record k from user record k,\n"
+    "record 0 (the sysop's, never imported) included, OLD_NAME and\n"
+    "USER_NAME both the user's name.  Run queldran in update mode on the\n"
+    "table as it is and USERLOG.BBS stays byte for byte as it was; a user\n"
+    "for whom that cannot hold is named on standard error with the values\n"
+    "the table cannot carry.  So that every dBase reader reads the table\n"
+    "right, a stored date that is no calendar date is written blank and a\n"
+    "text up to its NUL (the user is named with the field); --raw keeps\n"
+    "both as stored, for tables that only queldran and this tool read.\n";
+
+struct ExportOptions {
+  bool force = false;
+  bool raw = false;  // dates and texts as stored, not as dBase readers read
+};
 
 std::string NameOf(const UserlogRecord& user) {
   std::string name;
@@ -50,20 +69,17 @@ std::vector<std::string> ReaderForms(const UserlogRecord& user,
   return forms;
 }
 
-}  // namespace
-
-int ExportCommand(Io& io, const Args& args) {
-  const std::string& in = args.files[0];
-  const std::string& out = args.files[1];
+int Export(Io& io, const ExportOptions& options, const std::string& in,
+           const std::string& out) {
   std::vector<UserlogRecord> users;
   if (!ReadUserFile(io, in, &users)) return kToolFailed;
-  if (!OutputAllowed(io, out, args.force)) return kToolFailed;
+  if (!OutputAllowed(io, out, options.force)) return kToolFailed;
 
   std::vector<DbfRecord> table;
   UpdateSimulator update(io.env);
   size_t changed = 0;
   for (size_t k = 0; k < users.size(); ++k) {
-    table.push_back(ExportUserRecord(users[k], args.raw));
+    table.push_back(ExportUserRecord(users[k], options.raw));
     // Record 0 is never imported, so it always stays as it is.
     if (k == 0) continue;
     UserlogRecord back =
@@ -88,5 +104,24 @@ int ExportCommand(Io& io, const Args& args) {
   io.out << "\n";
   return kToolOk;
 }
+
+int ExportMain(Io& io, const Command& self,
+               const std::vector<std::string>& args) {
+  ExportOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--force", &options.force),
+                                  Option::Flag("--raw", &options.raw)},
+                                 &files)) {
+    return *end;
+  }
+  return Export(io, options, files[0], files[1]);
+}
+
+}  // namespace
+
+const Command kExportCommand = {"export",
+                                "[--force] [--raw] USERLOG.BBS OUT.DBF", 2,
+                                kHelp, ExportMain};
 
 }  // namespace queldran::tool

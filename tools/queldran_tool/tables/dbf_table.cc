@@ -4,7 +4,7 @@
 // program rewrote (the checksum is then reported, not refused), so that
 // such a table can still be read and written out afresh.  Tables of other
 // layouts are read field by field as their own headers describe them.
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 
 #include <cstring>
 

@@ -16,9 +16,10 @@
 #include "board_settings.h"
 #include "capturing_env.h"
 #include "commands.h"
+#include "commands/preview.h"
 #include "config_check.h"
 #include "dbf/dbf_file.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "platform/cp437.h"
@@ -29,12 +30,29 @@
 #include "report/fatal.h"
 #include "scratch_directory.h"
 #include "table_repair.h"
+#include "tool_files.h"
 #include "user_diff.h"
 #include "text/text_helpers.h"
 
 namespace queldran::tool {
 
 namespace {
+
+constexpr char kHelp[] =
+    "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
+    "whole import on copies of the files it names (host files, table,\n"
+    "log) in a temporary directory, and prints what queldran would show\n"
+    "and log and how it would end.  No file is changed.  Lines of\n"
+    "QUELDRAN.CFG that queldran takes without a word but not as meant\n"
+    "(an unknown key, blanks around \"=\", MODE=BOTH, ...) are warned\n"
+    "about, with their line numbers.  --diff then lists every record of\n"
+    "USERLOG.BBS that the run would change, found by comparing the copy\n"
+    "before and after it: record number, name, updated, appended or (an\n"
+    "overwrite run) removed, and each field that changes with its old and\n"
+    "new value as dump names and shows it, one line per field; changed\n"
+    "bytes that no field shows are named by their offsets, in hex.  With\n"
+    "--json each user is one JSON object on one line.  The last line\n"
+    "counts the users updated, appended and unchanged.\n";
 
 constexpr const char kHostDirectory[] = "HOST";
 constexpr const char* kHostFiles[] = {"USERLOG.BBS", "USERLOG.PTR",
@@ -106,9 +124,10 @@ bool StoppedBySignal(Io& io) {
 
 class PreviewRun {
  public:
-  PreviewRun(Io& io, const Args& args, const ScratchDirectory& scratch)
+  PreviewRun(Io& io, const PreviewOptions& options,
+             const ScratchDirectory& scratch)
       : io_(io),
-        args_(args),
+        options_(options),
         scratch_(scratch),
         lock_(io.env),
         copies_(NewHostEnv(scratch.path())) {}
@@ -137,7 +156,7 @@ class PreviewRun {
     // stopped preview must not be told it succeeded.
     if (Interrupted()) return kToolFailed;
     TellRun(run, code);
-    if (args_.diff) TellChanges(settings);
+    if (options_.diff) TellChanges(settings);
     return kToolOk;
   }
 
@@ -152,7 +171,7 @@ class PreviewRun {
       if (!Copy(s.tbbsPath.Str() + bare, HostCopy(bare))) return false;
     }
     // The user file as it was, where the run cannot touch it, for --diff.
-    if (args_.diff &&
+    if (options_.diff &&
         !Copy(s.tbbsPath.Str() + "USERLOG.BBS", HostCopy(kUserFileBefore))) {
       return false;
     }
@@ -251,7 +270,7 @@ class PreviewRun {
             << "USERLOG.BBS, user by user:\n";
     size_t updated = 0, appended = 0, removed = 0;
     for (const UserChange& c : diff.changes) {
-      WriteUserChange(io_.out, c, args_.json);
+      WriteUserChange(io_.out, c, options_.json);
       updated += c.kind == UserChange::Kind::kUpdated;
       appended += c.kind == UserChange::Kind::kAppended;
       removed += c.kind == UserChange::Kind::kRemoved;
@@ -332,7 +351,7 @@ class PreviewRun {
   }
 
   Io& io_;
-  const Args& args_;
+  const PreviewOptions& options_;
   const ScratchDirectory& scratch_;
   BoardLock lock_;  // held until the preview is over
   std::unique_ptr<Env> copies_;
@@ -341,15 +360,36 @@ class PreviewRun {
   std::string logBefore_;          // the log as it was
 };
 
+int PreviewMain(Io& io, const Command& self,
+                const std::vector<std::string>& args) {
+  PreviewOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--json", &options.json),
+                                  Option::Flag("--diff", &options.diff)},
+                                 &files)) {
+    return *end;
+  }
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+  return Preview(io, options, ec ? std::string("/tmp") : parent.string());
+}
+
 }  // namespace
 
-int Preview(Io& io, const Args& args, const std::string& scratchParent) {
-  if (args.json && !args.diff) return BadUsage(io, "--json goes with --diff");
+const Command kPreviewCommand = {"preview", "[--diff [--json]]", 0, kHelp,
+                                 PreviewMain};
+
+int Preview(Io& io, const PreviewOptions& options,
+            const std::string& scratchParent) {
+  if (options.json && !options.diff) {
+    return BadUsage(io, "--json goes with --diff");
+  }
   std::string error;
   std::unique_ptr<ScratchDirectory> scratch =
       ScratchDirectory::Make(scratchParent, &error);
   if (scratch == nullptr) return Fail(io, error);
-  const int code = PreviewRun(io, args, *scratch).Run();
+  const int code = PreviewRun(io, options, *scratch).Run();
   // Taking the copies away and writing out a long prediction take a while
   // on a large board: a signal that came meanwhile is asked after both,
   // so that it is not caught and lost.
@@ -357,12 +397,6 @@ int Preview(Io& io, const Args& args, const std::string& scratchParent) {
   io.out.flush();
   if (code == kToolOk && StoppedBySignal(io)) return kToolFailed;
   return code;
-}
-
-int PreviewCommand(Io& io, const Args& args) {
-  std::error_code ec;
-  std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-  return Preview(io, args, ec ? std::string("/tmp") : parent.string());
 }
 
 }  // namespace queldran::tool

@@ -5,15 +5,29 @@
 #include <ostream>
 
 #include "commands.h"
-#include "dbf/dbf_table.h"
+#include "tables/dbf_table.h"
 #include "platform/io_errors.h"
 #include "row_format.h"
 #include "table_csv.h"
+#include "table_files.h"
+#include "tool_files.h"
+#include "user_files.h"
 
 namespace queldran::tool {
 
-int DumpCommand(Io& io, const Args& args) {
-  const std::string& in = args.files[0];
+namespace {
+
+constexpr char kHelp[] =
+    "Writes one line per record to standard output, every field decoded,\n"
+    "texts in UTF-8: CSV with a header, or JSON lines with --json.  A\n"
+    "table is told from a user file by its header.  Record 0 is marked:\n"
+    "the sysop's in a user file, never imported in a table.\n";
+
+struct DumpOptions {
+  bool json = false;
+};
+
+int Dump(Io& io, const DumpOptions& options, const std::string& in) {
   std::string bytes;
   uint8_t err = ReadFileBytes(io.env, in, &bytes);
   if (err != kIoOk) return Fail(io, FileError(in, err));
@@ -52,9 +66,9 @@ int DumpCommand(Io& io, const Args& args) {
       rows.push_back(UserRow(users[k], static_cast<uint32_t>(k)));
     }
   }
-  if (!args.json) io.out << CsvHeader(*keys, header);
+  if (!options.json) io.out << CsvHeader(*keys, header);
   for (const DumpRow& row : rows) {
-    io.out << (args.json ? JsonRowLine(*keys, row) : CsvRowLine(row));
+    io.out << (options.json ? JsonRowLine(*keys, row) : CsvRowLine(row));
   }
   // The rows above are all the file holds, shown so that what is left can
   // be read; the exit code still tells a script that this is no board to
@@ -67,5 +81,22 @@ int DumpCommand(Io& io, const Args& args) {
   }
   return kToolOk;
 }
+
+int DumpMain(Io& io, const Command& self,
+             const std::vector<std::string>& args) {
+  DumpOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--json", &options.json)},
+                                 &files)) {
+    return *end;
+  }
+  return Dump(io, options, files[0]);
+}
+
+}  // namespace
+
+const Command kDumpCommand = {"dump", "[--json] USERLOG.BBS|TABLE.DBF", 1,
+                              kHelp, DumpMain};
 
 }  // namespace queldran::tool

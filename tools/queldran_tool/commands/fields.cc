@@ -1,0 +1,29 @@
+// fields: the guide to the table's fields.
+#include <ostream>
+
+#include "commands.h"
+#include "field_guide.h"
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Prints one line per field of the table: its name, dBase type and\n"
+    "width, the bytes of the user record it fills, the rule the import\n"
+    "reads it by (with its limit), and what it is for where that is\n"
+    "known.\n";
+
+int FieldsMain(Io& io, const Command& self,
+               const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args, {}, &files)) return *end;
+  io.out << FieldGuideText();
+  return kToolOk;
+}
+
+}  // namespace
+
+const Command kFieldsCommand = {"fields", "", 0, kHelp, FieldsMain};
+
+}  // namespace queldran::tool

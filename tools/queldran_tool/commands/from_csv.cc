@@ -1,0 +1,69 @@
+// from-csv: the table that a UTF-8 CSV describes, or an error naming the
+// row and column that does not fit and no file at all.
+#include <ostream>
+
+#include "commands.h"
+#include "platform/io_errors.h"
+#include "table_csv.h"
+#include "table_files.h"
+#include "tool_files.h"
+
+namespace queldran::tool {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Writes the table that a UTF-8 CSV describes, in the layout queldran\n"
+    "takes.  The header names the columns (any of the fields, in any\n"
+    "order; RECORD and DELETED as to-csv writes them).  The row marked\n"
+    "\"0 (never imported)\" becomes record 0; without one, record 0 is the\n"
+    "placeholder and the rows are records 1 on.  Cells are separated by\n"
+    "commas, semicolons or tabs, as the header line shows.  Flags take any\n"
+    "usual spelling of yes or no (T/F, Y/N, 1/0, true/false); a blank\n"
+    "A-flag cell keeps every flag (--------).  A value longer than its\n"
+    "field, a character outside code page 437, a number that is not whole\n"
+    "or a flag that is no yes or no is an error naming its row and column,\n"
+    "and nothing is written.\n";
+
+struct FromCsvOptions {
+  bool force = false;
+};
+
+int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
+            const std::string& out) {
+  std::string csv;
+  uint8_t err = ReadFileBytes(io.env, in, &csv);
+  if (err != kIoOk) return Fail(io, FileError(in, err));
+  std::vector<DbfRecord> records;
+  std::string problem;
+  if (!TableFromCsv(csv, &records, &problem)) {
+    return Fail(io, in + ": " + problem);
+  }
+  if (!OutputAllowed(io, out, options.force)) return kToolFailed;
+  if (!WriteOutput(io, out, ToolTableImage(records, Today(io.env)))) {
+    return kToolFailed;
+  }
+  io.out << out << ": " << records.size() << " table records, of which "
+         << "queldran would process " << records.size() - 1
+         << " (record 0 is never imported)\n";
+  return kToolOk;
+}
+
+int FromCsvMain(Io& io, const Command& self,
+                const std::vector<std::string>& args) {
+  FromCsvOptions options;
+  std::vector<std::string> files;
+  if (auto end = ReadCommandLine(io, self, args,
+                                 {Option::Flag("--force", &options.force)},
+                                 &files)) {
+    return *end;
+  }
+  return FromCsv(io, options, files[0], files[1]);
+}
+
+}  // namespace
+
+const Command kFromCsvCommand = {"from-csv", "[--force] IN.CSV OUT.DBF", 2,
+                                 kHelp, FromCsvMain};
+
+}  // namespace queldran::tool

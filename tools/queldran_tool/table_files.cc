@@ -1,0 +1,60 @@
+#include "table_files.h"
+
+#include <ostream>
+
+#include "platform/io_errors.h"
+#include "table_repair.h"
+#include "tool_files.h"
+
+namespace queldran::tool {
+
+DbfDate Today(Env& env) {
+  ClockReading now = env.Now();
+  DbfDate d;
+  d.year = now.year;
+  d.month = now.month;
+  d.day = now.day;
+  return d;
+}
+
+bool ReadTable(Io& io, const std::string& name, DbfTable* table) {
+  std::string bytes;
+  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  return ParseTable(io, name, bytes, table);
+}
+
+bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
+                DbfTable* table) {
+  std::string problem;
+  if (!ParseDbfTable(bytes, table, &problem)) {
+    Fail(io, name + " is not a table of the layout queldran takes: " +
+                 problem + RepairHint(name, bytes));
+    return false;
+  }
+  if (!table->checksumOk) {
+    io.err << "queldran-tool " << io.command << ": warning: " << name
+           << " has the fields but not the descriptor checksum that queldran"
+              " checks; queldran refuses it as it is"
+           << RepairHint(name, bytes) << "\n";
+  }
+  return true;
+}
+
+std::string RepairHint(const std::string& name, std::string_view bytes) {
+  if (!Repairable(bytes)) return "";
+  return " (queldran-tool repair " + name +
+         " NEW.DBF writes it in the layout queldran takes)";
+}
+
+std::string ToolTableImage(const std::vector<DbfRecord>& records,
+                           const DbfDate& lastUpdate) {
+  std::string image = DbfTableImage(records, lastUpdate);
+  image[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp437);
+  return image;
+}
+
+}  // namespace queldran::tool

@@ -1,0 +1,49 @@
+// Tables as every command reads and writes them: the importer's layout
+// checked with a pointer to repair where repair would help, and the header
+// the tool writes (dated today, declaring code page 437).
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_FILES_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "convert/records.h"
+#include "tables/dbf_table.h"
+
+namespace queldran::tool {
+
+// Today's date for the header of a table written now.
+DbfDate Today(Env& env);
+
+// A table file with the importer's layout.  A table whose descriptors lack
+// the importer's checksum is read with a warning; both that warning and
+// the refusal of a table that only has the importer's fields tell the user
+// to run repair, where repair would make it one queldran takes.
+bool ReadTable(Io& io, const std::string& name, DbfTable* table);
+// The same for the bytes of a file already read.
+bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
+                DbfTable* table);
+
+// " (queldran-tool repair NAME NEW.DBF writes it in the layout queldran
+// takes)" for a table file that repair would make one queldran takes,
+// else empty: the tail of a message that says queldran refuses it.
+std::string RepairHint(const std::string& name, std::string_view bytes);
+
+// dBase's language driver byte (header byte 29) for code page 437, "DOS
+// USA": GDAL and others then show the letters right without being told.
+// queldran does not read the byte.
+constexpr size_t kLanguageDriverOffset = 29;
+constexpr uint8_t kLanguageDriverCp437 = 0x01;
+
+// The table file for the records, as every subcommand writes it: the
+// importer's header, declaring code page 437.
+std::string ToolTableImage(const std::vector<DbfRecord>& records,
+                           const DbfDate& lastUpdate);
+
+}  // namespace queldran::tool
+
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_FILES_H_

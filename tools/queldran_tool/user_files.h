@@ -1,0 +1,31 @@
+// The board's user file as the commands read it: whole 512-byte records,
+// and the words for a file a crash or a cut-off copy damaged.
+#ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_FILES_H_
+#define QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_FILES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "convert/records.h"
+#include "userlog/userlog_damage.h"
+
+namespace queldran::tool {
+
+// The whole records of a user file; a trailing partial record is left out
+// with a warning, a file above the importer's limit is refused.
+bool ReadUserFile(Io& io, const std::string& name,
+                  std::vector<UserlogRecord>* users);
+// The same for the bytes of a file already read.
+bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
+                 std::vector<UserlogRecord>* users);
+
+// What is wrong with a damaged user file: "record 17 (and 3 more) is all
+// zero bytes", "it ends 188 bytes into a record (700 bytes, not whole
+// records of 512)", or both, joined by "; ".
+std::string DamageText(const UserlogDamage& damage);
+
+}  // namespace queldran::tool
+
+#endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_FILES_H_

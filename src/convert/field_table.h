@@ -208,7 +208,7 @@ constexpr std::array<FieldRow, 125> kRows = {{
          &Value<&R::USER_NAME>, "30 characters, stored upper-cased",
          "the user's name"),
     Text("TEXT_61", 30, kTrim, FieldStore::kNameAreaText,
-         At(kNameAreaOffset, kNameTextLimit), &Value<&R::text_61>,
+         At(kNameAreaOffset, kNameAreaSize), &Value<&R::text_61>,
          "30 characters; name, NUL and text cut to 49"),
     Text("TEXT_91", 8, kAs, FieldStore::kText, At(kText91Offset, kText91Size),
          &Value<&R::text_91>, "8 characters as stored"),

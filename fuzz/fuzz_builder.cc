@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <variant>
 
 #include "console/screen.h"
+#include "convert/field_table.h"
 #include "convert/import_record.h"
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
@@ -60,69 +62,13 @@ void Fill(FuzzedDataProvider& p, PackedDateTime& d) {
   Fill(p, d.minute);
 }
 
+// Every value of the record, row by row of the field table; a stamp is
+// filled once, by the row of its date.
 void FillRaw(FuzzedDataProvider& p, ImportRecord& in) {
-  Fill(p, in.OLD_NAME);
-  Fill(p, in.USER_NAME);
-  Fill(p, in.text_61);
-  for (auto& line : in.addr) Fill(p, line);
-  Fill(p, in.text_91);
-  Fill(p, in.text_384);
-  Fill(p, in.priv);
-  Fill(p, in.a1_flags);
-  Fill(p, in.a2_flags);
-  Fill(p, in.a3_flags);
-  Fill(p, in.a4_flags);
-  Fill(p, in.term_nulls);
-  Fill(p, in.flag_121);
-  Fill(p, in.flag_122);
-  Fill(p, in.flag_123);
-  Fill(p, in.flag_124);
-  Fill(p, in.t_width);
-  Fill(p, in.text_128);
-  Fill(p, in.logons);
-  Fill(p, in.expert_lvl);
-  Fill(p, in.l_msg_read);
-  for (auto& flag : in.flag_145) Fill(p, flag);
-  Fill(p, in.time_limit);
-  for (auto& stamp : in.stamps) Fill(p, stamp);
-  Fill(p, in.text_275);
-  Fill(p, in.ptr_133);
-  Fill(p, in.num_304);
-  Fill(p, in.num_314);
-  Fill(p, in.num_324);
-  Fill(p, in.call_limit);
-  Fill(p, in.call_today);
-  Fill(p, in.mins_limit);
-  Fill(p, in.mins_today);
-  Fill(p, in.bc0_l_hrs);
-  Fill(p, in.bc0_l_mins);
-  Fill(p, in.lot_hrs);
-  Fill(p, in.lot_mins);
-  Fill(p, in.bc0_r_hrs);
-  Fill(p, in.bc0_r_mins);
-  Fill(p, in.num_371);
-  Fill(p, in.pagelen);
-  Fill(p, in.net_credit);
-  Fill(p, in.net_debit);
-  Fill(p, in.flag_458);
-  Fill(p, in.flag_459);
-  Fill(p, in.up_proto);
-  Fill(p, in.down_proto);
-  Fill(p, in.mep_style);
-  Fill(p, in.mep_point);
-  Fill(p, in.mep_fse);
-  Fill(p, in.flag_467);
-  Fill(p, in.date_468);
-  Fill(p, in.flag_476);
-  Fill(p, in.flag_477);
-  Fill(p, in.char_478);
-  Fill(p, in.aged_cubby);
-  Fill(p, in.ul_ptr);
-  for (auto& group : in.bc) {
-    Fill(p, group.hrs);
-    Fill(p, group.mins);
+  for (const FieldRow& row : kFieldTable) {
+    if (row.read == FieldRead::kStampTime) continue;
+    std::visit([&p](auto* value) { Fill(p, *value); }, row.slot(in));
   }
-  Fill(p, in.date_830);
 }
 
 void CheckRecord(const UserlogRecord& base, const UserlogRecord& r,

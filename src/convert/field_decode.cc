@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "convert/field_table.h"
 #include "driver/run_state.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
@@ -149,9 +150,12 @@ PackedDate FieldDate(RunState& rs, uint16_t position) {
   // YYYYMMDD; the century digits are not read.  Month, day, year is the
   // order of the bytes and of the warnings.
   PackedDate d;
-  d.month = FieldSmallNumber(rs, Beyond(position, 4), 2, 12);
-  d.day = FieldSmallNumber(rs, Beyond(position, 6), 2, 31);
-  d.year = FieldSmallNumber(rs, Beyond(position, 2), 2, 99);
+  d.month = FieldSmallNumber(rs, Beyond(position, kDateMonthAt),
+                             kDatePartWidth, kMonthLimit);
+  d.day = FieldSmallNumber(rs, Beyond(position, kDateDayAt), kDatePartWidth,
+                           kDayLimit);
+  d.year = FieldSmallNumber(rs, Beyond(position, kDateYearAt),
+                            kDatePartWidth, kYearLimit);
   return d;
 }
 
@@ -162,8 +166,10 @@ PackedDateTime FieldDateTime(RunState& rs, uint16_t position) {
   d.month = date.month;
   d.day = date.day;
   d.year = date.year;
-  d.hour = FieldSmallNumber(rs, Beyond(position, 8), 2, 23);
-  d.minute = FieldSmallNumber(rs, Beyond(position, 10), 2, 59);
+  d.hour = FieldSmallNumber(rs, Beyond(position, kStampHourAt),
+                            kDatePartWidth, kHourLimit);
+  d.minute = FieldSmallNumber(rs, Beyond(position, kStampMinuteAt),
+                              kDatePartWidth, kMinuteLimit);
   return d;
 }
 

@@ -4,8 +4,11 @@
 #include "convert/record_builder.h"
 
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 #include "convert/field_decode.h"
+#include "convert/field_table.h"
 #include "convert/record_layout.h"
 #include "driver/run_state.h"
 #include "report/message_log.h"
@@ -29,19 +32,76 @@ std::string_view Part(std::string_view text, size_t from, size_t count) {
   return from < text.size() ? text.substr(from, count) : std::string_view();
 }
 
-void PutPackedDate(UserlogRecord& record, uint16_t position,
-                   const PackedDate& d) {
-  const uint8_t bytes[kPackedDateSize] = {d.month, d.day, d.year};
-  PutText(record, position, kPackedDateSize,
-          std::string_view(reinterpret_cast<const char*>(bytes), 3));
+// The value of a row's slot: a text, or the bits of a number (two's
+// complement for a negative one).
+std::string_view TextOf(const FieldValue& slot) {
+  return std::visit(
+      [](auto* p) -> std::string_view {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (requires(const T& t) { t.View(); }) {
+          return p->View();
+        } else {
+          return {};
+        }
+      },
+      slot);
 }
 
-void PutStamp(UserlogRecord& record, uint16_t position,
-              const PackedDateTime& d) {
-  const uint8_t bytes[kStampSize] = {d.month, d.day, d.year, d.hour,
-                                     d.minute};
-  PutText(record, position, kStampSize,
-          std::string_view(reinterpret_cast<const char*>(bytes), 5));
+uint32_t BitsOf(const FieldValue& slot) {
+  return std::visit(
+      [](auto* p) -> uint32_t {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_integral_v<T>) {
+          return static_cast<uint32_t>(*p);
+        } else {
+          return 0;
+        }
+      },
+      slot);
+}
+
+// The low `size` bytes of the number, least significant first.
+void PutNumber(UserlogRecord& record, uint16_t position, uint16_t size,
+               uint32_t bits) {
+  for (int i = 0; i < size; ++i) {
+    PutByte(record, position + i, static_cast<uint8_t>(bits >> (8 * i)));
+  }
+}
+
+// The text's characters over the pieces in turn, each piece filled up
+// with blanks.
+void PutPieces(UserlogRecord& record, const FieldRow& row,
+               std::string_view text) {
+  size_t from = 0;
+  for (const UserBytes& piece : row.pieces) {
+    if (piece.size == 0) break;
+    PutText(record, piece.offset, piece.size, Part(text, from, piece.size));
+    from += piece.size;
+  }
+}
+
+// The date of a date or of a stamp: month, day, year.
+void PutPackedDate(UserlogRecord& record, uint16_t position,
+                   const FieldValue& slot) {
+  std::visit(
+      [&](auto* p) {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (requires(const T& d) { d.month + d.day + d.year; }) {
+          const uint8_t bytes[kPackedDateSize] = {p->month, p->day, p->year};
+          PutText(record, position, kPackedDateSize,
+                  std::string_view(reinterpret_cast<const char*>(bytes),
+                                   kPackedDateSize));
+        }
+      },
+      slot);
+}
+
+void PutStampTime(UserlogRecord& record, uint16_t position,
+                  const PackedDateTime& d) {
+  const uint8_t bytes[] = {d.hour, d.minute};
+  PutText(record, position, sizeof bytes,
+          std::string_view(reinterpret_cast<const char*>(bytes),
+                           sizeof bytes));
 }
 
 // The user name, a NUL and text_61, cut to 49, then the closing NUL.
@@ -109,88 +169,91 @@ void PutLong(UserlogRecord& record, uint16_t position, int32_t value) {
   }
 }
 
-void BuildUserlogRecord(RunState& rs) {
-  ImportRecord& in = rs.importRecord;
-  UserlogRecord& r = rs.userlogRecord;
+namespace {
 
-  PutNameArea(rs);
-  PutText(r, kText91Offset, kText91Size, in.text_91);
-  r[kPrivOffset] = in.priv;
-  // The A-flags merge with the user's flags: "-" leaves a flag as it was.
-  r[kA1FlagsOffset] = MergeAFlags(rs, in.a1_flags, r[kA1FlagsOffset], '1');
-  r[kA2FlagsOffset] = MergeAFlags(rs, in.a2_flags, r[kA2FlagsOffset], '2');
-  r[kA3FlagsOffset] = MergeAFlags(rs, in.a3_flags, r[kA3FlagsOffset], '3');
-  r[kA4FlagsOffset] = MergeAFlags(rs, in.a4_flags, r[kA4FlagsOffset], '4');
-  r[kTermNullsOffset] = in.term_nulls;
-  // The bit sets are built from 0: bits no flag rules are cleared.
-  r[kBits62Offset] = static_cast<uint8_t>(
-      (in.flag_121 ? kBits62Flag121 : 0) | (in.flag_122 ? kBits62Flag122 : 0) |
-      (in.flag_123 ? kBits62Flag123 : 0) | (in.flag_124 ? kBits62Flag124 : 0));
-  r[kTWidthOffset] = in.t_width;
-  PutText(r, kText128HeadOffset, kText128HeadSize, Part(in.text_128, 0, 3));
-  PutText(r, kText128TailOffset, kText128TailSize, Part(in.text_128, 3, 3));
-  PutWord(r, kLogonsOffset, in.logons);
-  r[kExpertLvlOffset] = in.expert_lvl;
-  PutWord(r, kLMsgReadOffset, in.l_msg_read);
-  uint8_t bits72 = 0;
-  for (int k = 0; k < kBits72FlagCount; ++k) {
-    if (in.flag_145[k]) bits72 = static_cast<uint8_t>(bits72 | 1 << k);
-  }
-  r[kBits72Offset] = bits72;
-  r[kTimeLimitOffset] = in.time_limit;
-  for (int k = 0; k < kStampCount; ++k) {
-    PutStamp(r, static_cast<uint16_t>(kStampsOffset + kStampSize * k),
-             in.stamps[k]);
-  }
-  PutText(r, kText275HeadOffset, kText275HeadSize, Part(in.text_275, 0, 4));
-  PutText(r, kText275MidOffset, kText275MidSize, Part(in.text_275, 4, 3));
-  PutText(r, kText275LastOffset, 1, Part(in.text_275, 7, 1));
-  PutLong(r, kNum304Offset, in.num_304);
-  PutLong(r, kNum314Offset, in.num_314);
-  PutLong(r, kNum324Offset, in.num_324);
-  r[kCallLimitOffset] = in.call_limit;
-  r[kCallTodayOffset] = in.call_today;
-  PutWord(r, kMinsLimitOffset, in.mins_limit);
-  PutWord(r, kMinsTodayOffset, in.mins_today);
-  PutWord(r, kBc0LHrsOffset, in.bc0_l_hrs);
-  r[kBc0LMinsOffset] = in.bc0_l_mins;
-  PutWord(r, kLotHrsOffset, in.lot_hrs);
-  r[kLotMinsOffset] = in.lot_mins;
-  PutWord(r, kBc0RHrsOffset, in.bc0_r_hrs);
-  r[kBc0RMinsOffset] = in.bc0_r_mins;
-  PutLong(r, kNum371Offset, in.num_371);
-  // Lowered in the ImportRecord itself; the next decode overwrites it.
-  if (in.pagelen > 10) --in.pagelen;
-  r[kPagelenOffset] = in.pagelen;
-  // At most 63 characters, so the field always keeps a NUL terminator.
-  Text text384 = LeftPart(kText384Size - 1, TrimChar('R', ' ', in.text_384));
-  PutText(r, kText384Offset, kText384Size,
-          PadToWidth(text384, kText384Size, '\0'));
-  PutWord(r, kNetCreditOffset, in.net_credit);
-  PutWord(r, kNetDebitOffset, in.net_debit);
-  r[kBits238Offset] = static_cast<uint8_t>(
-      (in.flag_458 ? kBits238Flag458 : 0) | (in.flag_459 ? kBits238Flag459 : 0));
-  // A protocol number above 11 (a negative dBase value among them) is
-  // stored as 0.
-  r[kUpProtoOffset] = in.up_proto <= kMaxProtocol ? in.up_proto : 0;
-  r[kDownProtoOffset] = in.down_proto <= kMaxProtocol ? in.down_proto : 0;
+// Byte 242 holds flag_467 and the three mep numbers, put together by
+// addition as the host has always done it, so values beyond the parts'
+// bits (only an ImportRecord filled by hand has them) carry over.
+void PutBits242(RunState& rs) {
+  const ImportRecord& in = rs.importRecord;
   uint8_t bits242 = static_cast<uint8_t>((in.flag_467 ? kBits242Flag467 : 0) +
                                          in.mep_fse * kBits242MepFseScale);
   bits242 = static_cast<uint8_t>(in.mep_point != 0 ? bits242 | kBits242MepPoint
                                                    : bits242 & ~kBits242MepPoint);
   bits242 = static_cast<uint8_t>(bits242 + in.mep_style);
-  r[kBits242Offset] = bits242;
-  PutPackedDate(r, kDate468Offset, in.date_468);
-  r[kBits246Offset] = static_cast<uint8_t>(
-      (in.flag_476 ? kBits246Flag476 : 0) | (in.flag_477 ? kBits246Flag477 : 0));
-  r[kChar478Offset] = in.char_478;
-  PutAddressArea(rs);
-  for (int g = 0; g < kBcGroupCount; ++g) {
-    uint16_t at = static_cast<uint16_t>(kBcGroupsOffset + kBcGroupStep * g);
-    PutWord(r, at, in.bc[g].hrs);
-    r[at + kBcMinutesDelta] = in.bc[g].mins;
+  rs.userlogRecord[kBits242Offset] = bits242;
+}
+
+}  // namespace
+
+void BuildUserlogRecord(RunState& rs) {
+  ImportRecord& in = rs.importRecord;
+  UserlogRecord& r = rs.userlogRecord;
+
+  PutNameArea(rs);
+  // The bit sets are built from 0: bits no flag rules are cleared.
+  for (const FieldRow& row : kFieldTable) {
+    if (row.store == FieldStore::kBit) r[row.pieces[0].offset] = 0;
   }
-  PutPackedDate(r, kDate830Offset, in.date_830);
+  for (const FieldRow& row : kFieldTable) {
+    const FieldValue slot = row.slot(in);
+    const uint16_t at = row.pieces[0].offset;
+    switch (row.store) {
+      case FieldStore::kNowhere:
+      case FieldStore::kPointer:
+        break;
+      case FieldStore::kNameArea:
+      case FieldStore::kNameAreaText:
+      case FieldStore::kAddressLine:
+      case FieldStore::kBits242:
+        break;  // built as a whole, before and after the rows
+      case FieldStore::kText:
+        PutPieces(r, row, TextOf(slot));
+        break;
+      case FieldStore::kText384: {
+        // At most 63 characters, so the field always keeps a NUL.
+        const uint16_t size = row.pieces[0].size;
+        Text text = LeftPart(static_cast<uint8_t>(size - 1),
+                             TrimChar('R', ' ', TextOf(slot)));
+        PutText(r, at, size, PadToWidth(text, static_cast<uint8_t>(size), '\0'));
+        break;
+      }
+      case FieldStore::kAFlags:
+        // The A-flags merge with the user's flags: "-" leaves a flag as
+        // it was.  The warnings name the group by its digit.
+        r[at] = MergeAFlags(rs, *std::get<Pstr<8>*>(slot), r[at],
+                            row.name[1]);
+        break;
+      case FieldStore::kNumber:
+        PutNumber(r, at, row.pieces[0].size, BitsOf(slot));
+        break;
+      case FieldStore::kPagelen: {
+        // Lowered in the ImportRecord itself; the next decode overwrites it.
+        uint8_t& pagelen = *std::get<uint8_t*>(slot);
+        if (pagelen > 10) --pagelen;
+        r[at] = pagelen;
+        break;
+      }
+      case FieldStore::kProtocol: {
+        // A protocol number above 11 (a negative dBase value among them)
+        // is stored as 0.
+        const uint8_t v = *std::get<uint8_t*>(slot);
+        r[at] = v <= kMaxProtocol ? v : 0;
+        break;
+      }
+      case FieldStore::kBit:
+        if (BitsOf(slot) != 0) r[at] = static_cast<uint8_t>(r[at] | row.bits);
+        break;
+      case FieldStore::kPackedDate:
+        PutPackedDate(r, at, slot);
+        break;
+      case FieldStore::kStampTime:
+        PutStampTime(r, at, *std::get<PackedDateTime*>(slot));
+        break;
+    }
+  }
+  PutBits242(rs);
+  PutAddressArea(rs);
 }
 
 }  // namespace queldran

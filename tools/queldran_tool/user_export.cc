@@ -1,14 +1,16 @@
-// Export of one user record.  The builder's steps, undone one by one: the
-// texts are cut out of their places, the A-flag bytes become "x" and "."
-// (so that the merge sets and clears every flag to what it was), the bit
-// sets become their flags, pagelen is raised again, and the numbers,
-// dates and stamps become the texts the decoding reads them from.
+// Export of one user record.  The builder's steps, undone row by row of the
+// field table: the texts are cut out of their places, the A-flag bytes
+// become "x" and "." (so that the merge sets and clears every flag to what
+// it was), the bit sets become their flags, pagelen is raised again, and
+// the numbers, dates and stamps become the texts the decoding reads them
+// from.
 #include "user_export.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "convert/field_table.h"
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
@@ -149,13 +151,84 @@ void ExportAddressArea(const UserlogRecord& u, DbfRecord& r) {
   }
 }
 
-void ExportBcGroups(const UserlogRecord& u, DbfRecord& r) {
-  for (int g = 0; g < kBcGroupCount; ++g) {
-    uint16_t at = static_cast<uint16_t>(kBcGroupsOffset + kBcGroupStep * g);
-    std::string prefix = "BC" + std::to_string(1 + g / 2) +
-                         (g % 2 == 0 ? "_L_" : "_C_");
-    SetNumber(r, (prefix + "HRS").c_str(), GetWord(u, at));
-    SetNumber(r, (prefix + "MINS").c_str(), u[at + kBcMinutesDelta]);
+// A number as the row's bytes hold it: a byte or a word unsigned, four
+// bytes signed.
+int64_t StoredNumber(const UserlogRecord& u, const FieldRow& row) {
+  const UserBytes& at = row.pieces[0];
+  if (at.size == 4) return GetLong(u, at.offset);
+  if (at.size == 2) return GetWord(u, at.offset);
+  return u[at.offset];
+}
+
+// A text as the row's pieces hold it, the pieces put together again.
+std::string StoredText(const UserlogRecord& u, const FieldRow& row) {
+  std::string text;
+  for (const UserBytes& piece : row.pieces) {
+    text += Bytes(u, piece.offset, piece.size);
+  }
+  return text;
+}
+
+// The value of a part of a bit-set byte: its bits, moved down to bit 0.
+int PartOf(uint8_t byte, uint8_t bits) {
+  int shift = 0;
+  while (!(bits >> shift & 1)) ++shift;
+  return (byte & bits) >> shift;
+}
+
+// The table field of one row that a value of its own fills; the name
+// area, the stamps and the address area are made whole above.
+void ExportRow(const UserlogRecord& u, DbfRecord& r, const FieldRow& row,
+               bool raw) {
+  const UserBytes& at = row.pieces[0];
+  const uint8_t byte = u[at.offset];
+  switch (row.store) {
+    case FieldStore::kNowhere:
+    case FieldStore::kNameArea:
+    case FieldStore::kNameAreaText:
+    case FieldStore::kAddressLine:
+    case FieldStore::kStampTime:
+      break;
+    case FieldStore::kText:
+      Set(r, row.name, TextField(StoredText(u, row), raw));
+      break;
+    case FieldStore::kText384:
+      Set(r, row.name, ToNul(Bytes(u, at.offset, at.size), at.size));
+      break;
+    case FieldStore::kAFlags:
+      Set(r, row.name, AFlagText(byte));
+      break;
+    case FieldStore::kNumber:
+      if (row.read == FieldRead::kCharCode) {
+        Set(r, row.name, TextField(Bytes(u, at.offset, 1), raw));
+        break;
+      }
+      [[fallthrough]];
+    case FieldStore::kPointer:
+    case FieldStore::kProtocol:
+      SetNumber(r, row.name, StoredNumber(u, row));
+      break;
+    case FieldStore::kPagelen:
+      // The builder lowers a value above 10 by one, so 10 and 11 both end
+      // up as 10; 10 is the one written back.
+      SetNumber(r, row.name, byte <= 10 ? byte : byte + 1);
+      break;
+    case FieldStore::kBit:
+      Set(r, row.name, Flag(byte & row.bits));
+      break;
+    case FieldStore::kBits242:
+      if (row.read == FieldRead::kFlag) {
+        Set(r, row.name, Flag(byte & row.bits));
+      } else {
+        SetNumber(r, row.name, PartOf(byte, row.bits));
+      }
+      break;
+    case FieldStore::kPackedDate:
+      if (row.read == FieldRead::kDate) {
+        const uint8_t* d = u.data() + at.offset;
+        Set(r, row.name, DateText(d[0], d[1], d[2], raw));
+      }
+      break;
   }
 }
 
@@ -183,82 +256,9 @@ DbfRecord PlaceholderRecord() {
 DbfRecord ExportUserRecord(const UserlogRecord& u, bool raw) {
   DbfRecord r = BlankDbfRecord();
   ExportNameArea(u, r);
-  Set(r, "TEXT_91", TextField(Bytes(u, kText91Offset, kText91Size), raw));
-  SetNumber(r, "PRIV", u[kPrivOffset]);
-  Set(r, "A1_FLAGS", AFlagText(u[kA1FlagsOffset]));
-  Set(r, "A2_FLAGS", AFlagText(u[kA2FlagsOffset]));
-  SetNumber(r, "TERM_NULLS", u[kTermNullsOffset]);
-  uint8_t bits62 = u[kBits62Offset];
-  Set(r, "FLAG_121", Flag(bits62 & kBits62Flag121));
-  Set(r, "FLAG_122", Flag(bits62 & kBits62Flag122));
-  Set(r, "FLAG_123", Flag(bits62 & kBits62Flag123));
-  Set(r, "FLAG_124", Flag(bits62 & kBits62Flag124));
-  SetNumber(r, "T_WIDTH", u[kTWidthOffset]);
-  Set(r, "TEXT_128",
-      TextField(std::string(Bytes(u, kText128HeadOffset, kText128HeadSize)) +
-                    std::string(Bytes(u, kText128TailOffset, kText128TailSize)),
-                raw));
-  SetNumber(r, "LOGONS", GetWord(u, kLogonsOffset));
-  SetNumber(r, "EXPERT_LVL", u[kExpertLvlOffset]);
-  SetNumber(r, "L_MSG_READ", GetWord(u, kLMsgReadOffset));
-  for (int k = 0; k < kBits72FlagCount; ++k) {
-    Set(r, ("FLAG_" + std::to_string(145 + k)).c_str(),
-        Flag(u[kBits72Offset] >> k & 1));
-  }
-  SetNumber(r, "TIME_LIMIT", u[kTimeLimitOffset]);
   ExportStamps(u, r, raw);
-  Set(r, "TEXT_275",
-      TextField(std::string(Bytes(u, kText275HeadOffset, kText275HeadSize)) +
-                    std::string(Bytes(u, kText275MidOffset, kText275MidSize)) +
-                    std::string(Bytes(u, kText275LastOffset, 1)),
-                raw));
-  Set(r, "A3_FLAGS", AFlagText(u[kA3FlagsOffset]));
-  Set(r, "A4_FLAGS", AFlagText(u[kA4FlagsOffset]));
-  SetNumber(r, "PTR_133", GetWord(u, kPtr133Offset));
-  SetNumber(r, "NUM_304", GetLong(u, kNum304Offset));
-  SetNumber(r, "NUM_314", GetLong(u, kNum314Offset));
-  SetNumber(r, "NUM_324", GetLong(u, kNum324Offset));
-  SetNumber(r, "CALL_LIMIT", u[kCallLimitOffset]);
-  SetNumber(r, "CALL_TODAY", u[kCallTodayOffset]);
-  SetNumber(r, "MINS_LIMIT", GetWord(u, kMinsLimitOffset));
-  SetNumber(r, "MINS_TODAY", GetWord(u, kMinsTodayOffset));
-  SetNumber(r, "BC0_L_HRS", GetWord(u, kBc0LHrsOffset));
-  SetNumber(r, "BC0_L_MINS", u[kBc0LMinsOffset]);
-  SetNumber(r, "LOT_HRS", GetWord(u, kLotHrsOffset));
-  SetNumber(r, "LOT_MINS", u[kLotMinsOffset]);
-  SetNumber(r, "BC0_R_HRS", GetWord(u, kBc0RHrsOffset));
-  SetNumber(r, "BC0_R_MINS", u[kBc0RMinsOffset]);
-  SetNumber(r, "NUM_371", GetLong(u, kNum371Offset));
-  // The builder lowers a value above 10 by one, so 10 and 11 both end up
-  // as 10; 10 is the one written back.
-  int pagelen = u[kPagelenOffset];
-  SetNumber(r, "PAGELEN", pagelen <= 10 ? pagelen : pagelen + 1);
-  Set(r, "TEXT_384", ToNul(Bytes(u, kText384Offset, kText384Size),
-                           kText384Size));
-  SetNumber(r, "NET_CREDIT", GetWord(u, kNetCreditOffset));
-  SetNumber(r, "NET_DEBIT", GetWord(u, kNetDebitOffset));
-  uint8_t bits238 = u[kBits238Offset];
-  Set(r, "FLAG_458", Flag(bits238 & kBits238Flag458));
-  Set(r, "FLAG_459", Flag(bits238 & kBits238Flag459));
-  SetNumber(r, "UP_PROTO", u[kUpProtoOffset]);
-  SetNumber(r, "DOWN_PROTO", u[kDownProtoOffset]);
-  uint8_t bits242 = u[kBits242Offset];
-  SetNumber(r, "MEP_STYLE", bits242 & 0x03);
-  SetNumber(r, "MEP_POINT", (bits242 & kBits242MepPoint) != 0);
-  SetNumber(r, "MEP_FSE", (bits242 / kBits242MepFseScale) & 0x03);
-  Set(r, "FLAG_467", Flag(bits242 & kBits242Flag467));
-  const uint8_t* d468 = u.data() + kDate468Offset;
-  Set(r, "DATE_468", DateText(d468[0], d468[1], d468[2], raw));
-  uint8_t bits246 = u[kBits246Offset];
-  Set(r, "FLAG_476", Flag(bits246 & kBits246Flag476));
-  Set(r, "FLAG_477", Flag(bits246 & kBits246Flag477));
-  Set(r, "CHAR_478", TextField(Bytes(u, kChar478Offset, 1), raw));
-  SetNumber(r, "AGED_CUBBY", GetWord(u, kAgedCubbyOffset));
-  SetNumber(r, "UL_PTR", GetLong(u, kUlPtrOffset));
   ExportAddressArea(u, r);
-  ExportBcGroups(u, r);
-  const uint8_t* d830 = u.data() + kDate830Offset;
-  Set(r, "DATE_830", DateText(d830[0], d830[1], d830[2], raw));
+  for (const FieldRow& row : kFieldTable) ExportRow(u, r, row, raw);
   return r;
 }
 

@@ -271,7 +271,7 @@ constexpr std::array<FieldRow, 125> kRows = {{
     // Five characters that the table would otherwise leave unused: they
     // let an update with OVERWRITE_POINTERS set all three pointer fields.
     Number("PTR_133", 5, 65535, "ptr_133", FieldStore::kPointer,
-           At(kPtr133Offset, 2), &Value<&R::ptr_133>, "number, low 16 bits",
+           At(kPtr133Offset, 2), &Value<&R::ptr_133>, nullptr,
            "first pointer field (an update writes it only with "
            "OVERWRITE_POINTERS=TRUE)"),
     // The wide numbers have no limit and no name in their warnings.
@@ -324,7 +324,7 @@ constexpr std::array<FieldRow, 125> kRows = {{
            At(kDownProtoOffset, 1), &Value<&R::down_proto>),
     Bits242("MEP_STYLE", 2, "mep_style", 0x03, &Value<&R::mep_style>),
     Bits242("MEP_POINT", 1, "mep_point", kBits242MepPoint,
-            &Value<&R::mep_point>, "number; not 0 sets the bit"),
+            &Value<&R::mep_point>),
     Bits242("MEP_FSE", 2, "mep_fse", 0x60, &Value<&R::mep_fse>),
     Flag("FLAG_467", kBits242Offset, kBits242Flag467, &Value<&R::flag_467>,
          FieldStore::kBits242),
@@ -335,8 +335,7 @@ constexpr std::array<FieldRow, 125> kRows = {{
              kNum, At(kChar478Offset, 1), 0, &Value<&R::char_478>,
              "the character's code", nullptr},
     Number("AGED_CUBBY", 5, 65535, "aged_cubby", FieldStore::kPointer,
-           At(kAgedCubbyOffset, 2), &Value<&R::aged_cubby>,
-           "number, low 16 bits",
+           At(kAgedCubbyOffset, 2), &Value<&R::aged_cubby>, nullptr,
            "second pointer field (an update writes it only with "
            "OVERWRITE_POINTERS=TRUE)"),
     Number("UL_PTR", 10, 0, "ul_ptr", FieldStore::kPointer,

@@ -155,13 +155,12 @@ TEST_F(FieldGuideAgreementTest, LimitsAreTheDecodersCuts) {
       EXPECT_EQ(Decoded(row, "-999999999"), -999999999L) << row.name;
       continue;
     }
-    // The guide's own words for the limit, where it states one.
+    // Every guide line of a limited number states its limit: a text of
+    // its own that left it out would hide the cut.
     const std::string limit = std::to_string(row.limit);
-    if (rule.starts_with("number 0-")) {
-      EXPECT_TRUE(rule.starts_with("number 0-" + limit + ", more is cut to " +
-                                   limit + " (warned)"))
-          << row.name << ": " << rule;
-    }
+    EXPECT_TRUE(rule.starts_with("number 0-" + limit + ", more is cut to " +
+                                 limit + " (warned)"))
+        << row.name << ": " << rule;
     const std::string over = Written(row, row.limit + 1L);
     if (!Written(row, row.limit).empty()) {
       EXPECT_EQ(Decoded(row, Written(row, row.limit)), row.limit) << row.name;

@@ -17,7 +17,8 @@ namespace {
 constexpr uint16_t kNameBlockRecords = 128;
 
 // The chain a name is kept in: FNV-1a over its bytes, folded to 16 bits,
-// so that names built to share NameHash still land apart.
+// so that names built to share a position-weighted byte sum still land
+// apart.
 uint16_t Bucket(std::string_view name) {
   uint32_t h = 2166136261u;
   for (char c : name) {
@@ -63,18 +64,9 @@ Pstr<30> NameKey(std::string_view name) {
   return UpperCaseText(name);
 }
 
-uint16_t NameHash(std::string_view name) {
-  uint16_t h = 0;
-  for (size_t p = 1; p <= name.size(); ++p) {
-    h = static_cast<uint16_t>(h + p * static_cast<uint8_t>(name[p - 1]));
-  }
-  return h;
-}
-
 void AddName(RunState& rs, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
   uint16_t record = index.count;
-  index.entries[record] = NameHash(name);
   index.names[record] = name;
   Link(index, record);
   index.count = static_cast<uint16_t>(record + 1);
@@ -83,7 +75,6 @@ void AddName(RunState& rs, const Pstr<30>& name) {
 void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
   Unlink(index, record);
-  index.entries[record] = NameHash(name);
   index.names[record] = name;
   Link(index, record);
 }

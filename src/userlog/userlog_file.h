@@ -34,11 +34,9 @@ struct RecordUndo {
 };
 // Writes UserlogRecord at the current position, which is `undo.offset`.
 void WriteUserlogRecord(RunState& rs, const RecordUndo& undo);
-Pstr<30> ReadRecordName(RunState& rs, uint16_t record);
 
 // The names of many records in one read: positions at `first` (a failure
-// ends the run as ReadRecordName's positioning does, "USERLOG.BBS 7") and
-// reads the `count` records from there into `bytes`, which holds
+// ends the run with "USERLOG.BBS 7") and reads the `count` records from there into `bytes`, which holds
 // count * 512 bytes.  Answers the read's result and, in *got, how many
 // bytes arrived; a record whose first 30 bytes did not arrive is for the
 // caller to end the run at, with FailRecordNameRead.

@@ -1,8 +1,6 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
-#include <cstring>
-
 #include "console/keyboard.h"
 #include "driver/run_state.h"
 #include "report/fatal.h"
@@ -92,7 +90,7 @@ void BuildNameIndex(RunState& rs) {
   // record: the same bytes, in far fewer reads.  A read that failed or
   // ended early stops the build at the first record whose name it did not
   // deliver, after the records before it were indexed (and checked for
-  // duplicates), as the reads of one name each would have.
+  // duplicates), as reading each name on its own would have.
   uint8_t block[kNameBlockRecords * kUserlogRecordLength];
   for (uint16_t first = 0; first < n;) {
     const uint16_t count = static_cast<uint16_t>(
@@ -102,8 +100,6 @@ void BuildNameIndex(RunState& rs) {
     for (uint16_t j = 0; j < count; ++j) {
       const uint32_t at = uint32_t{j} * kUserlogRecordLength;
       if (got < at + 30) FailRecordNameRead(rs, err);
-      // What a name read leaves in the record buffer: the name's 30 bytes.
-      std::memcpy(rs.userlogRecord.data(), block + at, 30);
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.

@@ -107,19 +107,16 @@ TEST_F(NameIndexTest, ManyNamesOfOneSumAreEachFound) {
             std::string::npos);
 }
 
-// Of the user record buffer, the build leaves the last name's 30 bytes in
-// bytes 0..29, as reading that name alone into it would, and nothing more.
-TEST_F(NameIndexTest, TheBuildLeavesOnlyTheLastNameInTheRecordBuffer) {
+// The names are read into a block of the build's own: the user record
+// buffer, which the record operations fill, is not touched.
+TEST_F(NameIndexTest, TheBuildLeavesTheRecordBufferAlone) {
   SetMode(true, false);
   Open({"SYSOP", "A", "JANE DOE"});
   rs->userlogRecord.fill(0xEE);
   ASSERT_EQ(Build(), -1);
-  const std::string last = NamedRecord("JANE DOE");
-  EXPECT_EQ(std::string(rs->userlogRecord.begin(),
-                        rs->userlogRecord.begin() + 30),
-            last.substr(0, 30));
-  EXPECT_EQ(rs->userlogRecord[29], 'x');
-  EXPECT_EQ(rs->userlogRecord[30], 0xEE);
+  UserlogRecord untouched;
+  untouched.fill(0xEE);
+  EXPECT_EQ(rs->userlogRecord, untouched);
 }
 
 TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {

@@ -3,8 +3,8 @@
 # records (half update a user, half add one; the run ends at 25000 users),
 # in update-and-append mode, in batch:
 #   big      realistic first-and-last names;
-#   onehash  names that all share one NameHash (the hash weighs each byte by
-#            its position, so such names are easy to make).
+#   onehash  names that all share one hash that weighs each byte by its
+#            position (such names are easy to make).
 # Then times, in one side-by-side hyperfine run with a fresh copy of the
 # board before every run: queldran on the big board at LOGLEVEL 1 and 5,
 # queldran on the one-hash board at LOGLEVEL 5, pgdbf converting the same

@@ -220,9 +220,6 @@ void GotoXY(RunState& rs, int column, int row) {
   Changed(rs);
 }
 
-int WhereX(const RunState& rs) { return rs.console.cursorColumn; }
-int WhereY(const RunState& rs) { return rs.console.cursorRow; }
-
 // The bit 128 of the foreground is the blink bit; the background has only
 // the eight dark colours.
 void SetTextColour(RunState& rs, uint8_t foreground) {
@@ -267,13 +264,9 @@ void SetCursorShape(RunState& rs, uint8_t start, uint8_t end) {
   Changed(rs);
 }
 
-void CursorNormal(RunState& rs) {
-  if (rs.console.monochrome) {
-    SetCursorShape(rs, 12, 13);
-  } else {
-    SetCursorShape(rs, 6, 7);
-  }
-}
+// Lines 6 to 7: the underline cursor of the colour text screen the layout
+// is drawn for.
+void CursorNormal(RunState& rs) { SetCursorShape(rs, 6, 7); }
 
 void CursorHide(RunState& rs) { SetCursorShape(rs, 14, 0); }
 

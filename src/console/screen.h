@@ -35,13 +35,16 @@ constexpr TextWindow kStatusWindow{7, 22, 74, 24};
 struct ConsoleState {
   ScreenImage image;
   TextWindow window = kWholeScreen;  // the active window
-  int cursorColumn = 1;              // window-relative, 1-based
+  // The cursor, window-relative, 1-based.  Right after a text that filled
+  // the row to the window's edge, the column is one beyond the width: the
+  // wrap comes with the next character, so such a text leaves no empty row
+  // behind it.
+  int cursorColumn = 1;
   int cursorRow = 1;
   uint8_t textAttr = 0x0F;
   // Saved cursors of the two windows, each counted inside its window.
   int progressColumn = 1, progressRow = 1;
   int statusColumn = 1, statusRow = 3;
-  bool monochrome = false;
   // Batch output: the line being streamed, not yet written to stderr.
   std::string pendingLine;
   bool linePending = false;
@@ -64,11 +67,6 @@ void DrawBox(RunState& rs, int left, int top, int right, int bottom,
 void ClearScreen(RunState& rs);         // clears the active window
 void SetWindow(RunState& rs, const TextWindow& window);  // cursor to 1,1
 void GotoXY(RunState& rs, int column, int row);  // ignored outside
-// Right after a text that filled the row to the window's edge, WhereX is
-// one beyond the width: the wrap comes with the next character, so such a
-// text leaves no empty row behind it.
-int WhereX(const RunState& rs);
-int WhereY(const RunState& rs);
 void SetTextColour(RunState& rs, uint8_t foreground);
 void SetTextBackground(RunState& rs, uint8_t background);
 void ConsoleWrite(RunState& rs, std::string_view text);  // at the cursor

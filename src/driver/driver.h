@@ -27,7 +27,8 @@ uint8_t RunQueldran(Env& env);
 // 3.  Nothing is read, written or drawn, and no run starts.
 uint8_t AnswerArguments(Env& env, const std::vector<std::string>& args);
 
-// The steps of the run, in order, for a state already made (tests use it).
+// The steps of the run, in order, for a state already made (the tests and
+// the table fuzz target run them on a state of their own).
 void RunSteps(RunState& rs);
 
 // The mode dispatch of one decoded record.

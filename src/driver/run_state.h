@@ -1,5 +1,5 @@
-// The one shared run state: created at start, passed to every procedure,
-// alive until the process ends.
+// The one shared run state: created at start, passed to the run's
+// procedures, alive until the process ends.
 #ifndef QUELDRAN_DRIVER_RUN_STATE_H_
 #define QUELDRAN_DRIVER_RUN_STATE_H_
 

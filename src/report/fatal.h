@@ -1,4 +1,5 @@
-// Fatal errors: the only ways a run ends early.  FatalError reports once,
+// Fatal errors: how a run ends early with a report (an unchecked I/O
+// failure, run_end.h, ends it without one).  FatalError reports once,
 // closes the open files, puts the console back and ends the run with the
 // exit code it was given; it never returns (it throws RunEnd to the entry
 // point).
@@ -68,14 +69,15 @@ void ReportFatal(RunState& rs, const Pstr<240>& message,
 
 // When a failure may come from a drive letter that names no folder on this
 // host: the line that says how to map the first such drive among the
-// configured names (the log, the host path, the dBase file, in the order
-// the run opens them), e.g.
+// configured names (the log, the host path, the dBase file: the order in
+// which a missing folder fails the run, since the board's lock passes a
+// missing one on to the check of the host files), e.g.
 // "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir".
 // Empty when every drive letter there is mapped, or the host has drives.
 std::string DriveHint(RunState& rs);
 
-// The code and text that FatalIoError hands to FatalError (exposed for
-// tests).
+// The code and text that FatalIoError hands to FatalError; the board's
+// lock reports its own failure with them too.
 struct IoErrorText {
   uint8_t code;
   Pstr<60> text;

@@ -21,9 +21,10 @@ struct RunEnd {
 // A file operation whose result the program does not check itself (a log
 // line, reading the configuration file, the size and main header of the
 // dBase file, the inside of FileCopy and FileSizeOf, the erase of an old
-// backup, the bytes of a fresh USERLOG.PTR) failed: the process ends at
-// once with the I/O error number as exit code, nothing reported, logged or
-// closed.  `where` is a short code location such as "log write".
+// backup or of USERLOG.INX, the bytes of a fresh USERLOG.PTR) failed: the
+// process ends at once with the I/O error number as exit code, nothing
+// reported, logged or closed.  `where` is a short code location such as
+// "log write".
 [[noreturn]] void UncheckedIoFailure(uint8_t ioError, const char* where);
 
 }  // namespace queldran

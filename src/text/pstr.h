@@ -18,8 +18,6 @@ class Pstr {
   static_assert(Cap >= 1 && Cap <= 255, "a Pstr holds at most 255 bytes");
 
  public:
-  static constexpr int kCapacity = Cap;
-
   Pstr() = default;
   // Copies move only the bytes in use: the rest of a Pstr is never read.
   Pstr(const Pstr& other) { Assign(other.View()); }
@@ -78,15 +76,9 @@ class Pstr {
   // The i-th byte, counted from 0.
   uint8_t operator[](int i) const { return static_cast<uint8_t>(data_[i]); }
   void Set(int i, uint8_t b) { data_[i] = static_cast<char>(b); }
-  const char* Data() const { return data_; }
   std::string_view View() const { return std::string_view(data_, length_); }
   std::string Str() const { return std::string(data_, length_); }
   operator std::string_view() const { return View(); }  // NOLINT
-
-  // Drops everything after the first `n` bytes.
-  void Truncate(int n) {
-    if (n >= 0 && n < length_) length_ = static_cast<uint8_t>(n);
-  }
 
   bool operator==(std::string_view text) const { return View() == text; }
   template <int Other>

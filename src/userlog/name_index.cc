@@ -1,8 +1,6 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
-#include <cstring>
-
 #include "console/keyboard.h"
 #include "driver/run_state.h"
 #include "report/fatal.h"
@@ -17,7 +15,8 @@ namespace {
 constexpr uint16_t kNameBlockRecords = 128;
 
 // The chain a name is kept in: FNV-1a over its bytes, folded to 16 bits,
-// so that names built to share NameHash still land apart.
+// so that names built to share a position-weighted byte sum still land
+// apart.
 uint16_t Bucket(std::string_view name) {
   uint32_t h = 2166136261u;
   for (char c : name) {
@@ -63,18 +62,9 @@ Pstr<30> NameKey(std::string_view name) {
   return UpperCaseText(name);
 }
 
-uint16_t NameHash(std::string_view name) {
-  uint16_t h = 0;
-  for (size_t p = 1; p <= name.size(); ++p) {
-    h = static_cast<uint16_t>(h + p * static_cast<uint8_t>(name[p - 1]));
-  }
-  return h;
-}
-
 void AddName(RunState& rs, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
   uint16_t record = index.count;
-  index.entries[record] = NameHash(name);
   index.names[record] = name;
   Link(index, record);
   index.count = static_cast<uint16_t>(record + 1);
@@ -83,7 +73,6 @@ void AddName(RunState& rs, const Pstr<30>& name) {
 void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
   NameIndex& index = rs.nameIndex;
   Unlink(index, record);
-  index.entries[record] = NameHash(name);
   index.names[record] = name;
   Link(index, record);
 }
@@ -101,7 +90,7 @@ void BuildNameIndex(RunState& rs) {
   // record: the same bytes, in far fewer reads.  A read that failed or
   // ended early stops the build at the first record whose name it did not
   // deliver, after the records before it were indexed (and checked for
-  // duplicates), as the reads of one name each would have.
+  // duplicates), as reading each name on its own would have.
   uint8_t block[kNameBlockRecords * kUserlogRecordLength];
   for (uint16_t first = 0; first < n;) {
     const uint16_t count = static_cast<uint16_t>(
@@ -111,8 +100,6 @@ void BuildNameIndex(RunState& rs) {
     for (uint16_t j = 0; j < count; ++j) {
       const uint32_t at = uint32_t{j} * kUserlogRecordLength;
       if (got < at + 30) FailRecordNameRead(rs, err);
-      // What a name read leaves in the record buffer: the name's 30 bytes.
-      std::memcpy(rs.userlogRecord.data(), block + at, 30);
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.

@@ -1,18 +1,16 @@
-// The name index: one 16-bit hash per USERLOG.BBS record, in record order,
-// so that a user's record is found by name and duplicate names are refused.
+// The name index: every USERLOG.BBS record's name, in record order, so
+// that a user's record is found by name and duplicate names are refused.
 //
-// The hash is only a filter: a hash match counts only when the record's
-// name equals the wanted name.  The name of every record is read from the
-// file once, when the index is built, and from then on the index keeps it
-// in memory beside the hash, changed in step with every record the run
-// writes.  A lookup therefore needs no file read, and it visits only the
-// records chained under its name's bucket, in record order: the first
-// match in record order wins, as a full scan would find it.  The buckets
-// are not the 16-bit name hash: that hash weighs each byte by its
-// position, so a table can hold thousands of names that share it (adding
-// one to a byte and taking one from the next in two places is enough),
-// and one chain would then hold them all.  The bucket comes from a hash
-// that mixes every byte, so such names spread out like any others.
+// The name of every record is read from the file once, when the index is
+// built, and from then on the index keeps it in memory, changed in step
+// with every record the run writes.  A lookup therefore needs no file
+// read, and it visits only the records chained under its name's bucket,
+// in record order, comparing whole names: the first match in record order
+// wins, as a full scan would find it.  The bucket comes from a hash that
+// mixes every byte, not from a sum of the bytes weighted by position: a
+// table can hold thousands of names that share such a sum (adding one to
+// a byte and taking one from the next in two places is enough), and one
+// chain would then hold them all.
 #ifndef QUELDRAN_USERLOG_NAME_INDEX_H_
 #define QUELDRAN_USERLOG_NAME_INDEX_H_
 
@@ -32,7 +30,6 @@ constexpr int32_t kNoRecord = -1;
 
 struct NameIndex {
   uint16_t count = 0;
-  uint16_t entries[kNameIndexCapacity] = {};
   // The record's name as it stands in the file.
   Pstr<30> names[kNameIndexCapacity];
   // Records sharing a bucket, in record order: first[b] is the lowest
@@ -45,8 +42,6 @@ struct NameIndex {
 // The key a name is looked up and stored under: upper-cased as the record
 // builder stores it, and cut at a NUL, where the stored name ends.
 Pstr<30> NameKey(std::string_view name);
-
-uint16_t NameHash(std::string_view name);
 
 // Adds record `count` with this name (as stored in the file).
 void AddName(RunState& rs, const Pstr<30>& name);

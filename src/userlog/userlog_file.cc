@@ -104,15 +104,6 @@ void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
   Fail(rs, err, '6');
 }
 
-Pstr<30> ReadRecordName(RunState& rs, uint16_t record) {
-  Seek(rs, uint64_t{record} * kRecordBytes, '7');
-  uint32_t got = 0;
-  Check(rs, rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), 30, &got),
-        '8');
-  if (got < 30) Fail(rs, kIoReadPastEnd, '8');
-  return RecordNameOf(rs.userlogRecord.data());
-}
-
 Pstr<30> RecordNameOf(const uint8_t* record) {
   // The name runs to the first NUL.  All 30 bytes count, byte 29 too: the
   // record builder stores a 30-character name whole (its NUL then stands in

@@ -1,6 +1,8 @@
-// USERLOG.BBS: the one open handle, and the eight operations the rest of
-// the user store is built from.  Each failure ends the run through
-// FatalIoError with "USERLOG.BBS 1" .. "USERLOG.BBS 9", naming the step.
+// USERLOG.BBS: the one open handle, and the operations the rest of the
+// user store is built from: open and close, one record read or written,
+// a seek to a record or to the end, the names of many records in one read,
+// and the sync.  A failed call ends the run through FatalIoError with
+// "USERLOG.BBS 1" .. "USERLOG.BBS 9", the digit naming the step.
 #ifndef QUELDRAN_USERLOG_USERLOG_FILE_H_
 #define QUELDRAN_USERLOG_USERLOG_FILE_H_
 
@@ -34,18 +36,18 @@ struct RecordUndo {
 };
 // Writes UserlogRecord at the current position, which is `undo.offset`.
 void WriteUserlogRecord(RunState& rs, const RecordUndo& undo);
-Pstr<30> ReadRecordName(RunState& rs, uint16_t record);
 
 // The names of many records in one read: positions at `first` (a failure
-// ends the run as ReadRecordName's positioning does, "USERLOG.BBS 7") and
-// reads the `count` records from there into `bytes`, which holds
-// count * 512 bytes.  Answers the read's result and, in *got, how many
-// bytes arrived; a record whose first 30 bytes did not arrive is for the
-// caller to end the run at, with FailRecordNameRead.
+// ends the run with "USERLOG.BBS 7") and reads the `count` records from
+// there into `bytes`, which holds count * 512 bytes.  Answers the read's
+// result and, in *got, how many bytes arrived; a record whose first 30
+// bytes did not arrive is for the caller to end the run at, with
+// FailRecordNameRead.
 uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
                          uint8_t* bytes, uint32_t* got);
-// Ends the run as a failed name read does ("USERLOG.BBS 8"); a read that
-// succeeded but ended early counts as a read past the end.
+// Ends the run at a record whose name the block read did not deliver
+// ("USERLOG.BBS 8"): with the read's error, or, when the read succeeded
+// but ended early, as a read past the end.
 [[noreturn]] void FailRecordNameRead(RunState& rs, uint8_t ioError);
 // The record name held in the first 30 bytes of a record.
 Pstr<30> RecordNameOf(const uint8_t* record);

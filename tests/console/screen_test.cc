@@ -81,8 +81,8 @@ TEST_F(ScreenTest, DrawScreenLaysOutTheHeaderAndBothBoxes) {
   const ConsoleState& c = rs().console;
   EXPECT_EQ(c.window.left, kProgressWindow.left);
   EXPECT_EQ(c.window.bottom, kProgressWindow.bottom);
-  EXPECT_EQ(WhereX(rs()), 1);
-  EXPECT_EQ(WhereY(rs()), 1);
+  EXPECT_EQ(rs().console.cursorColumn, 1);
+  EXPECT_EQ(rs().console.cursorRow, 1);
   EXPECT_FALSE(c.image.cursorVisible);
 
   FlushScreen(rs());
@@ -103,8 +103,8 @@ TEST_F(ScreenTest, StatusMessagesEnterOnTheBottomRowAndScrollUp) {
 
   // The Progress window is active again, its cursor where it was.
   EXPECT_EQ(rs().console.window.top, kProgressWindow.top);
-  EXPECT_EQ(WhereX(rs()), 14);
-  EXPECT_EQ(WhereY(rs()), 2);
+  EXPECT_EQ(rs().console.cursorColumn, 14);
+  EXPECT_EQ(rs().console.cursorRow, 2);
   // The frame of the box is not touched by the scroll.
   EXPECT_EQ(At(5, 22).ch, 0xB3);
   EXPECT_EQ(At(76, 22).ch, 0xB3);
@@ -147,8 +147,8 @@ TEST_F(ScreenTest, ProgressLineContinuesTheLastProgressRow) {
   EXPECT_EQ(At(76, 19).ch, 0xB3);  // 44 characters end at column 72
 
   // The line is a direct write: the window's cursor stays behind the text.
-  EXPECT_EQ(WhereX(rs()), 23);
-  EXPECT_EQ(WhereY(rs()), 8);
+  EXPECT_EQ(rs().console.cursorColumn, 23);
+  EXPECT_EQ(rs().console.cursorRow, 8);
 
   rs().counters.dbfRecordNo = 12345;
   ShowProgressLine(rs());
@@ -192,11 +192,11 @@ TEST_F(ScreenTest, CursorMoveOutsideTheWindowIsIgnored) {
   const int outside[][2] = {{0, 1}, {69, 1}, {1, 0}, {1, 9}, {80, 25}};
   for (const auto& p : outside) {
     GotoXY(rs(), p[0], p[1]);
-    EXPECT_EQ(WhereX(rs()), 5);
-    EXPECT_EQ(WhereY(rs()), 3);
+    EXPECT_EQ(rs().console.cursorColumn, 5);
+    EXPECT_EQ(rs().console.cursorRow, 3);
   }
   GotoXY(rs(), 68, 8);
-  EXPECT_EQ(WhereX(rs()), 68);
+  EXPECT_EQ(rs().console.cursorColumn, 68);
   EXPECT_EQ(rs().console.image.cursorColumn, 74);
   EXPECT_EQ(rs().console.image.cursorRow, 19);
 }
@@ -271,8 +271,7 @@ TEST_F(ScreenTest, AttributesAndCursorShapes) {
   EXPECT_TRUE(rs().console.image.cursorVisible);
   CursorHide(rs());
   EXPECT_FALSE(rs().console.image.cursorVisible);
-  rs().console.monochrome = true;
-  CursorNormal(rs());
+  SetCursorShape(rs(), 12, 13);  // a monochrome adapter's underline
   EXPECT_TRUE(rs().console.image.cursorVisible);
   SetCursorShape(rs(), 0x20, 7);
   EXPECT_FALSE(rs().console.image.cursorVisible);

@@ -70,7 +70,8 @@ class DbfTableFileTest : public ToolTest {
 TEST_F(DbfTableFileTest, WrittenTableReadsBack) {
   std::vector<DbfRecord> records(2, BlankDbfRecord());
   PutDbfField(records[1], F("USER_NAME"), "MARY");
-  ASSERT_EQ(WriteDbfTable(env, "T.DBF", records, {2001, 2, 3}), kIoOk);
+  ASSERT_EQ(WriteFileBytes(env, "T.DBF", DbfTableImage(records, {2001, 2, 3})),
+            kIoOk);
   DbfTable t;
   std::string problem;
   ASSERT_EQ(ReadDbfTable(env, "T.DBF", &t, &problem), kIoOk);

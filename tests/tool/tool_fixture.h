@@ -35,6 +35,19 @@ inline ToolResult RunToolWith(Env& env, const std::vector<std::string>& args) {
   return r;
 }
 
+// A table file as the tests read one back: ReadFileBytes and
+// ParseDbfTable; 0 or the I/O error number, and with 0 an empty *problem
+// means the table was read.
+inline uint8_t ReadDbfTable(Env& env, const std::string& name,
+                            DbfTable* table, std::string* problem) {
+  problem->clear();
+  std::string bytes;
+  const uint8_t err = ReadFileBytes(env, name, &bytes);
+  if (err != 0) return err;
+  ParseDbfTable(bytes, table, problem);
+  return 0;
+}
+
 // The lines of a text, without their line feeds.
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

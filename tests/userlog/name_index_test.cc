@@ -6,12 +6,15 @@
 namespace queldran::testing {
 namespace {
 
-TEST(NameHashTest, WeightsEachByteByItsPosition) {
-  EXPECT_EQ(NameHash("ABC"), 398);
-  EXPECT_EQ(NameHash("abc"), 590);
-  EXPECT_EQ(NameHash(""), 0);
-  // 30 bytes of 0xFF: 255 * (1 + ... + 30) = 118575, kept to 16 bits.
-  EXPECT_EQ(NameHash(std::string(30, '\xFF')), 118575 % 65536);
+// The sum of a name's bytes, each weighted by its position, kept to 16
+// bits: a weak hash that many names share, which the cases below build
+// names around to show that the index tells them apart all the same.
+uint16_t WeightedSum(std::string_view name) {
+  uint16_t h = 0;
+  for (size_t p = 1; p <= name.size(); ++p) {
+    h = static_cast<uint16_t>(h + p * static_cast<uint8_t>(name[p - 1]));
+  }
+  return h;
 }
 
 class NameIndexTest : public BoardTest {
@@ -44,10 +47,10 @@ TEST_F(NameIndexTest, RefusesADuplicateNamingTheLaterRecord) {
   }
 }
 
-TEST_F(NameIndexTest, FindsTheFirstMatchAndConfirmsEveryHashMatch) {
-  // "AD" and "CC" share a hash (65 + 2*68 = 67 + 2*67 = 201).
-  ASSERT_EQ(NameHash("AD"), NameHash("CC"));
-  ASSERT_EQ(NameHash("AD"), NameHash("EB"));
+TEST_F(NameIndexTest, FindsTheFirstMatchAmongNamesOfOneSum) {
+  // "AD" and "CC" share a sum (65 + 2*68 = 67 + 2*67 = 201).
+  ASSERT_EQ(WeightedSum("AD"), WeightedSum("CC"));
+  ASSERT_EQ(WeightedSum("AD"), WeightedSum("EB"));
   SetMode(true, false);
   Open({"SYSOP", "AD", "CC", "JOHN SMITH"});
   ASSERT_EQ(Build(), -1);
@@ -60,11 +63,11 @@ TEST_F(NameIndexTest, FindsTheFirstMatchAndConfirmsEveryHashMatch) {
   EXPECT_EQ(FindName(*rs, "john smith"), 3);
 }
 
-// Names built to share one NameHash (one added to a byte and taken from
-// the next, twice over, leaves the position-weighted sum as it was) are
-// kept apart all the same: each is found as its own record, a further
-// name of that hash is not found, and a second copy is a duplicate.
-TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
+// Names built to share one weighted sum (one added to a byte and taken
+// from the next, twice over, leaves the sum as it was) are kept apart all
+// the same: each is found as its own record, a further name of that sum
+// is not found, and a second copy is a duplicate.
+TEST_F(NameIndexTest, ManyNamesOfOneSumAreEachFound) {
   std::vector<std::string> names = {"SYSOP"};
   const std::string stem = "MMMMMMMMMMMMMMMM";
   for (int k = 0; names.size() < 2001; ++k) {
@@ -77,7 +80,7 @@ TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
       name[4 * g + 2] = static_cast<char>(name[4 * g + 2] - v);
       name[4 * g + 3] = static_cast<char>(name[4 * g + 3] + v);
     }
-    ASSERT_EQ(NameHash(name), NameHash(stem));
+    ASSERT_EQ(WeightedSum(name), WeightedSum(stem));
     names.push_back(name);
   }
   SetMode(true, true);
@@ -92,7 +95,7 @@ TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
   other[1] = static_cast<char>(other[1] - 5);
   other[2] = static_cast<char>(other[2] - 5);
   other[3] = static_cast<char>(other[3] + 5);
-  ASSERT_EQ(NameHash(other), NameHash(stem));
+  ASSERT_EQ(WeightedSum(other), WeightedSum(stem));
   EXPECT_EQ(FindName(*rs, Pstr<30>(other)), -1);
 
   rs = std::make_unique<RunState>(env);
@@ -102,6 +105,18 @@ TEST_F(NameIndexTest, ManyNamesOfOneHashAreEachFound) {
   EXPECT_EQ(Build(), 6);
   EXPECT_NE(env.Stderr().find("Duplicate user in USERLOG.BBS: user #2001"),
             std::string::npos);
+}
+
+// The names are read into a block of the build's own: the user record
+// buffer, which the record operations fill, is not touched.
+TEST_F(NameIndexTest, TheBuildLeavesTheRecordBufferAlone) {
+  SetMode(true, false);
+  Open({"SYSOP", "A", "JANE DOE"});
+  rs->userlogRecord.fill(0xEE);
+  ASSERT_EQ(Build(), -1);
+  UserlogRecord untouched;
+  untouched.fill(0xEE);
+  EXPECT_EQ(rs->userlogRecord, untouched);
 }
 
 TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {

@@ -1,23 +1,33 @@
 #include "userlog/userlog_file.h"
 
 #include "board_fixture.h"
+#include "platform/io_errors.h"
 
 namespace queldran::testing {
 namespace {
 
 class UserlogFileTest : public BoardTest {};
 
+// The first record name of the file as the name index reads it.
+Pstr<30> FirstRecordName(RunState& rs) {
+  uint8_t block[kUserlogRecordLength];
+  uint32_t got = 0;
+  EXPECT_EQ(ReadUserlogBlock(rs, 0, 1, block, &got), kIoOk);
+  EXPECT_EQ(got, kUserlogRecordLength);
+  return RecordNameOf(block);
+}
+
 TEST_F(UserlogFileTest, RecordNamesRunToTheFirstNul) {
   std::string noNul(512, 'Q');  // no NUL among bytes 0..29
   dir.Write("USERLOG.BBS", NamedRecord("") + noNul + NamedRecord("JANE DOE"));
   OpenUserlog(*rs);
-  rs->userlogRecord.fill(0xEE);
-  EXPECT_EQ(ReadRecordName(*rs, 0), "");
-  EXPECT_EQ(ReadRecordName(*rs, 1), std::string(30, 'Q'));
-  EXPECT_EQ(ReadRecordName(*rs, 2), "JANE DOE");
-  // Only bytes 0..29 of the buffer are the name read's scratch area.
-  EXPECT_EQ(rs->userlogRecord[29], 'x');
-  EXPECT_EQ(rs->userlogRecord[30], 0xEE);
+  uint8_t block[3 * kUserlogRecordLength];
+  uint32_t got = 0;
+  ASSERT_EQ(ReadUserlogBlock(*rs, 0, 3, block, &got), kIoOk);
+  ASSERT_EQ(got, 3 * kUserlogRecordLength);
+  EXPECT_EQ(RecordNameOf(block), "");
+  EXPECT_EQ(RecordNameOf(block + 512), std::string(30, 'Q'));
+  EXPECT_EQ(RecordNameOf(block + 1024), "JANE DOE");
 }
 
 TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
@@ -44,7 +54,7 @@ TEST_F(UserlogFileTest, TbbsPathIsJoinedAsItStands) {
   EXPECT_EQ(HostFileName(*rs, "USERLOG.BBS"), "BOARD/USERLOG.BBS");
   dir.Write("board/userlog.bbs", UserFile({"SYSOP"}));
   OpenUserlog(*rs);  // the upper-cased setting finds the lower-case files
-  EXPECT_EQ(ReadRecordName(*rs, 0), "SYSOP");
+  EXPECT_EQ(FirstRecordName(*rs), "SYSOP");
 }
 
 TEST_F(UserlogFileTest, EachFailureNamesItsStep) {

@@ -289,20 +289,4 @@ uint8_t WriteNewFileBytes(Env& env, const std::string& name,
   return WriteCreated(env, name, bytes, true);
 }
 
-uint8_t ReadDbfTable(Env& env, const std::string& name, DbfTable* table,
-                     std::string* problem) {
-  problem->clear();
-  std::string bytes;
-  uint8_t err = ReadFileBytes(env, name, &bytes);
-  if (err != kIoOk) return err;
-  ParseDbfTable(bytes, table, problem);
-  return kIoOk;
-}
-
-uint8_t WriteDbfTable(Env& env, const std::string& name,
-                      const std::vector<DbfRecord>& records,
-                      const DbfDate& lastUpdate) {
-  return WriteFileBytes(env, name, DbfTableImage(records, lastUpdate));
-}
-
 }  // namespace queldran

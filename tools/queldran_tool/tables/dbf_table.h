@@ -118,16 +118,6 @@ uint8_t WriteFileBytes(Env& env, const std::string& name,
 uint8_t WriteNewFileBytes(Env& env, const std::string& name,
                           std::string_view bytes);
 
-// ReadFileBytes and ParseDbfTable: 0 or the I/O error number; with 0, an
-// empty *problem means the table was read.
-uint8_t ReadDbfTable(Env& env, const std::string& name, DbfTable* table,
-                     std::string* problem);
-
-// DbfTableImage written with WriteFileBytes.
-uint8_t WriteDbfTable(Env& env, const std::string& name,
-                      const std::vector<DbfRecord>& records,
-                      const DbfDate& lastUpdate);
-
 }  // namespace queldran
 
 #endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLES_DBF_TABLE_H_

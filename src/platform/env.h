@@ -54,7 +54,7 @@ constexpr int kMaxOpenFiles = 32;
 
 enum class OpenMode : uint8_t {
   kRead,       // text files read line by line (the configuration file)
-  kWrite,      // text files written at their end (the log)
+  kWrite,      // text files written (the log, which seeks to its end)
   kReadWrite,  // every byte file, also where it is only read
 };
 

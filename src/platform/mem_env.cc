@@ -115,8 +115,6 @@ uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   if (o == nullptr) return kIoBadHandle;
   if (o->mode == OpenMode::kRead) return kIoAccessDenied;
   std::vector<uint8_t>& bytes = files_[o->key];
-  // A kWrite file is written at its end, as the log is.
-  if (o->mode == OpenMode::kWrite) o->position = bytes.size();
   if (bytes.size() < o->position + size_t{n}) bytes.resize(o->position + size_t{n});
   std::copy_n(buffer, n, bytes.begin() + o->position);
   if (n > 0) modified_[o->key] = stamp_;

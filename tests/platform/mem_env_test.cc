@@ -62,12 +62,13 @@ TEST(MemEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
   EXPECT_EQ(env.CloseFile(f), kIoBadHandle);
   EXPECT_EQ(env.ReadFile(f, buf, 8, &n), kIoBadHandle);
 
-  // The log's way: a kWrite file is written at its end, and not read.
+  // A kWrite file is written from position 0, as on every Env: a caller
+  // that appends (the log) seeks to the end itself.  It is not read.
   ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kWrite, &f), 0);
   ASSERT_EQ(env.WriteFile(f, bytes + 5, 1, &n), 0);
   EXPECT_EQ(env.ReadFile(f, buf, 8, &n), kIoAccessDenied);
   EXPECT_EQ(env.CloseFile(f), 0);
-  EXPECT_EQ(env.GetFile("A.DAT"), "12346");
+  EXPECT_EQ(env.GetFile("A.DAT"), "6234");
   ASSERT_EQ(env.OpenFile("A.DAT", OpenMode::kRead, &f), 0);
   EXPECT_EQ(env.WriteFile(f, bytes, 1, &n), kIoAccessDenied);
   EXPECT_EQ(env.TruncateFile(f, 0), kIoAccessDenied);

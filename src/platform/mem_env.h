@@ -38,6 +38,7 @@ class MemEnv : public Env {
   void StampChangesWith(const ClockReading& when) { stamp_ = when; }
   // The file's bytes; empty when it does not exist.
   std::string GetFile(std::string_view name) const;
+  bool HasFile(std::string_view name) const;
   // Files still open: a run that ended through FatalError has none.
   int OpenCount() const;
   // The one key that every spelling of a name comes to ("a/b" and "A\\B"

@@ -5,11 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "platform/env_contract.h"
 #include "platform/io_errors.h"
 #include "support/env_reading.h"
 
 namespace queldran::testing {
 namespace {
+
+class MemEnvFiles : public EnvFiles {
+ public:
+  Env& env() override { return env_; }
+  void Put(const std::string& name, const std::string& bytes) override {
+    env_.PutFile(name, bytes);
+  }
+  std::string Get(const std::string& name) override {
+    return env_.HasFile(name) ? env_.GetFile(name) : "-";
+  }
+  void MakeDirectory(const std::string&) override {
+    ADD_FAILURE() << "MemEnv has no directories";
+  }
+
+ private:
+  MemEnv env_;
+};
+
+// No directories: a name is one flat key.
+INSTANTIATE_TEST_SUITE_P(
+    Mem, EnvContractTest,
+    ::testing::ValuesIn(WithTestEnv(
+        {"MemEnv", {.directories = false},
+         [] { return std::make_unique<MemEnvFiles>(); }})),
+    EnvKindName);
 
 TEST(MemEnvTest, NamesAreFlatKeysWithoutRegardToCase) {
   MemEnv env;

@@ -9,12 +9,24 @@
 #include <memory>
 #include <string>
 
+#include "platform/env_contract.h"
 #include "support/env_reading.h"
 #include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
 namespace {
+
+// An fcntl lock is the process's: a second LockFile in it is granted.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, EnvContractTest,
+    ::testing::ValuesIn(WithTestEnv(
+        {"PosixEnv", {.locksPerHandle = false}, [] {
+           return FilesInTempDir([](const std::string& directory) {
+             return NewPosixEnv(directory);
+           });
+         }})),
+    EnvKindName);
 
 class PosixEnvTest : public ::testing::Test {
  protected:

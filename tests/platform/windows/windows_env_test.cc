@@ -9,11 +9,21 @@
 #include "platform/windows/win32.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/win32_text.h"
+#include "platform/env_contract.h"
 #include "support/env_reading.h"
 #include "support/temp_dir.h"
 
 namespace queldran::testing {
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, EnvContractTest,
+    ::testing::ValuesIn(WithTestEnv({"WindowsEnv", {}, [] {
+      return FilesInTempDir([](const std::string& directory) {
+        return NewHostEnv(directory);
+      });
+    }})),
+    EnvKindName);
 
 class WindowsEnvTest : public ::testing::Test {
  protected:

@@ -112,6 +112,7 @@ TEST_P(EnvContractTest, NamesFindTheirFilesWhateverTheCaseOfAToZ) {
       {"srv/Tbbs\\UserLog.Bbs", "lower", "lower"},  // both separators
       {"data.txt", "upper", "upper"},
       {"SRV\\TBBS\\NOPE.BBS", Error(2), Error(2)},
+      {"USERLOG.BBS", Error(2), Error(2)},  // it is in another directory
       {"", Error(2), Error(2)},
       {"SRV\\TBBS\\", Error(2), Error(2)},  // a directory's name
       // A missing directory; without directories just a missing file.
@@ -145,6 +146,9 @@ TEST_P(EnvContractTest, CreateMakesAFileOrEmptiesTheOne) {
       EXPECT_EQ(f, kNoFile) << c.name;
       continue;
     }
+    uint64_t size = 99;
+    ASSERT_EQ(env().FileSize(f, &size), 0) << c.name;
+    EXPECT_EQ(size, 0u) << c.name;
     uint32_t n = 0;
     ASSERT_EQ(env().WriteFile(f, Bytes("new"), 3, &n), 0) << c.name;
     ASSERT_EQ(env().SeekFile(f, 0), 0);
@@ -175,6 +179,9 @@ TEST_P(EnvContractTest, CreateNewFileTakesOnlyAFreeName) {
     EXPECT_EQ(env().CreateNewFile(c.name, &f), c.result.For(traits()))
         << c.name;
     if (c.result.For(traits()) == 0) {
+      uint64_t size = 99;
+      EXPECT_EQ(env().FileSize(f, &size), 0) << c.name;
+      EXPECT_EQ(size, 0u) << c.name;
       uint32_t put = 0;
       EXPECT_EQ(env().WriteFile(f, Bytes("n"), 1, &put), 0) << c.name;
       EXPECT_EQ(env().CloseFile(f), 0) << c.name;
@@ -280,6 +287,11 @@ TEST_P(EnvContractTest, ReplaceMovesAWholeFileOverTheOld) {
       env().ReplaceFile("SRV\\TBBS\\ULOGBBS.NEW", "SRV\\TBBS\\USERLOG.BBS"), 0);
   EXPECT_EQ(files->Get("srv/tbbs/userlog.bbs"), "fresh");
   EXPECT_EQ(files->Get("srv/tbbs/ULOGBBS.NEW"), "-");
+  // From another directory.
+  files->Put("ULOGBBS.NEW", "fresher");
+  EXPECT_EQ(env().ReplaceFile("ULOGBBS.NEW", "SRV\\TBBS\\USERLOG.BBS"), 0);
+  EXPECT_EQ(files->Get("srv/tbbs/userlog.bbs"), "fresher");
+  EXPECT_EQ(files->Get("ULOGBBS.NEW"), "-");
   // A target that is not there is made.
   files->Put("P.NEW", "pointers");
   EXPECT_EQ(env().ReplaceFile("P.NEW", "USERLOG.PTR"), 0);
@@ -370,8 +382,10 @@ TEST_P(EnvContractTest, IsLinkAndSameFileAskWhatANameReaches) {
       {"DATA.TXT", "NOPE.TXT", {2, 2}, false},
       {"NOPE.TXT", "DATA.TXT", {2, 2}, false},
       // Another path to the same file; a flat Env knows no "." or "..".
-      {"DATA.TXT", "SRV\\..\\DATA.TXT", {0, 2}, true},
+      {"DATA.TXT", "./DATA.TXT", {0, 2}, true},
+      {"DATA.TXT", "srv\\..\\data.txt", {0, 2}, true},
       {"SRV\\TBBS\\", "SRV\\TBBS\\..\\TBBS\\", {0, 2}, true},
+      {"SRV\\", "EMPTY\\", {0, 2}, false},  // two directories
   };
   for (const auto& c : cases) {
     bool same = !c.same;
@@ -432,6 +446,14 @@ TEST_P(EnvContractTest, ALockIsMadeWhereMissingAndGoesWithItsHandle) {
     EXPECT_EQ(env().CloseFile(second), 0);
   }
   EXPECT_EQ(holder, 0u);  // no other process to name
+  // Plain opens of the locked file, and locks of other files, are not
+  // held up.
+  FileHandle plain = kNoFile, other = kNoFile;
+  ASSERT_EQ(env().OpenFile("SRV\\TBBS\\QUELDRAN.LCK", OpenMode::kRead, &plain),
+            0);
+  EXPECT_EQ(env().CloseFile(plain), 0);
+  ASSERT_EQ(env().LockFile("OTHER.LCK", &other, &holder), 0);
+  EXPECT_EQ(env().CloseFile(other), 0);
   EXPECT_EQ(env().CloseFile(first), 0);
   ASSERT_EQ(env().LockFile("SRV\\TBBS\\QUELDRAN.LCK", &second, &holder), 0);
   EXPECT_EQ(env().CloseFile(second), 0);
@@ -445,6 +467,7 @@ TEST_P(EnvContractTest, ALockIsMadeWhereMissingAndGoesWithItsHandle) {
       {"NOPE\\QUELDRAN.LCK", {3, 0}},   // no directory to put it in
       {"EMPTY", {5, 0}},                // a directory
       {"SRV\\TBBS\\", {2, 2}},
+      {"", {2, 2}},
   };
   for (const auto& c : cases) {
     FileHandle lock = 99;

@@ -3,11 +3,14 @@
 // Everything the program needs from the host - files with DOS names, the
 // clock, the terminal, the keyboard and the standard streams - goes through
 // an Env.  The real one is the host's backend (NewHostEnv, host_env.h:
-// PosixEnv in posix/, WindowsEnv in windows/);
-// MemEnv (mem_env.h) keeps files in memory.  EnvWrapper (below) forwards
-// every call to another Env, and TestEnv (test_env.h), a wrapper over
-// either of them, lets tests and fuzz targets fail any file call, fix the
-// clock, feed keys and capture what would reach the terminal.
+// PosixEnv in posix/, WindowsEnv in windows/).  EnvWrapper (below) forwards
+// every call to another Env.  The tests and fuzz targets have doubles of
+// their own, built apart from the programs (queldran_test_doubles):
+// MemEnv (mem_env.h) keeps files in memory, CrashEnv (crash_env.h) also
+// knows what a power cut would leave, and TestEnv (test_env.h), a wrapper
+// over any of them, fails any file call, fixes the clock, feeds keys and
+// captures what would reach the terminal.  Every one of them keeps the
+// promises below; tests/platform/env_contract.h holds them to it.
 //
 // Conventions that hold for every call below:
 //  * File names are DOS names as the configuration gives them: "\" and "/"
@@ -54,7 +57,7 @@ constexpr int kMaxOpenFiles = 32;
 
 enum class OpenMode : uint8_t {
   kRead,       // text files read line by line (the configuration file)
-  kWrite,      // text files written at their end (the log)
+  kWrite,      // text files written (the log, which seeks to its end)
   kReadWrite,  // every byte file, also where it is only read
 };
 
@@ -120,7 +123,7 @@ class Env {
   // entry that differs only in case.  Otherwise 5, and nothing changes.
   // Open for reading and writing at position 0.  Where another program
   // could plant a link under a name the run writes, this is the create
-  // that never writes through it (O_EXCL | O_NOFOLLOW, CREATE_NEW).
+  // that never writes through it: the check and the create are one step.
   virtual uint8_t CreateNewFile(const std::string& name, FileHandle* out) = 0;
 
   // Reads up to n bytes at the current position.  Returns 0 also when the
@@ -136,16 +139,13 @@ class Env {
   virtual uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
                             uint32_t* put) = 0;
 
-  // Positions anywhere, also beyond the end of the file.  (PosixEnv keeps
-  // a regular file's position itself: a seek makes no system call, and each
-  // read or write is one positional transfer at the position.)
+  // Positions anywhere, also beyond the end of the file.  Cheap: a record
+  // update seeks before each read and write.
   virtual uint8_t SeekFile(FileHandle file, uint64_t offset) = 0;
 
-  // The file's current size in bytes.
-  // Only the size is asked of the host, not the file's times (wherever the
-  // host can answer the size alone): asking for the times makes the next
-  // write take a fine-grained time stamp, which costs a journalled inode
-  // update per write.
+  // The file's current size in bytes.  Asking changes nothing about the
+  // file and must cost its later writes nothing: the size is asked before
+  // each record appended.
   virtual uint8_t FileSize(FileHandle file, uint64_t* size) = 0;
 
   // Sets the file's size to `size` bytes: what lies beyond is dropped (a
@@ -154,7 +154,8 @@ class Env {
   // partial record stays at the end of a file of whole records.
   virtual uint8_t TruncateFile(FileHandle file, uint64_t size) = 0;
 
-  // Forces what was written to the file onto the disk (fsync).
+  // Forces what was written to the file onto the disk, so that it survives
+  // a crash.
   virtual uint8_t SyncFile(FileHandle file) = 0;
 
   // Closes the file; the handle is invalid afterwards, whatever the result.
@@ -243,10 +244,11 @@ class Env {
   // handle in *out and *holder 0; 33 (lock violation) at once, never
   // waiting, when another holder has the lock, with *holder its process id
   // where the host tells (0 where it does not), and *out kNoFile.
-  // On POSIX this is an fcntl lock, which belongs to the process rather
-  // than to the handle: a second LockFile of the same file in one process
-  // is not refused, and closing ANY descriptor of that file in the process
-  // drops the lock.  So nothing else in the process may open a lock file.
+  // Where the host's lock belongs to the process rather than to the handle
+  // (POSIX: an fcntl lock), a second LockFile of the same file in one
+  // process is not refused, and closing ANY handle of that file in the
+  // process drops the lock.  So nothing else in the process may open a
+  // lock file.
   virtual uint8_t LockFile(const std::string& name, FileHandle* out,
                            uint32_t* holder) = 0;
 
@@ -256,10 +258,10 @@ class Env {
 
   // ---- Standard streams -------------------------------------------------
 
-  // True when standard output is a terminal the screen can be drawn on (its
-  // terminfo entry can address the cursor), so the screen is drawn there.
-  // A "dumb" terminal answers false: the run shows its lines on standard
-  // error instead, as in batch.
+  // True when standard output is a terminal the screen can be drawn on (one
+  // that can place the cursor), so the screen is drawn there.  A terminal
+  // that cannot answers false: the run shows its lines on standard error
+  // instead, as in batch.
   virtual bool StdoutIsTerminal() = 0;
 
   // Writes bytes to standard output unbuffered (the log when ERROR_LOG is
@@ -290,8 +292,9 @@ class Env {
 
   // ---- Keyboard ---------------------------------------------------------
 
-  // True when a key code is waiting.  A SIGINT, SIGTERM or SIGHUP that
-  // arrived counts as a waiting Ctrl-C (3).
+  // True when a key code is waiting.  A request to stop that reached the
+  // process (SIGINT, SIGTERM or SIGHUP; on Windows a console control event)
+  // counts as a waiting Ctrl-C (3).
   virtual bool KeyWaiting() = 0;
 
   // Waits for one key code (see above).  Returns kNoMoreKeys when standard

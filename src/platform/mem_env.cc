@@ -19,6 +19,12 @@ bool Unfit(std::string_view name) {
   return !NameBytesFit(name, NameRules::kPosix);
 }
 
+// The empty name and one that ends in a separator name a directory on the
+// real hosts, never a file that could be made.
+bool NoFileName(std::string_view name) {
+  return name.empty() || name.back() == '\\' || name.back() == '/';
+}
+
 }  // namespace
 
 std::string MemEnv::Key(std::string_view name) {
@@ -33,6 +39,10 @@ std::string MemEnv::Key(std::string_view name) {
 void MemEnv::PutFile(std::string_view name, std::string_view bytes) {
   files_[Key(name)].assign(bytes.begin(), bytes.end());
   modified_[Key(name)] = stamp_;
+}
+
+bool MemEnv::HasFile(std::string_view name) const {
+  return files_.count(Key(name)) != 0;
 }
 
 std::string MemEnv::GetFile(std::string_view name) const {
@@ -78,7 +88,7 @@ uint8_t MemEnv::CreateFile(const std::string& name, FileHandle* out) {
   *out = kNoFile;
   if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
-  if (name.empty()) return kIoFileNotFound;
+  if (NoFileName(name)) return kIoFileNotFound;
   const std::string key = Key(name);
   files_[key].clear();
   modified_[key] = stamp_;
@@ -115,8 +125,6 @@ uint8_t MemEnv::WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
   if (o == nullptr) return kIoBadHandle;
   if (o->mode == OpenMode::kRead) return kIoAccessDenied;
   std::vector<uint8_t>& bytes = files_[o->key];
-  // A kWrite file is written at its end, as the log is.
-  if (o->mode == OpenMode::kWrite) o->position = bytes.size();
   if (bytes.size() < o->position + size_t{n}) bytes.resize(o->position + size_t{n});
   std::copy_n(buffer, n, bytes.begin() + o->position);
   if (n > 0) modified_[o->key] = stamp_;
@@ -169,7 +177,7 @@ uint8_t MemEnv::LockFile(const std::string& name, FileHandle* out,
   *holder = 0;
   if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
-  if (name.empty()) return kIoFileNotFound;
+  if (NoFileName(name)) return kIoFileNotFound;
   const std::string key = Key(name);
   if (locks_.count(key) != 0) return kIoLockViolation;
   if (files_.count(key) == 0) {
@@ -216,6 +224,7 @@ uint8_t MemEnv::EraseFile(const std::string& name) {
 }
 
 uint8_t MemEnv::SyncDirectoryOf(const std::string& name) {
+  if (Unfit(name)) return kIoPathNotFound;
   return HasDrive(name) ? kIoInvalidDrive : kIoOk;
 }
 
@@ -231,11 +240,19 @@ uint8_t MemEnv::FileModified(const std::string& name, ClockReading* when) {
   return kIoOk;
 }
 
+// Wildcards stand in the last component only: a "*" never reaches across
+// a separator into the names of another directory.
 bool MemEnv::FindFirst(const std::string& pattern) {
   if (Unfit(pattern) || HasDrive(pattern)) return false;
   const std::string key = Key(pattern);
-  return std::any_of(files_.begin(), files_.end(), [&key](const auto& f) {
-    return WildcardMatch(key, f.first);
+  const size_t cut = key.rfind('\\') + 1;  // 0 when there is none
+  const std::string_view directory = std::string_view(key).substr(0, cut);
+  const std::string_view last = std::string_view(key).substr(cut);
+  return std::any_of(files_.begin(), files_.end(), [&](const auto& f) {
+    const std::string_view name = f.first;
+    return name.size() > cut && name.substr(0, cut) == directory &&
+           name.find('\\', cut) == std::string_view::npos &&
+           WildcardMatch(last, name.substr(cut));
   });
 }
 

@@ -4,7 +4,9 @@
 // calls can be failed like those of the real Env.
 //
 // Names compare without regard to the case of a..z, as on DOS, but there
-// are no directories: a name is one flat key.  A name that starts with a
+// are no directories: a name is one flat key (a "*" or "?" still matches
+// within the last component only, and a name that ends in a separator is
+// no file's).  A name that starts with a
 // drive fails with 15, as one on an unmapped drive does on POSIX.  No
 // call fails unless the program itself asks for something impossible (a
 // missing file, a bad handle, too many open files), so a run over MemEnv
@@ -38,6 +40,7 @@ class MemEnv : public Env {
   void StampChangesWith(const ClockReading& when) { stamp_ = when; }
   // The file's bytes; empty when it does not exist.
   std::string GetFile(std::string_view name) const;
+  bool HasFile(std::string_view name) const;
   // Files still open: a run that ended through FatalError has none.
   int OpenCount() const;
   // The one key that every spelling of a name comes to ("a/b" and "A\\B"

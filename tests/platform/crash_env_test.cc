@@ -7,10 +7,37 @@
 #include <functional>
 #include <string>
 
+#include "platform/env_contract.h"
 #include "platform/io_errors.h"
 
 namespace queldran::testing {
 namespace {
+
+// The files as the run sees them, put in as synced.
+class CrashEnvFiles : public EnvFiles {
+ public:
+  Env& env() override { return env_; }
+  void Put(const std::string& name, const std::string& bytes) override {
+    env_.PutFile(name, bytes);
+  }
+  std::string Get(const std::string& name) override {
+    return env_.Live().HasFile(name) ? env_.Live().GetFile(name) : "-";
+  }
+  void MakeDirectory(const std::string&) override {
+    ADD_FAILURE() << "CrashEnv has no directories";
+  }
+
+ private:
+  CrashEnv env_;
+};
+
+// Over a MemEnv: no directories.
+INSTANTIATE_TEST_SUITE_P(
+    Crash, EnvContractTest,
+    ::testing::ValuesIn(WithTestEnv(
+        {"CrashEnv", {.directories = false},
+         [] { return std::make_unique<CrashEnvFiles>(); }})),
+    EnvKindName);
 
 // Pages of 4 bytes, so a few bytes make several pages.
 constexpr uint32_t kPage = 4;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/env_contract.h"
 #include "support/env_reading.h"
 #include "support/lock_holder.h"
 #include "support/temp_dir.h"
@@ -16,11 +17,21 @@
 namespace queldran::testing {
 namespace {
 
+// An fcntl lock is the process's: a second LockFile in it is granted.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, EnvContractTest,
+    ::testing::ValuesIn(WithTestEnv(
+        {"PosixEnv", {.locksPerHandle = false}, [] {
+           return FilesInTempDir([](const std::string& directory) {
+             return NewPosixEnv(directory);
+           });
+         }})),
+    EnvKindName);
+
 class PosixEnvTest : public ::testing::Test {
  protected:
   PosixEnvTest() : env(NewPosixEnv(dir.path())) {
     dir.Write("srv/tbbs/userlog.bbs", "lower");
-    dir.Write("srv/tbbs/.hidden", "dot");
     dir.Write("DATA.TXT", "upper");
     dir.Write("Data.txt", "mixed");
     dir.Write("data.txt", "lower");
@@ -31,28 +42,21 @@ class PosixEnvTest : public ::testing::Test {
   std::unique_ptr<Env> env;
 };
 
+// Beside the contract's names: case variants side by side, as only a
+// POSIX directory holds them, and the spellings of a POSIX path.
 TEST_F(PosixEnvTest, DosNamesFindTheirFilesWhateverTheCase) {
   struct Case {
     std::string name;
     std::string result;
   };
   const Case cases[] = {
-      {"SRV\\TBBS\\USERLOG.BBS", "lower"},
-      {"srv/Tbbs\\UserLog.Bbs", "lower"},
       {dir.path() + "/SRV/TBBS/USERLOG.BBS", "lower"},  // absolute
       {"SRV\\\\TBBS\\USERLOG.BBS", "lower"},             // empty component
       {"DATA.TXT", "upper"},  // the exact spelling wins ...
       {"data.txt", "lower"},
       {"Data.txt", "mixed"},
       {"dATA.TXT", "upper"},  // ... else the lowest-sorting case variant
-      {"SRV\\TBBS\\NOPE.BBS", "error 2"},
-      {"SRV\\NOPE\\USERLOG.BBS", "error 3"},
       {"SRV\\TBBS\\USERLOG.BBS\\X", "error 3"},  // a file as a directory
-      {"C:\\TBBS\\USERLOG.BBS", "error 15"},
-      {"d:userlog.bbs", "error 15"},
-      {"", "error 2"},
-      {"SRV\\TBBS\\", "error 2"},
-      {"SRV", "error 5"},  // a directory is no file
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(*env, c.name), c.result) << c.name;
@@ -107,6 +111,25 @@ TEST_F(PosixEnvTest, MappedDrivesNameTheirFoldersWhateverTheCase) {
   EXPECT_TRUE(env->UnmappedDrive('E'));
 }
 
+// With no drive mapped, a drive names nothing: 15 in every call.
+TEST_F(PosixEnvTest, AnUnmappedDriveIsNoDrive) {
+  EXPECT_EQ(ReadAll(*env, "C:\\TBBS\\USERLOG.BBS"), "error 15");
+  EXPECT_EQ(ReadAll(*env, "d:userlog.bbs"), "error 15");
+  FileHandle f = 99;
+  EXPECT_EQ(env->CreateFile("C:X.LOG", &f), 15);
+  EXPECT_EQ(f, kNoFile);
+  EXPECT_EQ(env->CreateNewFile("E:\\FRESH.NEW", &f), 15);
+  EXPECT_EQ(f, kNoFile);
+  EXPECT_FALSE(env->FindFirst("C:\\*.*"));
+  EXPECT_EQ(env->ReplaceFile("C:\\A.TXT", "B.TXT"), 15);
+  ClockReading when;
+  EXPECT_EQ(env->FileModified("C:\\A.TXT", &when), 15);
+  uint32_t pid = 99;
+  EXPECT_EQ(env->LockFile("C:\\QUELDRAN.LCK", &f, &pid), 15);
+  EXPECT_EQ(f, kNoFile);
+  EXPECT_EQ(pid, 0u);
+}
+
 TEST_F(PosixEnvTest, CreationKeepsTheGivenSpellingInTheResolvedDirectory) {
   FileHandle f;
   ASSERT_EQ(env->CreateFile("SRV\\TBBS\\New.Log", &f), 0);
@@ -117,60 +140,16 @@ TEST_F(PosixEnvTest, CreationKeepsTheGivenSpellingInTheResolvedDirectory) {
   ASSERT_EQ(env->CloseFile(f), 0);
   EXPECT_EQ(dir.Read("srv/tbbs/userlog.bbs"), "");
   EXPECT_FALSE(dir.Exists("srv/tbbs/USERLOG.BBS"));
-  EXPECT_EQ(env->CreateFile("NOPE\\X.LOG", &f), 3);
-  EXPECT_EQ(env->CreateFile("C:X.LOG", &f), 15);
-  EXPECT_EQ(f, kNoFile);
 }
 
-TEST_F(PosixEnvTest, FindFirstSeesEveryKindOfEntry) {
-  struct Case {
-    const char* pattern;
-    bool found;
-  };
-  const Case cases[] = {
-      {"SRV\\TBBS\\USERLOG.BBS", true}, {"SRV\\TBBS\\*.bbs", true},
-      {"srv\\tbbs\\U?ERLOG.B?S", true}, {"SRV\\TBBS\\USERLOG.*", true},
-      {"SRV\\TBBS\\*.XYZ", false},      {"SRV\\TBBS\\USERLOG.BB", false},
-      {"SRV", true},                    {"SRV\\*.*", true},  // a directory
-      {"SRV\\TBBS\\.H*", true},         {"EMPTY\\*.*", false},
-      {"NOPE\\*.*", false},             {"C:\\*.*", false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(env->FindFirst(c.pattern), c.found) << c.pattern;
-  }
-}
-
-TEST_F(PosixEnvTest, RenameNeverReplacesAFile) {
-  dir.Write("ULOGBBS.BAK", "old backup");
-  EXPECT_EQ(env->RenameFile("DATA.TXT", "ULOGBBS.BAK"), 5);
-  EXPECT_EQ(env->RenameFile("DATA.TXT", "ulogbbs.bak"), 5);  // same on DOS
-  EXPECT_EQ(dir.Read("ULOGBBS.BAK"), "old backup");
-  EXPECT_EQ(env->RenameFile("SRV\\TBBS\\USERLOG.BBS", "SRV\\TBBS\\ULOGBBS.BAK"),
-            0);
-  EXPECT_EQ(dir.Read("srv/tbbs/ULOGBBS.BAK"), "lower");
-  EXPECT_FALSE(dir.Exists("srv/tbbs/userlog.bbs"));
-  EXPECT_EQ(env->RenameFile("NOPE.TXT", "X.TXT"), 2);
-}
-
-TEST_F(PosixEnvTest, ReplaceMovesAWholeFileOverTheOld) {
+TEST_F(PosixEnvTest, ReplaceKeepsTheSpellingOfTheFileItReplaces) {
   dir.Write("srv/tbbs/ULOGBBS.NEW", "fresh");
   // The old file's spelling differs in case only: it is the one replaced,
   // and no second entry appears beside it.
   EXPECT_EQ(env->ReplaceFile("SRV\\TBBS\\ULOGBBS.NEW", "SRV\\TBBS\\USERLOG.BBS"),
             0);
   EXPECT_EQ(dir.Read("srv/tbbs/userlog.bbs"), "fresh");
-  EXPECT_FALSE(dir.Exists("srv/tbbs/ULOGBBS.NEW"));
   EXPECT_FALSE(dir.Exists("srv/tbbs/USERLOG.BBS"));
-  // A target that is not there is made.
-  dir.Write("P.NEW", "pointers");
-  EXPECT_EQ(env->ReplaceFile("P.NEW", "USERLOG.PTR"), 0);
-  EXPECT_EQ(dir.Read("USERLOG.PTR"), "pointers");
-  // A directory is not replaced, and a missing source is named.
-  EXPECT_EQ(env->ReplaceFile("DATA.TXT", "EMPTY"), 5);
-  EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
-  EXPECT_EQ(env->ReplaceFile("NOPE.TXT", "X.TXT"), 2);
-  EXPECT_EQ(env->ReplaceFile("C:\\A.TXT", "B.TXT"), 15);
 }
 
 // The time of a file's last change, as the local clock read it then: set
@@ -198,9 +177,6 @@ TEST_F(PosixEnvTest, ModificationTimeIsTheLocalClockReadingToTheSecond) {
   EXPECT_EQ(when.hour, 22);
   EXPECT_EQ(when.minute, 7);
   EXPECT_EQ(when.second, 9);  // not rounded up by the fraction
-  EXPECT_EQ(env->FileModified("NOPE.TXT", &when), 2);
-  EXPECT_EQ(env->FileModified("EMPTY", &when), 5);
-  EXPECT_EQ(env->FileModified("C:\\A.TXT", &when), 15);
   // A write is a change, and the time is now.
   ClockReading before = env->Now();
   FileHandle f;
@@ -212,64 +188,6 @@ TEST_F(PosixEnvTest, ModificationTimeIsTheLocalClockReadingToTheSecond) {
   ASSERT_EQ(env->FileModified("SRV\\TBBS\\USERLOG.BBS", &when), 0);
   EXPECT_EQ(when.year, before.year);
   EXPECT_EQ(when.day, before.day);
-}
-
-TEST_F(PosixEnvTest, EraseTakesFilesOnly) {
-  EXPECT_EQ(env->EraseFile("EMPTY"), 5);
-  EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 0);
-  EXPECT_FALSE(dir.Exists("srv/tbbs/userlog.bbs"));
-  EXPECT_EQ(env->EraseFile("SRV\\TBBS\\USERLOG.BBS"), 2);
-  EXPECT_EQ(env->SyncDirectoryOf("SRV\\TBBS\\USERLOG.BBS"), 0);
-  EXPECT_EQ(env->SyncDirectoryOf("NOPE\\USERLOG.BBS"), 3);
-}
-
-TEST_F(PosixEnvTest, HandlesMoveBytesAndRefuseWhatTheyMayNot) {
-  FileHandle f;
-  ASSERT_EQ(env->CreateFile("BYTES.DAT", &f), 0);
-  const uint8_t abc[] = {'a', 'b', 'c'};
-  uint32_t n = 0;
-  ASSERT_EQ(env->SeekFile(f, 5), 0);  // beyond the end
-  ASSERT_EQ(env->WriteFile(f, abc, 3, &n), 0);
-  EXPECT_EQ(n, 3u);
-  uint64_t size = 0;
-  ASSERT_EQ(env->FileSize(f, &size), 0);
-  EXPECT_EQ(size, 8u);
-  // Asking the size does not move the position.
-  ASSERT_EQ(env->WriteFile(f, abc, 1, &n), 0);
-  ASSERT_EQ(env->FileSize(f, &size), 0);
-  EXPECT_EQ(size, 9u);
-  uint8_t buf[16];
-  ASSERT_EQ(env->SeekFile(f, 6), 0);
-  ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);  // short at the end
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "bca");
-  ASSERT_EQ(env->ReadFile(f, buf, sizeof buf, &n), 0);
-  EXPECT_EQ(n, 0u);
-  EXPECT_EQ(env->SyncFile(f), 0);
-  EXPECT_EQ(env->CloseFile(f), 0);
-  EXPECT_EQ(env->ReadFile(f, buf, 1, &n), 6);  // closed
-  EXPECT_EQ(env->CloseFile(kNoFile), 6);
-  EXPECT_EQ(env->SeekFile(12345, 0), 6);
-
-  FileHandle r, w;
-  ASSERT_EQ(env->OpenFile("BYTES.DAT", OpenMode::kRead, &r), 0);
-  ASSERT_EQ(env->OpenFile("BYTES.DAT", OpenMode::kWrite, &w), 0);
-  EXPECT_EQ(env->WriteFile(r, abc, 3, &n), 5);
-  EXPECT_EQ(env->ReadFile(w, buf, 1, &n), 5);
-  ASSERT_EQ(env->WriteFile(w, abc, 1, &n), 0);  // kWrite starts at 0
-  EXPECT_EQ(dir.Read("BYTES.DAT"), std::string("a\0\0\0\0abca", 9));
-
-  // The handle table is small, as DOS's was.
-  std::vector<FileHandle> open;
-  uint8_t err = 0;
-  while (err == 0 && open.size() < 1000) {
-    err = env->OpenFile("BYTES.DAT", OpenMode::kRead, &f);
-    if (err == 0) open.push_back(f);
-  }
-  EXPECT_EQ(err, 4);
-  EXPECT_EQ(f, kNoFile);
-  for (FileHandle h : open) EXPECT_EQ(env->CloseFile(h), 0);
-  EXPECT_EQ(env->CloseFile(r), 0);
-  EXPECT_EQ(env->CloseFile(w), 0);
 }
 
 // Sizes and positions past 4 GiB are whole 64-bit numbers (the file is
@@ -306,36 +224,18 @@ TEST_F(PosixEnvTest, AFullDiskIsAShortWrite) {
   EXPECT_EQ(env->CloseFile(f), 0);
 }
 
-// A new file is made only where nothing stands; a link there is refused,
-// never followed, whether its target is there or not.
-TEST_F(PosixEnvTest, CreateNewFileTakesOnlyAFreeName) {
+// A link where a new file would go is refused, never followed, whether its
+// target is there or not.
+TEST_F(PosixEnvTest, CreateNewFileNeverWritesThroughALink) {
   namespace fs = std::filesystem;
   dir.Write("TARGET.DAT", "kept");
   fs::create_symlink(dir.File("TARGET.DAT"), dir.File("LINK.NEW"));
   fs::create_symlink(dir.File("GONE.DAT"), dir.File("DANGLING.NEW"));
-  const struct {
-    std::string name;
-    int result;
-  } cases[] = {
-      {"FRESH.NEW", 0},        {"SRV\\TBBS\\FRESH.NEW", 0},
-      {"LINK.NEW", 5},         {"DANGLING.NEW", 5},
-      {"TARGET.DAT", 5},       {"target.dat", 5},  // a case variant too
-      {"EMPTY", 5},            {"NOPE\\FRESH.NEW", 3},
-      {"SRV\\TBBS\\", 2},      {"E:\\FRESH.NEW", 15},
-  };
-  for (const auto& c : cases) {
-    FileHandle f = kNoFile;
-    EXPECT_EQ(env->CreateNewFile(c.name, &f), c.result) << c.name;
-    if (c.result == 0) {
-      const uint8_t b = 'n';
-      uint32_t put = 0;
-      EXPECT_EQ(env->WriteFile(f, &b, 1, &put), 0);
-      EXPECT_EQ(env->CloseFile(f), 0);
-    } else {
-      EXPECT_EQ(f, kNoFile) << c.name;
-    }
+  for (const char* name : {"LINK.NEW", "link.new", "DANGLING.NEW"}) {
+    FileHandle f = 99;
+    EXPECT_EQ(env->CreateNewFile(name, &f), 5) << name;
+    EXPECT_EQ(f, kNoFile) << name;
   }
-  EXPECT_EQ(dir.Read("FRESH.NEW"), "n");
   EXPECT_EQ(dir.Read("TARGET.DAT"), "kept");
   EXPECT_FALSE(fs::exists(dir.File("GONE.DAT")));
   EXPECT_TRUE(fs::is_symlink(dir.File("LINK.NEW")));
@@ -352,9 +252,8 @@ TEST_F(PosixEnvTest, IsLinkAsksOnlyTheLastComponent) {
     bool link;
   } cases[] = {
       {"LINK.TXT", 0, true},   {"link.txt", 0, true},
-      {"DANGLING.TXT", 0, true}, {"DATA.TXT", 0, false},
+      {"DANGLING.TXT", 0, true},
       {"VIA", 0, true},        {"VIA\\TBBS\\USERLOG.BBS", 0, false},
-      {"EMPTY", 0, false},     {"NOPE.TXT", 2, false},
   };
   for (const auto& c : cases) {
     bool link = !c.link;
@@ -373,7 +272,6 @@ TEST_F(PosixEnvTest, SameFileKnowsAFileByWhatItIsNotHowItIsSpelled) {
     int result;
     bool same;
   } cases[] = {
-      {"DATA.TXT", "./DATA.TXT", 0, true},
       {"DATA.TXT", "LINK.TXT", 0, true},
       {"HARD.TXT", "LINK.TXT", 0, true},
       {"SRV\\TBBS\\USERLOG.BBS", tbbs + "USERLOG.BBS", 0, true},
@@ -381,9 +279,7 @@ TEST_F(PosixEnvTest, SameFileKnowsAFileByWhatItIsNotHowItIsSpelled) {
       {"SRV\\TBBS\\", tbbs, 0, true},  // directories too
       {"", ".", 0, true},
       {"DATA.TXT", "Data.txt", 0, false},  // two files here
-      {"SRV\\", "EMPTY\\", 0, false},
-      {"DATA.TXT", "NOPE.TXT", 2, false},
-      {"NOPE.TXT", "DATA.TXT", 2, false},
+      {"Data.txt", "data.txt", 0, false},
   };
   for (const auto& c : cases) {
     bool same = !c.same;
@@ -392,35 +288,20 @@ TEST_F(PosixEnvTest, SameFileKnowsAFileByWhatItIsNotHowItIsSpelled) {
   }
 }
 
-// A name with a NUL in it reaches nothing: not the file that the part
-// before the NUL names, in no call at all.
-TEST_F(PosixEnvTest, ANameWithANulReachesNoFile) {
+// Only a NUL is kept out of a name here (the contract has the NUL in every
+// call): neither case variant is reached through the part before it.
+TEST_F(PosixEnvTest, OnlyANulIsKeptOutOfAName) {
   const std::string cut("DATA.TXT\0X", 10);
   const std::string bare("DATA.TXT\0", 9);
   for (const std::string& name : {cut, bare}) {
-    FileHandle f = kNoFile;
-    EXPECT_EQ(env->OpenFile(name, OpenMode::kRead, &f), 3);
-    EXPECT_EQ(env->CreateFile(name, &f), 3);
-    EXPECT_EQ(env->CreateNewFile(name, &f), 3);
-    EXPECT_EQ(env->EraseFile(name), 3);
-    EXPECT_EQ(env->RenameFile(name, "MOVED.TXT"), 3);
-    EXPECT_EQ(env->RenameFile("data.txt", name), 3);
     EXPECT_EQ(env->ReplaceFile(name, "Data.txt"), 3);
     EXPECT_EQ(env->ReplaceFile("data.txt", name), 3);
-    EXPECT_EQ(env->SyncDirectoryOf(name), 3);
-    ClockReading when;
-    EXPECT_EQ(env->FileModified(name, &when), 3);
-    bool b = false;
-    EXPECT_EQ(env->IsLink(name, &b), 3);
-    EXPECT_EQ(env->SameFile(name, "DATA.TXT", &b), 3);
-    EXPECT_FALSE(env->FindFirst(name));
-    EXPECT_FALSE(env->NameFitsHost(name));
+    EXPECT_EQ(env->RenameFile("data.txt", name), 3);
   }
   EXPECT_TRUE(env->NameFitsHost("A<B>|?*:\x01"));  // Windows' bytes fit here
   EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
   EXPECT_EQ(dir.Read("Data.txt"), "mixed");
   EXPECT_EQ(dir.Read("data.txt"), "lower");
-  EXPECT_FALSE(dir.Exists("MOVED.TXT"));
 }
 
 // The lock is another process's as long as that process holds it, and
@@ -452,32 +333,19 @@ TEST_F(PosixEnvTest, ALockRefusesEveryOtherProcessUntilItsHolderLetsGo) {
   EXPECT_EQ(dir.Read("srv/tbbs/QUELDRAN.LCK"), "left by a run long ago");
 }
 
-TEST_F(PosixEnvTest, ALockFileIsMadeWhereItIsMissingAndNothingElseIsLocked) {
+// A link in the lock file's place would lock (and make) some other file.
+TEST_F(PosixEnvTest, ALockNeverFollowsALink) {
   std::filesystem::create_symlink(dir.File("DATA.TXT"), dir.File("LINK.LCK"));
-  struct Case {
-    std::string name;
-    uint8_t result;
-  };
-  const Case cases[] = {
-      {"SRV\\TBBS\\NEW.LCK", 0},   // created
-      {"NOPE\\QUELDRAN.LCK", 3},   // no directory to put it in
-      {"C:\\QUELDRAN.LCK", 15},    // no such drive
-      {"EMPTY", 5},                // a directory
-      {"LINK.LCK", 5},             // a link would lock some other file
-      {"SRV\\TBBS\\", 2},
-  };
-  for (const Case& c : cases) {
+  std::filesystem::create_symlink(dir.File("GONE.LCK"), dir.File("DANGLING.LCK"));
+  for (const char* name : {"LINK.LCK", "DANGLING.LCK"}) {
     FileHandle lock = 99;
     uint32_t pid = 99;
-    EXPECT_EQ(env->LockFile(c.name, &lock, &pid), c.result) << c.name;
-    EXPECT_EQ(pid, 0u) << c.name;
-    EXPECT_EQ(lock == kNoFile, c.result != 0) << c.name;
-    if (lock != kNoFile) {
-      EXPECT_EQ(env->CloseFile(lock), 0);
-    }
+    EXPECT_EQ(env->LockFile(name, &lock, &pid), 5) << name;
+    EXPECT_EQ(pid, 0u) << name;
+    EXPECT_EQ(lock, kNoFile) << name;
   }
-  EXPECT_TRUE(dir.Exists("srv/tbbs/NEW.LCK"));
   EXPECT_EQ(dir.Read("DATA.TXT"), "upper");
+  EXPECT_FALSE(dir.Exists("GONE.LCK"));
 }
 
 }  // namespace

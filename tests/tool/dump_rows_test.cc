@@ -51,7 +51,8 @@ bool IsBitRow(const FieldRow& row) {
 // name, like text_61, can stand anywhere in the name area.
 bool Holds(const FieldRow& row, int offset) {
   if (row.store == FieldStore::kNameArea) {
-    return offset >= kNameAreaOffset && offset < kNameAreaOffset + kNameAreaSize;
+    return offset >= kNameAreaOffset &&
+           offset < kNameAreaOffset + kNameAreaSize;
   }
   for (const UserBytes& piece : row.pieces) {
     if (offset >= piece.offset && offset < piece.offset + piece.size) {

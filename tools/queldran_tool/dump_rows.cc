@@ -83,8 +83,9 @@ const std::vector<BitSetByte>& BitSetBytes() {
     for (const FieldRow& row : kFieldTable) {
       if (!IsBitRow(row)) continue;
       const uint16_t offset = row.pieces[0].offset;
-      auto at = std::find_if(found.begin(), found.end(),
-                             [&](const BitSetByte& b) { return b.offset == offset; });
+      auto at = std::find_if(
+          found.begin(), found.end(),
+          [&](const BitSetByte& b) { return b.offset == offset; });
       if (at == found.end()) at = found.insert(found.end(), {offset, 0});
       at->ruled = static_cast<uint8_t>(at->ruled | row.bits);
     }

@@ -1,5 +1,7 @@
 #include "dump_rows.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -21,6 +23,10 @@ std::string Hex(std::string_view bytes) {
 }
 
 namespace {
+
+bool IsBitRow(const FieldRow& row) {
+  return row.store == FieldStore::kBit || row.store == FieldStore::kBits242;
+}
 
 class Values {
  public:
@@ -64,28 +70,43 @@ std::string AFlags(uint8_t flags) {
   return t;
 }
 
+// The bit-set bytes, each with the bits its rows rule, in the order the
+// field table first names them.
+struct BitSetByte {
+  uint16_t offset;
+  uint8_t ruled;
+};
+
+const std::vector<BitSetByte>& BitSetBytes() {
+  static const std::vector<BitSetByte> bytes = [] {
+    std::vector<BitSetByte> found;
+    for (const FieldRow& row : kFieldTable) {
+      if (!IsBitRow(row)) continue;
+      const uint16_t offset = row.pieces[0].offset;
+      auto at = std::find_if(
+          found.begin(), found.end(),
+          [&](const BitSetByte& b) { return b.offset == offset; });
+      if (at == found.end()) at = found.insert(found.end(), {offset, 0});
+      at->ruled = static_cast<uint8_t>(at->ruled | row.bits);
+    }
+    return found;
+  }();
+  return bytes;
+}
+
+std::string BitSetName(uint16_t offset) {
+  return "bits_" + std::to_string(offset);
+}
+
 // The bits of the bit-set bytes that no flag rules, as "bits_62:0x84"
 // for each byte that has any.
 std::string OtherBits(const UserlogRecord& u) {
-  struct Ruled {
-    const char* name;
-    uint16_t offset;
-    uint8_t mask;
-  };
-  const Ruled kRuled[] = {
-      {"bits_62", kBits62Offset,
-       kBits62Flag121 | kBits62Flag122 | kBits62Flag123 | kBits62Flag124},
-      {"bits_72", kBits72Offset, 0x7F},    // flag_145 .. flag_151
-      {"bits_238", kBits238Offset, kBits238Flag458 | kBits238Flag459},
-      {"bits_242", kBits242Offset, 0xF3},  // all but bits 2-3
-      {"bits_246", kBits246Offset, kBits246Flag476 | kBits246Flag477},
-  };
   std::string t;
-  for (const Ruled& r : kRuled) {
-    const char other = static_cast<char>(u[r.offset] & ~r.mask);
+  for (const BitSetByte& b : BitSetBytes()) {
+    const char other = static_cast<char>(u[b.offset] & ~b.ruled);
     if (other == 0) continue;
     if (!t.empty()) t += ' ';
-    t += std::string(r.name) + ":0x" + Hex(std::string_view(&other, 1));
+    t += BitSetName(b.offset) + ":0x" + Hex(std::string_view(&other, 1));
   }
   return t;
 }
@@ -121,160 +142,162 @@ std::string FlagJson(const std::string& value) {
   return "";
 }
 
-struct NamedRange {
-  uint16_t first;
+// The areas whose bytes are named as a whole, since no byte of them
+// belongs to one value alone: the name and text_61 move with the name's
+// length, the address lines with the lengths before them, and the stamps
+// and bc times are named once for their many rows.
+struct UserArea {
+  uint16_t offset;
   uint16_t size;
   const char* name;
 };
 
-constexpr NamedRange kUserRanges[] = {
+constexpr UserArea kUserAreas[] = {
     {kNameAreaOffset, kNameAreaSize, "name_area"},
-    {kText91Offset, kText91Size, "text_91"},
-    {kPrivOffset, 1, "priv"},
-    {kA1FlagsOffset, 1, "a1_flags"},
-    {kA2FlagsOffset, 1, "a2_flags"},
-    {kTermNullsOffset, 1, "term_nulls"},
-    {kBits62Offset, 1, "bits_62"},
-    {kTWidthOffset, 1, "t_width"},
-    {kText128HeadOffset, kText128HeadSize, "text_128"},
-    {kLogonsOffset, 2, "logons"},
-    {kExpertLvlOffset, 1, "expert_lvl"},
-    {kLMsgReadOffset, 2, "l_msg_read"},
-    {kBits72Offset, 1, "bits_72"},
-    {kTimeLimitOffset, 1, "time_limit"},
     {kStampsOffset, kStampSize * kStampCount, "stamps"},
-    {kText275HeadOffset, kText275HeadSize, "text_275"},
-    {kA3FlagsOffset, 1, "a3_flags"},
-    {kA4FlagsOffset, 1, "a4_flags"},
-    {kText128TailOffset, kText128TailSize, "text_128"},
-    {kPtr133Offset, 2, "ptr_133"},
-    {kNum304Offset, 4, "num_304"},
-    {kNum314Offset, 4, "num_314"},
-    {kNum324Offset, 4, "num_324"},
-    {kCallLimitOffset, 1, "call_limit"},
-    {kCallTodayOffset, 1, "call_today"},
-    {kMinsLimitOffset, 2, "mins_limit"},
-    {kMinsTodayOffset, 2, "mins_today"},
-    {kBc0LHrsOffset, 2, "bc0_l_hrs"},
-    {kBc0LMinsOffset, 1, "bc0_l_mins"},
-    {kLotHrsOffset, 2, "lot_hrs"},
-    {kLotMinsOffset, 1, "lot_mins"},
-    {kText275MidOffset, kText275MidSize, "text_275"},
-    {kBc0RHrsOffset, 2, "bc0_r_hrs"},
-    {kBc0RMinsOffset, 1, "bc0_r_mins"},
-    {kNum371Offset, 4, "num_371"},
-    {kPagelenOffset, 1, "pagelen"},
-    {kText384Offset, kText384Size, "text_384"},
-    {kNetCreditOffset, 2, "net_credit"},
-    {kNetDebitOffset, 2, "net_debit"},
-    {kBits238Offset, 1, "bits_238"},
-    {kUpProtoOffset, 1, "up_proto"},
-    {kDownProtoOffset, 1, "down_proto"},
-    {kText275LastOffset, 1, "text_275"},
-    {kBits242Offset, 1, "bits_242"},
-    {kDate468Offset, kPackedDateSize, "date_468"},
-    {kBits246Offset, 1, "bits_246"},
-    {kChar478Offset, 1, "char_478"},
-    {kAgedCubbyOffset, 2, "aged_cubby"},
-    {kUlPtrOffset, 4, "ul_ptr"},
     {kAddressAreaOffset, kAddressAreaSize, "address_area"},
     {kBcGroupsOffset, kBcGroupStep * kBcGroupCount, "bc_times"},
-    {kDate830Offset, kPackedDateSize, "date_830"},
+};
+
+// The texts that a NUL ends, one after the other in `area`, `count` of
+// them; those past the area's end are empty.
+std::vector<std::string_view> NulEndedTexts(std::string_view area,
+                                            int count) {
+  std::vector<std::string_view> texts;
+  for (int k = 0; k < count; ++k) {
+    std::string_view text = ToNul(area);
+    texts.push_back(text);
+    area = text.size() < area.size() ? area.substr(text.size() + 1)
+                                     : std::string_view();
+  }
+  return texts;
+}
+
+int64_t StoredNumber(const UserlogRecord& u, const UserBytes& at) {
+  if (at.size == 4) return GetLong(u, at.offset);
+  if (at.size == 2) return GetWord(u, at.offset);
+  return u[at.offset];
+}
+
+// The value of a part of a bit-set byte: its bits, moved down to bit 0.
+int PartOf(uint8_t byte, uint8_t bits) {
+  int shift = 0;
+  while (!(bits >> shift & 1)) ++shift;
+  return (byte & bits) >> shift;
+}
+
+// The values of one user record, row by row of the field table.  The name
+// area and the address area are split into their texts once, and each of
+// their rows takes its text in turn.
+class UserValues {
+ public:
+  explicit UserValues(const UserlogRecord& u)
+      : u_(u),
+        names_(NulEndedTexts(Bytes(u, kNameAreaOffset, kNameAreaSize), 2)),
+        lines_(NulEndedTexts(Bytes(u, kAddressAreaOffset, kAddressAreaSize),
+                             kAddressLineCount)) {}
+
+  void Add(const FieldRow& row) {
+    const std::string name = UserValueName(row);
+    const UserBytes& at = row.pieces[0];
+    const uint8_t byte = u_[at.offset];
+    switch (row.store) {
+      case FieldStore::kNowhere:
+      case FieldStore::kStampTime:  // shown with its date
+        break;
+      case FieldStore::kNameArea:
+        v_.Text(name, names_[0]);
+        break;
+      case FieldStore::kNameAreaText:
+        v_.Text(name, names_[1]);
+        break;
+      case FieldStore::kAddressLine:
+        v_.Text(name, lines_[line_++]);
+        break;
+      case FieldStore::kText: {
+        std::string text;
+        for (const UserBytes& piece : row.pieces) {
+          text += Bytes(u_, piece.offset, piece.size);
+        }
+        v_.Text(name, text);
+        break;
+      }
+      case FieldStore::kText384:
+        v_.Text(name, ToNul(Bytes(u_, at.offset, at.size)));
+        break;
+      case FieldStore::kAFlags:
+        v_.Text(name, AFlags(byte));
+        break;
+      case FieldStore::kNumber:
+        if (row.read == FieldRead::kCharCode) {
+          v_.Text(name, Bytes(u_, at.offset, 1));
+          break;
+        }
+        [[fallthrough]];
+      case FieldStore::kPointer:
+      case FieldStore::kPagelen:
+      case FieldStore::kProtocol:
+        v_.Number(name, StoredNumber(u_, at));
+        break;
+      case FieldStore::kBit:
+        v_.Flag(name, byte & row.bits);
+        break;
+      case FieldStore::kBits242:
+        if (row.read == FieldRead::kFlag) {
+          v_.Flag(name, byte & row.bits);
+        } else {
+          v_.Number(name, PartOf(byte, row.bits));
+        }
+        break;
+      case FieldStore::kPackedDate: {
+        const uint8_t* d = u_.data() + at.offset;
+        if (row.read == FieldRead::kStamp) {
+          // The record keeps a stamp whole: its time follows its date.
+          const uint8_t* t = d + kPackedDateSize;
+          v_.Text(name, Date(d) + " " + TwoDigits(t[0]) + ":" +
+                            TwoDigits(t[1]));
+        } else {
+          v_.Text(name, Date(d));
+        }
+        break;
+      }
+    }
+  }
+
+  std::vector<DumpValue> Take() {
+    v_.Text("other_bits", OtherBits(u_));
+    v_.Text("host_bytes", HostBytes(u_));
+    return v_.Take();
+  }
+
+ private:
+  const UserlogRecord& u_;
+  const std::vector<std::string_view> names_, lines_;
+  size_t line_ = 0;
+  Values v_;
 };
 
 }  // namespace
 
+std::string UserValueName(const FieldRow& row) {
+  if (row.store == FieldStore::kNowhere) return "";
+  // The record's own name for the name area's first text.
+  if (row.store == FieldStore::kNameArea) return "name";
+  std::string name = row.name;
+  for (char& c : name) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  // STAMPk_D and STAMPk_T: the one stamp k of the record.
+  if (row.read == FieldRead::kStamp || row.read == FieldRead::kStampTime) {
+    name.resize(name.rfind('_'));
+  }
+  return name;
+}
+
 std::vector<DumpValue> UserRecordValues(const UserlogRecord& u) {
-  Values v;
-  std::string_view area = Bytes(u, kNameAreaOffset, kNameAreaSize);
-  std::string_view name = ToNul(area);
-  v.Text("name", name);
-  v.Text("text_61", name.size() < area.size()
-                        ? ToNul(area.substr(name.size() + 1))
-                        : std::string_view());
-  v.Text("text_91", Bytes(u, kText91Offset, kText91Size));
-  v.Number("priv", u[kPrivOffset]);
-  v.Text("a1_flags", AFlags(u[kA1FlagsOffset]));
-  v.Text("a2_flags", AFlags(u[kA2FlagsOffset]));
-  v.Number("term_nulls", u[kTermNullsOffset]);
-  v.Flag("flag_121", u[kBits62Offset] & kBits62Flag121);
-  v.Flag("flag_122", u[kBits62Offset] & kBits62Flag122);
-  v.Flag("flag_123", u[kBits62Offset] & kBits62Flag123);
-  v.Flag("flag_124", u[kBits62Offset] & kBits62Flag124);
-  v.Number("t_width", u[kTWidthOffset]);
-  v.Text("text_128",
-         std::string(Bytes(u, kText128HeadOffset, kText128HeadSize)) +
-             std::string(Bytes(u, kText128TailOffset, kText128TailSize)));
-  v.Number("logons", GetWord(u, kLogonsOffset));
-  v.Number("expert_lvl", u[kExpertLvlOffset]);
-  v.Number("l_msg_read", GetWord(u, kLMsgReadOffset));
-  for (int k = 0; k < kBits72FlagCount; ++k) {
-    v.Flag("flag_" + std::to_string(145 + k), u[kBits72Offset] >> k & 1);
-  }
-  v.Number("time_limit", u[kTimeLimitOffset]);
-  for (int k = 0; k < kStampCount; ++k) {
-    const uint8_t* s = u.data() + kStampsOffset + kStampSize * k;
-    v.Text("stamp" + std::to_string(k),
-           Date(s) + " " + TwoDigits(s[3]) + ":" + TwoDigits(s[4]));
-  }
-  v.Text("text_275",
-         std::string(Bytes(u, kText275HeadOffset, kText275HeadSize)) +
-             std::string(Bytes(u, kText275MidOffset, kText275MidSize)) +
-             std::string(Bytes(u, kText275LastOffset, 1)));
-  v.Text("a3_flags", AFlags(u[kA3FlagsOffset]));
-  v.Text("a4_flags", AFlags(u[kA4FlagsOffset]));
-  v.Number("ptr_133", GetWord(u, kPtr133Offset));
-  v.Number("num_304", GetLong(u, kNum304Offset));
-  v.Number("num_314", GetLong(u, kNum314Offset));
-  v.Number("num_324", GetLong(u, kNum324Offset));
-  v.Number("call_limit", u[kCallLimitOffset]);
-  v.Number("call_today", u[kCallTodayOffset]);
-  v.Number("mins_limit", GetWord(u, kMinsLimitOffset));
-  v.Number("mins_today", GetWord(u, kMinsTodayOffset));
-  v.Number("bc0_l_hrs", GetWord(u, kBc0LHrsOffset));
-  v.Number("bc0_l_mins", u[kBc0LMinsOffset]);
-  v.Number("lot_hrs", GetWord(u, kLotHrsOffset));
-  v.Number("lot_mins", u[kLotMinsOffset]);
-  v.Number("bc0_r_hrs", GetWord(u, kBc0RHrsOffset));
-  v.Number("bc0_r_mins", u[kBc0RMinsOffset]);
-  v.Number("num_371", GetLong(u, kNum371Offset));
-  v.Number("pagelen", u[kPagelenOffset]);
-  v.Text("text_384", ToNul(Bytes(u, kText384Offset, kText384Size)));
-  v.Number("net_credit", GetWord(u, kNetCreditOffset));
-  v.Number("net_debit", GetWord(u, kNetDebitOffset));
-  v.Flag("flag_458", u[kBits238Offset] & kBits238Flag458);
-  v.Flag("flag_459", u[kBits238Offset] & kBits238Flag459);
-  v.Number("up_proto", u[kUpProtoOffset]);
-  v.Number("down_proto", u[kDownProtoOffset]);
-  uint8_t bits242 = u[kBits242Offset];
-  v.Number("mep_style", bits242 & 0x03);
-  v.Number("mep_point", (bits242 & kBits242MepPoint) != 0);
-  v.Number("mep_fse", (bits242 / kBits242MepFseScale) & 0x03);
-  v.Flag("flag_467", bits242 & kBits242Flag467);
-  v.Text("date_468", Date(u.data() + kDate468Offset));
-  v.Flag("flag_476", u[kBits246Offset] & kBits246Flag476);
-  v.Flag("flag_477", u[kBits246Offset] & kBits246Flag477);
-  v.Text("char_478", Bytes(u, kChar478Offset, 1));
-  v.Number("aged_cubby", GetWord(u, kAgedCubbyOffset));
-  v.Number("ul_ptr", GetLong(u, kUlPtrOffset));
-  std::string_view address = Bytes(u, kAddressAreaOffset, kAddressAreaSize);
-  for (int k = 0; k < kAddressLineCount; ++k) {
-    std::string_view line = ToNul(address);
-    v.Text("addr" + std::to_string(k + 1), line);
-    address = line.size() < address.size() ? address.substr(line.size() + 1)
-                                            : std::string_view();
-  }
-  for (int g = 0; g < kBcGroupCount; ++g) {
-    uint16_t at = static_cast<uint16_t>(kBcGroupsOffset + kBcGroupStep * g);
-    std::string prefix = "bc" + std::to_string(1 + g / 2) +
-                         (g % 2 == 0 ? "_l_" : "_c_");
-    v.Number(prefix + "hrs", GetWord(u, at));
-    v.Number(prefix + "mins", u[at + kBcMinutesDelta]);
-  }
-  v.Text("date_830", Date(u.data() + kDate830Offset));
-  v.Text("other_bits", OtherBits(u));
-  v.Text("host_bytes", HostBytes(u));
-  return v.Take();
+  UserValues values(u);
+  for (const FieldRow& row : kFieldTable) values.Add(row);
+  return values.Take();
 }
 
 std::vector<DumpValue> TableRecordValues(const DbfRecord& record) {
@@ -293,8 +316,16 @@ std::vector<DumpValue> TableRecordValues(const DbfRecord& record) {
 }
 
 std::string UserByteName(int offset) {
-  for (const NamedRange& r : kUserRanges) {
-    if (offset >= r.first && offset < r.first + r.size) return r.name;
+  for (const UserArea& a : kUserAreas) {
+    if (offset >= a.offset && offset < a.offset + a.size) return a.name;
+  }
+  for (const FieldRow& row : kFieldTable) {
+    for (const UserBytes& piece : row.pieces) {
+      if (offset < piece.offset || offset >= piece.offset + piece.size) {
+        continue;
+      }
+      return IsBitRow(row) ? BitSetName(piece.offset) : UserValueName(row);
+    }
   }
   return "host_bytes";
 }

@@ -32,7 +32,7 @@ void RefuseUnfitName(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
   if (rs.env.NameFitsHost(value.View())) return;
   Pstr<60> text = key;
   text += " holds a character no file name can hold";
-  FatalError(rs, kErrConfig, kExitConfig, text);
+  FatalError(kErrConfig, kExitConfig, text);
 }
 
 void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
@@ -61,7 +61,7 @@ void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
   } else if (key == "LOGLEVEL") {
     const int16_t level = TextToInt(value);
     if (level < 1 || level > 5) {
-      FatalError(rs, kErrConfig, kExitConfig, "LOGLEVEL not in range");
+      FatalError(kErrConfig, kExitConfig, "LOGLEVEL not in range");
     }
     s.logLevel = static_cast<uint8_t>(level);
   }
@@ -164,7 +164,7 @@ void RefuseLogOnBoardFile(RunState& rs) {
   }
   Pstr<60> text = "ERROR_LOG names the board's ";
   text += label;
-  FatalError(rs, kErrConfig, kExitConfig, text);
+  FatalError(kErrConfig, kExitConfig, text);
 }
 
 void ResolveMode(RunSettings& s) {
@@ -193,7 +193,7 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
   const int semicolon = PositionOf(line, ';');
   const int s = semicolon == 0 ? l + 1 : semicolon;
   if (l == 0 || s <= 1) return;  // empty line or comment line
-  if (e == 0) FatalError(rs, kErrConfig, kExitConfig, "missing equal sign");
+  if (e == 0) FatalError(kErrConfig, kExitConfig, "missing equal sign");
 
   const std::string_view cut = line.View().substr(0, static_cast<size_t>(s - 1));
   if (rs.settings.debug) {
@@ -217,12 +217,12 @@ void ReadConfigFile(RunState& rs) {
   PollAbortKey(rs);
   s.configLineNo = 1;
   if (!FileExists(rs.env, s.configName)) {
-    FatalError(rs, kErrMissingFile, kExitMissingFile, s.configName);
+    FatalError(kErrMissingFile, kExitMissingFile, s.configName);
   }
 
   TextReader reader;
   uint8_t err = OpenTextReader(rs.env, s.configName.Str(), &reader);
-  if (err != kIoOk) FatalIoError(rs, err, s.configName);
+  if (err != kIoOk) FatalIoError(err, s.configName);
   // Held in the run state while open, so that a fatal error closes it.
   rs.configFile = reader.file;
 
@@ -237,7 +237,7 @@ void ReadConfigFile(RunState& rs) {
     // Anywhere in a line, a comment too: a name that a NUL cut short once
     // made a run erase another file than the one it named.
     if (reader.lineHeldNul) {
-      FatalError(rs, kErrConfig, kExitConfig, "the line holds a NUL byte");
+      FatalError(kErrConfig, kExitConfig, "the line holds a NUL byte");
     }
     ParseConfigLine(rs, line);
     // Every physical line counts, so the number in an error message is the

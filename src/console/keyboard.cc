@@ -11,8 +11,8 @@ namespace queldran {
 
 namespace {
 
-[[noreturn]] void AbortRun(RunState& rs) {
-  FatalError(rs, kErrAbort, kExitAbort, kAbortText);
+[[noreturn]] void AbortRun() {
+  FatalError(kErrAbort, kExitAbort, kAbortText);
 }
 
 // The code an extended key (0 + scan code) stands for, or -1 for a key that
@@ -34,7 +34,7 @@ int ExtendedKeyCode(int scan) {
 void PollAbortKey(RunState& rs) {
   if (!rs.env.KeyWaiting()) return;
   const int code = rs.env.ReadKey();
-  if (code == kKeyCtrlC || code == kKeyEsc) AbortRun(rs);
+  if (code == kKeyCtrlC || code == kKeyEsc) AbortRun();
 }
 
 void WaitForEnter(RunState& rs) {
@@ -46,7 +46,7 @@ void WaitForEnter(RunState& rs) {
     // Standard input that has ended can never give Enter: waiting for it
     // would hang a batch run, so it counts as Esc.
     if (code == kKeyCtrlC || code == kKeyEsc || code == kNoMoreKeys) {
-      AbortRun(rs);
+      AbortRun();
     }
   }
 }

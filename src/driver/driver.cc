@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
@@ -179,7 +180,7 @@ uint8_t RunQueldran(Env& env) {
   auto rs = std::make_unique<RunState>(env);
   uint8_t exitCode = kExitNormal;
   try {
-    RunSteps(*rs);
+    RunReported(*rs, [&rs] { RunSteps(*rs); });
   } catch (const RunEnd& end) {
     exitCode = end.exitCode;
     if (!end.runtimeError.empty()) {

@@ -67,6 +67,9 @@ struct RunState {
   // USERLOG.BBS or USERLOG.PTR has been written to (or replaced): from
   // here on a run that fails leaves the board other than it found it.
   bool hostFilesChanged = false;
+  // An overwrite's scratch files (ULOGPTR.NEW, ULOGBBS.NEW) may stand: a
+  // run that ends now takes them away.
+  bool scratchFilesStanding = false;
 };
 
 }  // namespace queldran

@@ -1,7 +1,7 @@
-// Fatal errors: the only ways a run ends early.  FatalError reports once,
-// closes the open files, puts the console back and ends the run with the
-// exit code it was given; it never returns (it throws RunEnd to the entry
-// point).
+// Fatal errors: the only ways a run ends early.  FatalError makes the error
+// a value and unwinds with it (it never returns); the driver reports it once
+// at the top, closes the open files, puts the console back and ends the run
+// with the exit code it carries.
 #ifndef QUELDRAN_REPORT_FATAL_H_
 #define QUELDRAN_REPORT_FATAL_H_
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_end.h"
 #include "text/pstr.h"
 
 namespace queldran {
@@ -39,15 +40,19 @@ constexpr uint8_t kExitAbort = 9;
 
 inline constexpr const char kAbortText[] = "Abort requested by user......";
 
-// `text` is cut to 60 characters.
-[[noreturn]] void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
-                             const Pstr<60>& text);
+// A fatal error on its way up to the driver: what the report is made of.
+// Nothing is shown, logged or closed until the driver takes it.
+struct FatalEnd : RunEnd {
+  uint8_t code = 0;
+  Pstr<60> text;
+  Text detail;
+};
 
-// The same, with one more line right after the message (on the screen,
-// on standard error in batch, and in the log) that tells the sysop why or
-// where; an empty detail adds nothing.
-[[noreturn]] void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
-                             const Pstr<60>& text, const Text& detail);
+// `text` is cut to 60 characters.  A `detail` line follows the message (on
+// the screen, on standard error in batch, and in the log) and tells the
+// sysop why or where; an empty detail adds nothing.
+[[noreturn]] void FatalError(uint8_t code, uint8_t exitCode,
+                             const Pstr<60>& text, const Text& detail = Text());
 
 // The cause of an I/O error in words, for the detail line: "Cause: " and
 // what the error number means to a sysop ("disk full", "access denied
@@ -55,24 +60,15 @@ inline constexpr const char kAbortText[] = "Abort requested by user......";
 Text CauseOfIoError(uint8_t ioError);
 
 // `fileName` is cut to 20 characters.  Ends with exit code 4.
-[[noreturn]] void FatalIoError(RunState& rs, uint8_t ioError,
-                               const Pstr<20>& fileName);
+[[noreturn]] void FatalIoError(uint8_t ioError, const Pstr<20>& fileName);
 
-// The reporting step of FatalError: the message in the Errors / Status
+// The report of a fatal error: the message in the Errors / Status
 // window and, once the log is open, three lines in the log.  A `detail`
 // line (why or where, see CauseOfIoError) and a `hint` (how to map a
 // drive, see DriveHint) each follow the message as one more line on the
 // screen and in the log.
 void ReportFatal(RunState& rs, const Pstr<240>& message,
                  const Text& detail = Text(), std::string_view hint = {});
-
-// When a failure may come from a drive letter that names no folder on this
-// host: the line that says how to map the first such drive among the
-// configured names (the log, the host path, the dBase file, in the order
-// the run opens them), e.g.
-// "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir".
-// Empty when every drive letter there is mapped, or the host has drives.
-std::string DriveHint(RunState& rs);
 
 // The code and text that FatalIoError hands to FatalError (exposed for
 // tests).
@@ -82,8 +78,9 @@ struct IoErrorText {
 };
 IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& fileName);
 
-// The message FatalError composes from code and text (exposed for tests).
-Pstr<240> ComposeFatalMessage(const RunState& rs, uint8_t code,
+// The message of a fatal error's code and text; a configuration error names
+// the line it was found on.
+Pstr<240> ComposeFatalMessage(int16_t configLineNo, uint8_t code,
                               const Pstr<60>& text);
 
 }  // namespace queldran

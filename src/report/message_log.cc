@@ -75,17 +75,17 @@ void OpenLogFile(RunState& rs) {
   uint8_t err = rs.env.OpenFile(name, OpenMode::kWrite, &file);
   if (err == kIoFileNotFound) {
     err = rs.env.CreateFile(name, &file);
-    if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+    if (err != kIoOk) FatalIoError(err, rs.settings.errorLogName);
     rs.errorLog = file;
     return;
   }
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  if (err != kIoOk) FatalIoError(err, rs.settings.errorLogName);
   // Held in the run state at once, so that a failure from here on closes it.
   rs.errorLog = file;
   uint64_t size = 0;
   err = rs.env.FileSize(file, &size);
   if (err == kIoOk) err = rs.env.SeekFile(file, size);
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  if (err != kIoOk) FatalIoError(err, rs.settings.errorLogName);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ void CloseLog(RunState& rs) {
   rs.LogOpen = false;
   if (file == kNoFile) return;
   const uint8_t err = rs.env.CloseFile(file);
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  if (err != kIoOk) FatalIoError(err, rs.settings.errorLogName);
 }
 
 void StatusMessage(RunState& rs, uint8_t level, std::string_view text) {

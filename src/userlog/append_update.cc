@@ -89,7 +89,7 @@ void AppendUser(RunState& rs) {
   // update through that entry would overwrite the wrong user, and every
   // name the index missed could be appended a second time.
   if (end != uint32_t{rs.nameIndex.count} * kUserlogRecordLength) {
-    FatalError(rs, kErrIoText, kExitFileOp,
+    FatalError(kErrIoText, kExitFileOp,
                "USERLOG.BBS changed since its names were read");
   }
   WriteUserlogRecord(rs, RecordUndo{end, nullptr});

@@ -110,14 +110,14 @@ void BuildNameIndex(RunState& rs) {
     const uint8_t err = ReadUserlogBlock(rs, first, count, block, &got);
     for (uint16_t j = 0; j < count; ++j) {
       const uint32_t at = uint32_t{j} * kUserlogRecordLength;
-      if (got < at + 30) FailRecordNameRead(rs, err);
+      if (got < at + 30) FailRecordNameRead(err);
       // What a name read leaves in the record buffer: the name's 30 bytes.
       std::memcpy(rs.userlogRecord.data(), block + at, 30);
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.
       if (FindStored(rs.nameIndex, name) != -1) {
-        FatalError(rs, kErrDuplicate, kExitDuplicate,
+        FatalError(kErrDuplicate, kExitDuplicate,
                    IntToText(rs.nameIndex.count));
       }
       AddName(rs, name);

@@ -46,7 +46,7 @@ uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
                          uint8_t* bytes, uint32_t* got);
 // Ends the run as a failed name read does ("USERLOG.BBS 8"); a read that
 // succeeded but ended early counts as a read past the end.
-[[noreturn]] void FailRecordNameRead(RunState& rs, uint8_t ioError);
+[[noreturn]] void FailRecordNameRead(uint8_t ioError);
 // The record name held in the first 30 bytes of a record.
 Pstr<30> RecordNameOf(const uint8_t* record);
 void PositionUserlog(RunState& rs, uint16_t record);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/dos_names.h"
 #include "platform/test_env.h"
@@ -28,7 +29,7 @@ class ConfigTest : public ::testing::Test {
   }
   int ReadNow() {
     try {
-      ReadConfigFile(rs);
+      RunReported(rs, [&] { ReadConfigFile(rs); });
     } catch (const RunEnd& e) {
       end = e;
       return e.exitCode;
@@ -270,7 +271,7 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       DrawScreen(rs);
       int code = -1;
       try {
-        ReadConfigFile(rs);
+        RunReported(rs, [&] { ReadConfigFile(rs); });
       } catch (const RunEnd& e) {
         code = e.exitCode;
       }
@@ -423,7 +424,7 @@ TEST_F(ConfigTest, AbortKeyIsPolledBeforeAndAtEachLine) {
     runEnv.QueueKeyAfterPolls(c.pollsBefore, 27);
     int exitCode = -1;
     try {
-      ReadConfigFile(state);
+      RunReported(state, [&] { ReadConfigFile(state); });
     } catch (const RunEnd& e) {
       exitCode = e.exitCode;
     }

@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
@@ -33,7 +34,7 @@ class KeyboardTest : public ::testing::Test {
   template <typename Call>
   int ExitCodeOf(Call call) {
     try {
-      call();
+      RunReported(rs(), call);
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

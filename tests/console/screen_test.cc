@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
@@ -179,7 +180,7 @@ TEST_F(ScreenTest, DebugPauseAtTheEndOfInputAbortsTheRun) {
   DrawScreen(rs());
   rs().settings.debug = true;
   try {
-    WriteStatus(rs(), "a warning");
+    RunReported(rs(), [&] { WriteStatus(rs(), "a warning"); });
     FAIL() << "the pause returned without Enter";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.exitCode, 9);

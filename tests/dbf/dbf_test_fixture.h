@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "dbf/dbf_file.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
@@ -43,7 +44,7 @@ class DbfTest : public ::testing::Test {
   template <typename F>
   Outcome Run(F step) {
     try {
-      step();
+      RunReported(rs, step);
     } catch (const RunEnd& end) {
       return {end.exitCode, end.runtimeError};
     }

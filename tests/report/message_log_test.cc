@@ -219,7 +219,7 @@ TEST_F(LogToStdoutTest, TerminalShowsTheLogInItsWindows) {
   OpenLog(rs);
   StatusMessage(rs, 0, "refused");
   WriteLogLine(rs, "Totals: 1 records APPENDED, 0 records UPDATED.");
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 4, 4, "USERLOG.PTR"); }), 4);
+  EXPECT_EQ(ExitOf([&] { FatalError(4, 4, "USERLOG.PTR"); }), 4);
   EXPECT_EQ(env.Stdout(), "");
   EXPECT_EQ(WindowRow(kProgressWindow, 3),
             "Totals: 1 records APPENDED, 0 records UPDATED.");

@@ -49,15 +49,15 @@ void ReadOnce(std::string_view config, bool terminal) {
   try {
     RunReported(*rs, [&] {
       SetDefaults(*rs);
-      DrawScreen(*rs);
+      DrawScreen(rs->Con());
       ReadConfigFile(*rs);
       CheckSettings(rs->settings);
       Expect(env.NameFitsHost(rs->settings.errorLogName.View()) &&
                  env.NameFitsHost(rs->settings.dbfName.View()) &&
                  env.NameFitsHost(rs->settings.tbbsPath.View()),
              "a name the host cannot take after the configuration");
-      OpenLog(*rs);
-      CloseLog(*rs);
+      OpenLog(rs->Log(), ModeLine(rs->settings));
+      CloseLog(rs->Log());
     });
   } catch (const RunEnd&) {
     // The one way a run may end early.

@@ -176,17 +176,17 @@ void ResolveMode(RunSettings& s) {
 }
 
 void ShowSyntaxOk(RunState& rs) {
-  ConsoleLineBreak(rs);
-  ConsoleLineBreak(rs);
-  ConsoleWrite(rs, "** config file syntax seems ok **");
-  ConsoleLineBreak(rs);
-  ConsoleLineBreak(rs);
+  ConsoleLineBreak(rs.Con());
+  ConsoleLineBreak(rs.Con());
+  ConsoleWrite(rs.Con(), "** config file syntax seems ok **");
+  ConsoleLineBreak(rs.Con());
+  ConsoleLineBreak(rs.Con());
 }
 
 }  // namespace
 
 void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   // The "=" is looked for in the whole line, comment included.
   const int e = PositionOf(line, '=');
   const int l = line.Length();
@@ -197,9 +197,9 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
 
   const std::string_view cut = line.View().substr(0, static_cast<size_t>(s - 1));
   if (rs.settings.debug) {
-    WriteProgress(rs, cut);
-    ConsoleWrite(rs, "   <press a key>...");
-    WaitForEnter(rs);
+    WriteProgress(rs.Con(), cut);
+    ConsoleWrite(rs.Con(), "   <press a key>...");
+    WaitForEnter(rs.Con());
   }
 
   // Key and value keep their blanks: "MODE = UPDATE" is no MODE line.
@@ -214,7 +214,7 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
 
 void ReadConfigFile(RunState& rs) {
   RunSettings& s = rs.settings;
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   s.configLineNo = 1;
   if (!FileExists(rs.env, s.configName)) {
     FatalError(kErrMissingFile, kExitMissingFile, s.configName);
@@ -230,7 +230,7 @@ void ReadConfigFile(RunState& rs) {
   err = TextReaderAtEnd(reader, &atEnd);
   if (err != kIoOk) UncheckedIoFailure(err, "config read");
   while (!atEnd) {
-    PollAbortKey(rs);
+    PollAbortKey(rs.Con());
     Pstr<128> line;
     err = ReadTextLine(reader, &line, &atEnd);
     if (err != kIoOk) UncheckedIoFailure(err, "config read");
@@ -253,6 +253,16 @@ void ReadConfigFile(RunState& rs) {
 
   ResolveMode(s);
   if (s.debug) ShowSyntaxOk(rs);
+}
+
+Text ModeLine(const RunSettings& s) {
+  Text t = "Running in >>> ";
+  if (s.modeOverwrite) t += "Overwrite";
+  if (s.modeUpdate) t += "Update";
+  if (s.modeUpdate && s.modeAppend) t += " and ";
+  if (s.modeAppend) t += "Append";
+  t += " <<< mode.";
+  return t;
 }
 
 }  // namespace queldran

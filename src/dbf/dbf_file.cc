@@ -98,7 +98,7 @@ void CountUsers(RunState& rs) {
   line += " users in TBBS userlog, and ";
   line += IntToText(rs.counters.dbfUserCount);
   line += " users in USERLOG.DBF";
-  ProgressMessage(rs, 5, line);
+  ProgressMessage(rs.Log(), 5, line);
 }
 
 void ValidateDbf(RunState& rs) {
@@ -110,18 +110,18 @@ void ValidateDbf(RunState& rs) {
   if (size % kDbfRecordLength != kDbfSizeRemainder) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
   }
-  ProgressMessage(rs, 5, "dbf size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf size checks ok");
 
   ioError = ReadIntoRecord(rs, kDbfDescriptorLength);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf header");
   if (Le16(rs.dbfRecord, 8) != kDbfHeaderLength) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(headersize)");
   }
-  ProgressMessage(rs, 5, "dbf header size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf header size checks ok");
   if (Le16(rs.dbfRecord, 10) != kDbfRecordLength) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(recordsize)");
   }
-  ProgressMessage(rs, 5, "dbf record size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf record size checks ok");
 
   uint16_t sum = 0;
   for (uint16_t i = 1; i <= kDbfFieldCount; ++i) {
@@ -131,7 +131,7 @@ void ValidateDbf(RunState& rs) {
   if (sum != kDbfDescriptorChecksum) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(checksum)");
   }
-  ProgressMessage(rs, 5, "dbf header checksum ok");
+  ProgressMessage(rs.Log(), 5, "dbf header checksum ok");
 }
 
 void SeekDbfRecord(RunState& rs, uint16_t n) {

@@ -32,11 +32,11 @@ void CloseFiles(RunState& rs) {
 // The screen contents stay for the sysop to read; the console is left
 // plain for the shell behind it.
 void ResetConsole(RunState& rs) {
-  SetWindow(rs, kWholeScreen);
-  GotoXY(rs, 1, 25);
-  CursorNormal(rs);
-  SetTextColour(rs, 7);
-  FlushScreen(rs);
+  SetWindow(rs.Con(), kWholeScreen);
+  GotoXY(rs.Con(), 1, 25);
+  CursorNormal(rs.Con());
+  SetTextColour(rs.Con(), 7);
+  FlushScreen(rs.Con());
 }
 
 void Report(RunState& rs, const FatalEnd& fatal) {
@@ -45,7 +45,7 @@ void Report(RunState& rs, const FatalEnd& fatal) {
       ComposeFatalMessage(rs.settings.configLineNo, fatal.code, fatal.text);
   if (fatal.code == kErrAbort) {
     rs.Aborting = true;
-    ReportFatal(rs, message, fatal.detail);
+    ReportFatal(rs.Log(), message, fatal.detail);
     return;
   }
   Pstr<240> shown = "<< ERROR >> ";
@@ -56,7 +56,7 @@ void Report(RunState& rs, const FatalEnd& fatal) {
   const uint8_t code = fatal.code;
   const bool fileFailure = code == kErrMissingFile || code == kErrCopy ||
                            code == kErrProgram || code == kErrIoText;
-  ReportFatal(rs, shown, fatal.detail,
+  ReportFatal(rs.Log(), shown, fatal.detail,
               fileFailure ? DriveHint(rs) : std::string());
 }
 

@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "convert/records.h"
 #include "platform/env.h"
+#include "report/message_log.h"
 #include "userlog/name_index.h"
 
 namespace queldran {
@@ -41,6 +42,17 @@ struct RunState {
   explicit RunState(Env& e) : env(e) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
+
+  // The parts the subsystems' calls take.
+  Console Con() { return Console{env, console, settings.debug, Aborting}; }
+  MessageLog Log() {
+    return MessageLog{Con(),
+                      errorLog,
+                      LogOpen,
+                      logToStdout,
+                      settings.errorLogName,
+                      settings.logLevel};
+  }
 
   Env& env;
   RunSettings settings;

@@ -3,7 +3,6 @@
 #include "report/fatal.h"
 
 #include "console/screen.h"
-#include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
@@ -136,8 +135,8 @@ Text CauseOfIoError(uint8_t ioError) {
   return t;
 }
 
-void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
-                 std::string_view hint) {
+void ReportFatal(const MessageLog& log, const Pstr<240>& message,
+                 const Text& detail, std::string_view hint) {
   // In debug mode WriteStatus pauses, and an abort there leaves this
   // report with an abort of its own, which the driver reports instead: this
   // message then stays on the screen only, and the log gets the abort.
@@ -149,12 +148,14 @@ void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
   for (std::string_view more : {detail.View(), hint}) {
     if (!more.empty()) lines[count++] = more;
   }
-  for (size_t i = 0; i + 1 < count; ++i) WriteStatusNoPause(rs, lines[i]);
-  WriteStatus(rs, lines[count - 1]);
-  if (!rs.LogOpen) return;
-  WriteLogCopy(rs, "program aborted with error:");
-  for (size_t i = 0; i < count; ++i) WriteLogCopy(rs, lines[i]);
-  WriteLogCopy(rs, "");
+  for (size_t i = 0; i + 1 < count; ++i) {
+    WriteStatusNoPause(log.console, lines[i]);
+  }
+  WriteStatus(log.console, lines[count - 1]);
+  if (!log.open) return;
+  WriteLogCopy(log, "program aborted with error:");
+  for (size_t i = 0; i < count; ++i) WriteLogCopy(log, lines[i]);
+  WriteLogCopy(log, "");
 }
 
 void FatalError(uint8_t code, uint8_t exitCode, const Pstr<60>& text,

@@ -14,7 +14,7 @@
 
 namespace queldran {
 
-struct RunState;
+struct MessageLog;
 
 // Error codes.  1..6 the run's own checks, 98/99 a finished I/O text,
 // 255 the user's abort.
@@ -67,7 +67,7 @@ Text CauseOfIoError(uint8_t ioError);
 // line (why or where, see CauseOfIoError) and a `hint` (how to map a
 // drive, see DriveHint) each follow the message as one more line on the
 // screen and in the log.
-void ReportFatal(RunState& rs, const Pstr<240>& message,
+void ReportFatal(const MessageLog& log, const Pstr<240>& message,
                  const Text& detail = Text(), std::string_view hint = {});
 
 // The code and text that FatalIoError hands to FatalError (exposed for

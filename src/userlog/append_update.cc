@@ -48,14 +48,14 @@ Text Join(const Pieces&... pieces) {
 // A refusal or notice of the record operations: level 0, always logged.
 template <typename... Pieces>
 void Report(RunState& rs, const Pieces&... pieces) {
-  StatusMessage(rs, 0, Join(pieces...));
+  StatusMessage(rs.Log(), 0, Join(pieces...));
 }
 
 void LogDone(RunState& rs, const char* outcome) {
   if (rs.settings.logLevel <= 3) return;
-  WriteLogLine(rs, Join("dbf record #", RecordNo(rs), " - ",
-                        Quoted("USER_NAME", rs.importRecord.USER_NAME),
-                        outcome));
+  WriteLogLine(rs.Log(),
+               Join("dbf record #", RecordNo(rs), " - ",
+                    Quoted("USER_NAME", rs.importRecord.USER_NAME), outcome));
 }
 
 }  // namespace

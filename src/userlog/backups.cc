@@ -178,7 +178,7 @@ void DeleteIfExists(RunState& rs, std::string_view name) {
 }
 
 void BackupHostFiles(RunState& rs) {
-  WriteProgress(rs, "backing up userlog files...");
+  WriteProgress(rs.Con(), "backing up userlog files...");
   DeleteIfExists(rs, HostFileName(rs, "ULOGBBS.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "ULOGPTR.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "USERLOG.INX"));

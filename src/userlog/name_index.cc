@@ -93,7 +93,7 @@ int16_t FindName(RunState& rs, const Pstr<30>& name) {
 }
 
 void BuildNameIndex(RunState& rs) {
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   Clear(rs.nameIndex);
   const uint16_t n =
       rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;

@@ -19,7 +19,7 @@ namespace {
 
 class ConfigTest : public ::testing::Test {
  protected:
-  ConfigTest() : env(dir.path()), rs(env) { DrawScreen(rs); }
+  ConfigTest() : env(dir.path()), rs(env) { DrawScreen(rs.Con()); }
 
   // Reads `text` as QUELDRAN.CFG; the exit code of the run's end, or -1
   // when the file was read through.
@@ -39,7 +39,7 @@ class ConfigTest : public ::testing::Test {
 
   // The lines the run showed in batch (the screen's stream output).
   std::vector<std::string> Shown() {
-    FlushScreen(rs);
+    FlushScreen(rs.Con());
     std::vector<std::string> lines;
     const std::string& s = env.Stderr();
     size_t start = 0;
@@ -268,7 +268,7 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       NameRulesEnv env(dir.path(),
                        windows ? NameRules::kWindows : NameRules::kPosix);
       RunState rs(env);
-      DrawScreen(rs);
+      DrawScreen(rs.Con());
       int code = -1;
       try {
         RunReported(rs, [&] { ReadConfigFile(rs); });
@@ -279,7 +279,7 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       EXPECT_EQ(code, taken ? -1 : 3) << c.line << " " << windows;
       if (taken) continue;
       const std::string key = c.line.substr(0, c.line.find('='));
-      FlushScreen(rs);
+      FlushScreen(rs.Con());
       EXPECT_NE(env.Stderr().find("<< ERROR >> Config file error at line 2, " +
                                   key +
                                   " holds a character no file name can hold"),

@@ -38,7 +38,7 @@ class DbfTest : public ::testing::Test {
 
   void StartLog(uint8_t level) {
     rs.settings.logLevel = level;
-    OpenLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
   }
 
   template <typename F>
@@ -60,13 +60,13 @@ class DbfTest : public ::testing::Test {
   }
 
   std::string Log() {
-    if (rs.LogOpen) CloseLog(rs);
+    if (rs.LogOpen) CloseLog(rs.Log());
     return dir.Read("ERROR.LOG");
   }
   // What the windows showed (batch runs stream them to standard error,
   // each line once it is ended).
   std::string Shown() {
-    FlushScreen(rs);
+    FlushScreen(rs.Con());
     return env.Stderr();
   }
 

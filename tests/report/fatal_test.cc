@@ -155,7 +155,7 @@ TEST_F(FatalTest, BeforeTheLogIsOpenNothingIsLogged) {
 class FatalWithLogTest : public ReportTest {
  protected:
   void SetUp() override {
-    OpenLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
     header = LogLines().size();
   }
   // The log lines after the run header.
@@ -258,7 +258,7 @@ class TwoUnmappedDrives : public EnvWrapper {
 TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
   TwoUnmappedDrives host(env);
   RunState run(host);
-  DrawScreen(run);
+  DrawScreen(run.Con());
   run.settings.errorLogName = "C:\\ERROR.LOG";
   run.settings.tbbsPath = "D:\\TBBS\\";
   run.settings.dbfName = "E:USERLOG.DBF";
@@ -291,7 +291,7 @@ TEST_F(FatalTest, NoHintWhereEveryDriveHasItsFolder) {
                                : "");
   TwoUnmappedDrives host(env);
   RunState run(host);
-  DrawScreen(run);
+  DrawScreen(run.Con());
   run.settings.tbbsPath = "C:\\TBBS\\";
   run.settings.dbfName = "USERLOG.DBF";
   EXPECT_EQ(DriveHint(run), "");

@@ -19,7 +19,7 @@ namespace queldran::testing {
 
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() : env(dir.path()), rs(env) { DrawScreen(rs); }
+  ReportTest() : env(dir.path()), rs(env) { DrawScreen(rs.Con()); }
 
   // Runs `f` as the top of a run would; the exit code of the RunEnd it
   // ended with, or -1 when it returned.

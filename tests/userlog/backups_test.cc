@@ -48,7 +48,7 @@ TEST_F(BackupsTest, CopyModesSaveBothFilesAndDropTheOldOnes) {
   EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "old pointers");
   EXPECT_EQ(dir.Read("USERLOG.PTR"), "old pointers");
   EXPECT_FALSE(dir.Exists("USERLOG.INX"));
-  FlushScreen(*rs);
+  FlushScreen(rs->Con());
   EXPECT_NE(env.Stderr().find("backing up userlog files..."),
             std::string::npos);
 }

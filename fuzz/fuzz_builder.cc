@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshRunState rs(env);
   try {
     SetDefaults(*rs);
-    DrawScreen(*rs);
+    DrawScreen(rs->Con());
     rs->counters.dbfRecordNo = 1;
     if (decoded) {
       rs->dbfRecord.fill(' ');

@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "console/screen.h"
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "fresh_run_state.h"
 #include "platform/mem_env.h"
@@ -46,16 +47,18 @@ void ReadOnce(std::string_view config, bool terminal) {
   files.PutFile("QUELDRAN.CFG", config);
   FreshRunState rs(env);
   try {
-    SetDefaults(*rs);
-    DrawScreen(*rs);
-    ReadConfigFile(*rs);
-    CheckSettings(rs->settings);
-    Expect(env.NameFitsHost(rs->settings.errorLogName.View()) &&
-               env.NameFitsHost(rs->settings.dbfName.View()) &&
-               env.NameFitsHost(rs->settings.tbbsPath.View()),
-           "a name the host cannot take after the configuration");
-    OpenLog(*rs);
-    CloseLog(*rs);
+    RunReported(*rs, [&] {
+      SetDefaults(*rs);
+      DrawScreen(rs->Con());
+      ReadConfigFile(*rs);
+      CheckSettings(rs->settings);
+      Expect(env.NameFitsHost(rs->settings.errorLogName.View()) &&
+                 env.NameFitsHost(rs->settings.dbfName.View()) &&
+                 env.NameFitsHost(rs->settings.tbbsPath.View()),
+             "a name the host cannot take after the configuration");
+      OpenLog(rs->Log(), ModeLine(rs->settings));
+      CloseLog(rs->Log());
+    });
   } catch (const RunEnd&) {
     // The one way a run may end early.
   }

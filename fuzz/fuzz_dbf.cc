@@ -24,6 +24,7 @@
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "fresh_run_state.h"
 #include "platform/mem_env.h"
@@ -111,10 +112,12 @@ void CheckUserFile(const std::string& bbs, bool pointersKept) {
 void CheckNextRunStarts(Env& env) {
   FreshRunState rs(env);
   try {
-    SetDefaults(*rs);
-    OpenUserlog(*rs);
-    BuildNameIndex(*rs);
-    CloseUserlog(*rs);
+    RunReported(*rs, [&rs] {
+      SetDefaults(*rs);
+      OpenUserlog(*rs);
+      BuildNameIndex(*rs);
+      CloseUserlog(*rs);
+    });
   } catch (const RunEnd& end) {
     Expect(end.exitCode != kExitDuplicate,
            "the run left two users of one name");
@@ -141,7 +144,7 @@ void ImportOnce(std::string_view dbf, uint8_t choice) {
   {
     FreshRunState rs(env);
     try {
-      RunSteps(*rs);
+      RunReported(*rs, [&rs] { RunSteps(*rs); });
       normalEnd = true;
     } catch (const RunEnd&) {
       // The one way a run may end early.

@@ -32,7 +32,7 @@ void RefuseUnfitName(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
   if (rs.env.NameFitsHost(value.View())) return;
   Pstr<60> text = key;
   text += " holds a character no file name can hold";
-  FatalError(rs, kErrConfig, kExitConfig, text);
+  FatalError(kErrConfig, kExitConfig, text);
 }
 
 void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
@@ -61,7 +61,7 @@ void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
   } else if (key == "LOGLEVEL") {
     const int16_t level = TextToInt(value);
     if (level < 1 || level > 5) {
-      FatalError(rs, kErrConfig, kExitConfig, "LOGLEVEL not in range");
+      FatalError(kErrConfig, kExitConfig, "LOGLEVEL not in range");
     }
     s.logLevel = static_cast<uint8_t>(level);
   }
@@ -164,7 +164,7 @@ void RefuseLogOnBoardFile(RunState& rs) {
   }
   Pstr<60> text = "ERROR_LOG names the board's ";
   text += label;
-  FatalError(rs, kErrConfig, kExitConfig, text);
+  FatalError(kErrConfig, kExitConfig, text);
 }
 
 void ResolveMode(RunSettings& s) {
@@ -176,30 +176,30 @@ void ResolveMode(RunSettings& s) {
 }
 
 void ShowSyntaxOk(RunState& rs) {
-  ConsoleLineBreak(rs);
-  ConsoleLineBreak(rs);
-  ConsoleWrite(rs, "** config file syntax seems ok **");
-  ConsoleLineBreak(rs);
-  ConsoleLineBreak(rs);
+  ConsoleLineBreak(rs.Con());
+  ConsoleLineBreak(rs.Con());
+  ConsoleWrite(rs.Con(), "** config file syntax seems ok **");
+  ConsoleLineBreak(rs.Con());
+  ConsoleLineBreak(rs.Con());
 }
 
 }  // namespace
 
 void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   // The "=" is looked for in the whole line, comment included.
   const int e = PositionOf(line, '=');
   const int l = line.Length();
   const int semicolon = PositionOf(line, ';');
   const int s = semicolon == 0 ? l + 1 : semicolon;
   if (l == 0 || s <= 1) return;  // empty line or comment line
-  if (e == 0) FatalError(rs, kErrConfig, kExitConfig, "missing equal sign");
+  if (e == 0) FatalError(kErrConfig, kExitConfig, "missing equal sign");
 
   const std::string_view cut = line.View().substr(0, static_cast<size_t>(s - 1));
   if (rs.settings.debug) {
-    WriteProgress(rs, cut);
-    ConsoleWrite(rs, "   <press a key>...");
-    WaitForEnter(rs);
+    WriteProgress(rs.Con(), cut);
+    ConsoleWrite(rs.Con(), "   <press a key>...");
+    WaitForEnter(rs.Con());
   }
 
   // Key and value keep their blanks: "MODE = UPDATE" is no MODE line.
@@ -214,15 +214,15 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
 
 void ReadConfigFile(RunState& rs) {
   RunSettings& s = rs.settings;
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   s.configLineNo = 1;
   if (!FileExists(rs.env, s.configName)) {
-    FatalError(rs, kErrMissingFile, kExitMissingFile, s.configName);
+    FatalError(kErrMissingFile, kExitMissingFile, s.configName);
   }
 
   TextReader reader;
   uint8_t err = OpenTextReader(rs.env, s.configName.Str(), &reader);
-  if (err != kIoOk) FatalIoError(rs, err, s.configName);
+  if (err != kIoOk) FatalIoError(err, s.configName);
   // Held in the run state while open, so that a fatal error closes it.
   rs.configFile = reader.file;
 
@@ -230,14 +230,14 @@ void ReadConfigFile(RunState& rs) {
   err = TextReaderAtEnd(reader, &atEnd);
   if (err != kIoOk) UncheckedIoFailure(err, "config read");
   while (!atEnd) {
-    PollAbortKey(rs);
+    PollAbortKey(rs.Con());
     Pstr<128> line;
     err = ReadTextLine(reader, &line, &atEnd);
     if (err != kIoOk) UncheckedIoFailure(err, "config read");
     // Anywhere in a line, a comment too: a name that a NUL cut short once
     // made a run erase another file than the one it named.
     if (reader.lineHeldNul) {
-      FatalError(rs, kErrConfig, kExitConfig, "the line holds a NUL byte");
+      FatalError(kErrConfig, kExitConfig, "the line holds a NUL byte");
     }
     ParseConfigLine(rs, line);
     // Every physical line counts, so the number in an error message is the
@@ -253,6 +253,16 @@ void ReadConfigFile(RunState& rs) {
 
   ResolveMode(s);
   if (s.debug) ShowSyntaxOk(rs);
+}
+
+Text ModeLine(const RunSettings& s) {
+  Text t = "Running in >>> ";
+  if (s.modeOverwrite) t += "Overwrite";
+  if (s.modeUpdate) t += "Update";
+  if (s.modeUpdate && s.modeAppend) t += " and ";
+  if (s.modeAppend) t += "Append";
+  t += " <<< mode.";
+  return t;
 }
 
 }  // namespace queldran

@@ -32,6 +32,9 @@ struct RunSettings {
   bool logNamesBoardFile = false;
 };
 
+// "Running in >>> Update and Append <<< mode." for the resolved mode.
+Text ModeLine(const RunSettings& s);
+
 // Reads the file, applies every line, resolves the mode, shows the debug
 // trailer.  Ends the run through FatalError on a missing file or a bad line,
 // and when the log's name names one of the board's own files.

@@ -4,15 +4,14 @@
 #include "console/keyboard.h"
 
 #include "console/screen.h"
-#include "driver/run_state.h"
 #include "report/fatal.h"
 
 namespace queldran {
 
 namespace {
 
-[[noreturn]] void AbortRun(RunState& rs) {
-  FatalError(rs, kErrAbort, kExitAbort, kAbortText);
+[[noreturn]] void AbortRun() {
+  FatalError(kErrAbort, kExitAbort, kAbortText);
 }
 
 // The code an extended key (0 + scan code) stands for, or -1 for a key that
@@ -31,32 +30,32 @@ int ExtendedKeyCode(int scan) {
 
 }  // namespace
 
-void PollAbortKey(RunState& rs) {
-  if (!rs.env.KeyWaiting()) return;
-  const int code = rs.env.ReadKey();
-  if (code == kKeyCtrlC || code == kKeyEsc) AbortRun(rs);
+void PollAbortKey(const Console& con) {
+  if (!con.env.KeyWaiting()) return;
+  const int code = con.env.ReadKey();
+  if (code == kKeyCtrlC || code == kKeyEsc) AbortRun();
 }
 
-void WaitForEnter(RunState& rs) {
+void WaitForEnter(const Console& con) {
   // The prompt must be on the screen (or on standard error) before the wait.
-  FlushScreen(rs);
+  FlushScreen(con);
   for (;;) {
-    const int code = ReadKeyCode(rs);
+    const int code = ReadKeyCode(con);
     if (code == kKeyEnter) return;
     // Standard input that has ended can never give Enter: waiting for it
     // would hang a batch run, so it counts as Esc.
     if (code == kKeyCtrlC || code == kKeyEsc || code == kNoMoreKeys) {
-      AbortRun(rs);
+      AbortRun();
     }
   }
 }
 
 // No mouse on this console: only keys are read.
-int ReadKeyCode(RunState& rs) {
+int ReadKeyCode(const Console& con) {
   for (;;) {
-    const int code = rs.env.ReadKey();
+    const int code = con.env.ReadKey();
     if (code != 0) return code;
-    const int scan = rs.env.ReadKey();
+    const int scan = con.env.ReadKey();
     if (scan == kNoMoreKeys) return kNoMoreKeys;
     const int extended = ExtendedKeyCode(scan);
     if (extended >= 0) return extended;

@@ -7,22 +7,22 @@
 
 namespace queldran {
 
-struct RunState;
+struct Console;
 
 constexpr uint8_t kKeyCtrlC = 3;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEsc = 27;
 
 // Takes one waiting key code, if any; 3 or 27 abort the run.
-void PollAbortKey(RunState& rs);
+void PollAbortKey(const Console& con);
 
 // Reads key codes until Enter (returns), Ctrl-C or Esc (abort).  At the end
 // of a batch standard input it aborts as Esc would, so a run never hangs.
-void WaitForEnter(RunState& rs);
+void WaitForEnter(const Console& con);
 
 // Waits for one key code.  Extended keys come back as scan code + 128 or
 // + 6, never as 3, 13 or 27.  kNoMoreKeys (-1) at the end of batch input.
-int ReadKeyCode(RunState& rs);
+int ReadKeyCode(const Console& con);
 
 }  // namespace queldran
 

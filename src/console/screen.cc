@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "console/keyboard.h"
-#include "driver/run_state.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
@@ -17,7 +16,7 @@ namespace {
 int Width(const TextWindow& w) { return w.right - w.left + 1; }
 int Height(const TextWindow& w) { return w.bottom - w.top + 1; }
 
-bool Batch(RunState& rs) { return !rs.env.StdoutIsTerminal(); }
+bool Batch(const Console& con) { return !con.env.StdoutIsTerminal(); }
 
 ScreenCell& Cell(ConsoleState& c, int column, int row) {
   return c.image.cells[row - 1][column - 1];
@@ -33,17 +32,17 @@ void SyncCursor(ConsoleState& c) {
   c.image.cursorRow = c.window.top + c.cursorRow - 1;
 }
 
-void Changed(RunState& rs) {
-  SyncCursor(rs.console);
-  if (!Batch(rs)) rs.env.PresentScreen(rs.console.image, false);
+void Changed(const Console& con) {
+  SyncCursor(con.screen);
+  if (!Batch(con)) con.env.PresentScreen(con.screen.image, false);
 }
 
 // Batch: a line break or a change of window ends the line being streamed.
 // Only a line that was started is written, so the leading line break of
 // each message does not print empty lines.
-void EndPendingLine(RunState& rs) {
-  ConsoleState& c = rs.console;
-  if (c.linePending) rs.env.WriteStderrLine(c.pendingLine);
+void EndPendingLine(const Console& con) {
+  ConsoleState& c = con.screen;
+  if (c.linePending) con.env.WriteStderrLine(c.pendingLine);
   c.pendingLine.clear();
   c.linePending = false;
 }
@@ -132,9 +131,9 @@ uint8_t MakeAttribute(uint8_t foreground, uint8_t background) {
 
 // ---- Direct cell writes ---------------------------------------------------
 
-void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
+void PutScreenText(const Console& con, int column, int row, uint8_t attribute,
                    std::string_view text) {
-  ConsoleState& c = rs.console;
+  ConsoleState& c = con.screen;
   if (row < 1 || row > kScreenRows) return;
   // The columns of the text that lie on the screen, found once: the
   // progress line is put here for every record.
@@ -146,23 +145,23 @@ void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
         ScreenCell{static_cast<uint8_t>(text[static_cast<size_t>(i)]),
                    attribute};
   }
-  Changed(rs);
+  Changed(con);
 }
 
-void WriteAt(RunState& rs, int column, int row, uint8_t foreground,
+void WriteAt(const Console& con, int column, int row, uint8_t foreground,
              uint8_t background, std::string_view text) {
-  PutScreenText(rs, column, row, MakeAttribute(foreground, background),
+  PutScreenText(con, column, row, MakeAttribute(foreground, background),
                 Cut80(text));
 }
 
-void WriteCentred(RunState& rs, int row, uint8_t foreground,
+void WriteCentred(const Console& con, int row, uint8_t foreground,
                   uint8_t background, std::string_view text) {
   text = Cut80(text);
   const int column = 40 - static_cast<int>(text.size()) / 2;
-  WriteAt(rs, column, row, foreground, background, text);
+  WriteAt(con, column, row, foreground, background, text);
 }
 
-void DrawBox(RunState& rs, int left, int top, int right, int bottom,
+void DrawBox(const Console& con, int left, int top, int right, int bottom,
              uint8_t foreground, uint8_t background, uint8_t style) {
   const FrameStyle f = StyleOf(style);
   const uint8_t attr = MakeAttribute(foreground, background);
@@ -170,23 +169,23 @@ void DrawBox(RunState& rs, int left, int top, int right, int bottom,
   const Pstr<80> run =
       Replicate(static_cast<uint8_t>(runLength), static_cast<char>(f.horizontal));
 
-  PutScreenText(rs, left, top, attr, Char(f.topLeft));
-  PutScreenText(rs, left + 1, top, attr, run);
-  PutScreenText(rs, right, top, attr, Char(f.topRight));
+  PutScreenText(con, left, top, attr, Char(f.topLeft));
+  PutScreenText(con, left + 1, top, attr, run);
+  PutScreenText(con, right, top, attr, Char(f.topRight));
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    PutScreenText(rs, left, row, attr, Char(f.vertical));
-    PutScreenText(rs, right, row, attr, Char(f.vertical));
+    PutScreenText(con, left, row, attr, Char(f.vertical));
+    PutScreenText(con, right, row, attr, Char(f.vertical));
   }
-  PutScreenText(rs, left, bottom, attr, Char(f.bottomLeft));
-  PutScreenText(rs, left + 1, bottom, attr, run);
-  PutScreenText(rs, right, bottom, attr, Char(f.bottomRight));
+  PutScreenText(con, left, bottom, attr, Char(f.bottomLeft));
+  PutScreenText(con, left + 1, bottom, attr, run);
+  PutScreenText(con, right, bottom, attr, Char(f.bottomRight));
 }
 
 // ---- The active window and its cursor -------------------------------------
 
-void ClearScreen(RunState& rs) {
-  ConsoleState& c = rs.console;
-  if (Batch(rs)) EndPendingLine(rs);
+void ClearScreen(const Console& con) {
+  ConsoleState& c = con.screen;
+  if (Batch(con)) EndPendingLine(con);
   for (int row = c.window.top; row <= c.window.bottom; ++row) {
     for (int column = c.window.left; column <= c.window.right; ++column) {
       Cell(c, column, row) = ScreenCell{' ', c.textAttr};
@@ -194,46 +193,46 @@ void ClearScreen(RunState& rs) {
   }
   c.cursorColumn = 1;
   c.cursorRow = 1;
-  Changed(rs);
+  Changed(con);
 }
 
-void SetWindow(RunState& rs, const TextWindow& window) {
+void SetWindow(const Console& con, const TextWindow& window) {
   if (window.left < 1 || window.top < 1 || window.right > kScreenColumns ||
       window.bottom > kScreenRows || window.left > window.right ||
       window.top > window.bottom) {
     return;
   }
-  if (Batch(rs)) EndPendingLine(rs);
-  ConsoleState& c = rs.console;
+  if (Batch(con)) EndPendingLine(con);
+  ConsoleState& c = con.screen;
   c.window = window;
   c.cursorColumn = 1;
   c.cursorRow = 1;
-  Changed(rs);
+  Changed(con);
 }
 
-void GotoXY(RunState& rs, int column, int row) {
-  ConsoleState& c = rs.console;
+void GotoXY(const Console& con, int column, int row) {
+  ConsoleState& c = con.screen;
   if (column < 1 || column > Width(c.window)) return;
   if (row < 1 || row > Height(c.window)) return;
   c.cursorColumn = column;
   c.cursorRow = row;
-  Changed(rs);
+  Changed(con);
 }
 
 // The bit 128 of the foreground is the blink bit; the background has only
 // the eight dark colours.
-void SetTextColour(RunState& rs, uint8_t foreground) {
-  uint8_t& a = rs.console.textAttr;
+void SetTextColour(const Console& con, uint8_t foreground) {
+  uint8_t& a = con.screen.textAttr;
   a = static_cast<uint8_t>((a & 0x70) | (foreground & 0x8F));
 }
 
-void SetTextBackground(RunState& rs, uint8_t background) {
-  uint8_t& a = rs.console.textAttr;
+void SetTextBackground(const Console& con, uint8_t background) {
+  uint8_t& a = con.screen.textAttr;
   a = static_cast<uint8_t>((a & 0x8F) | ((background & 0x07) << 4));
 }
 
-void ConsoleWrite(RunState& rs, std::string_view text) {
-  ConsoleState& c = rs.console;
+void ConsoleWrite(const Console& con, std::string_view text) {
+  ConsoleState& c = con.screen;
   for (char ch : text) {
     if (c.cursorColumn > Width(c.window)) NextRow(c);
     Cell(c, c.window.left + c.cursorColumn - 1,
@@ -241,17 +240,17 @@ void ConsoleWrite(RunState& rs, std::string_view text) {
         ScreenCell{static_cast<uint8_t>(ch), c.textAttr};
     ++c.cursorColumn;
   }
-  if (Batch(rs) && !text.empty()) {
+  if (Batch(con) && !text.empty()) {
     c.pendingLine.append(text);
     c.linePending = true;
   }
-  Changed(rs);
+  Changed(con);
 }
 
-void ConsoleLineBreak(RunState& rs) {
-  NextRow(rs.console);
-  if (Batch(rs)) EndPendingLine(rs);
-  Changed(rs);
+void ConsoleLineBreak(const Console& con) {
+  NextRow(con.screen);
+  if (Batch(con)) EndPendingLine(con);
+  Changed(con);
 }
 
 // ---- Cursor shape -----------------------------------------------------------
@@ -259,91 +258,92 @@ void ConsoleLineBreak(RunState& rs) {
 // A terminal has no cursor shapes: a shape that the adapter would show
 // makes the cursor visible, one it would not (start line above the end
 // line, or the "no cursor" bit 5) hides it.
-void SetCursorShape(RunState& rs, uint8_t start, uint8_t end) {
-  rs.console.image.cursorVisible = (start & 0x20) == 0 && start <= end;
-  Changed(rs);
+void SetCursorShape(const Console& con, uint8_t start, uint8_t end) {
+  con.screen.image.cursorVisible = (start & 0x20) == 0 && start <= end;
+  Changed(con);
 }
 
 // Lines 6 to 7: the underline cursor of the colour text screen the layout
 // is drawn for.
-void CursorNormal(RunState& rs) { SetCursorShape(rs, 6, 7); }
+void CursorNormal(const Console& con) { SetCursorShape(con, 6, 7); }
 
-void CursorHide(RunState& rs) { SetCursorShape(rs, 14, 0); }
+void CursorHide(const Console& con) { SetCursorShape(con, 14, 0); }
 
 // ---- The layout and its messages -----------------------------------------
 
-void DrawScreen(RunState& rs) {
-  SetTextBackground(rs, 0);
-  SetWindow(rs, kWholeScreen);
-  ClearScreen(rs);
+void DrawScreen(const Console& con) {
+  SetTextBackground(con, 0);
+  SetWindow(con, kWholeScreen);
+  ClearScreen(con);
 
-  DrawBox(rs, 1, 1, 80, 9, 15, 0, 1);
-  WriteCentred(rs, 3, 14, 0, kProgramTitle);
-  WriteCentred(rs, 6, 14, 0, kDescription1);
-  WriteCentred(rs, 7, 14, 0, kDescription2);
+  DrawBox(con, 1, 1, 80, 9, 15, 0, 1);
+  WriteCentred(con, 3, 14, 0, kProgramTitle);
+  WriteCentred(con, 6, 14, 0, kDescription1);
+  WriteCentred(con, 7, 14, 0, kDescription2);
 
-  DrawBox(rs, 5, 11, 76, 20, 10, 0, 1);
-  WriteAt(rs, 7, 11, 10, 0, kProgressTitle);
+  DrawBox(con, 5, 11, 76, 20, 10, 0, 1);
+  WriteAt(con, 7, 11, 10, 0, kProgressTitle);
 
-  DrawBox(rs, 5, 21, 76, 25, 12, 0, 1);
-  WriteAt(rs, 7, 21, 12, 0, kStatusTitle);
+  DrawBox(con, 5, 21, 76, 25, 12, 0, 1);
+  WriteAt(con, 7, 21, 12, 0, kStatusTitle);
 
-  SetWindow(rs, kProgressWindow);
-  MoveToSaved(rs.console, rs.console.progressColumn, rs.console.progressRow);
-  Changed(rs);
+  SetWindow(con, kProgressWindow);
+  MoveToSaved(con.screen, con.screen.progressColumn, con.screen.progressRow);
+  Changed(con);
 }
 
-void WriteProgress(RunState& rs, std::string_view text) {
-  ConsoleLineBreak(rs);
-  ConsoleWrite(rs, text);
+void WriteProgress(const Console& con, std::string_view text) {
+  ConsoleLineBreak(con);
+  ConsoleWrite(con, text);
 }
 
 namespace {
 
-void StatusLine(RunState& rs, std::string_view text, bool mayPause) {
-  ConsoleState& c = rs.console;
+void StatusLine(const Console& con, std::string_view text, bool mayPause) {
+  ConsoleState& c = con.screen;
   SaveCursor(c);
-  SetWindow(rs, kStatusWindow);
-  SetTextColour(rs, 15);
+  SetWindow(con, kStatusWindow);
+  SetTextColour(con, 15);
   MoveToSaved(c, c.statusColumn, c.statusRow);
 
-  ConsoleLineBreak(rs);
-  ConsoleWrite(rs, text);
-  if (mayPause && rs.settings.debug && !rs.Aborting) {
-    ConsoleWrite(rs, kPressAKey);
-    WaitForEnter(rs);
+  ConsoleLineBreak(con);
+  ConsoleWrite(con, text);
+  if (mayPause && con.debug && !con.aborting) {
+    ConsoleWrite(con, kPressAKey);
+    WaitForEnter(con);
   }
 
   c.statusColumn = c.cursorColumn;
   c.statusRow = c.cursorRow;
-  SetWindow(rs, kProgressWindow);
+  SetWindow(con, kProgressWindow);
   MoveToSaved(c, c.progressColumn, c.progressRow);
-  Changed(rs);
+  Changed(con);
 }
 
 }  // namespace
 
-void WriteStatus(RunState& rs, std::string_view text) {
-  StatusLine(rs, text, true);
+void WriteStatus(const Console& con, std::string_view text) {
+  StatusLine(con, text, true);
 }
 
-void WriteStatusNoPause(RunState& rs, std::string_view text) {
-  StatusLine(rs, text, false);
+void WriteStatusNoPause(const Console& con, std::string_view text) {
+  StatusLine(con, text, false);
 }
 
-void ShowProgressLine(RunState& rs) {
-  Text line = IntToText(rs.counters.dbfRecordNo);
+void ShowProgressLine(const Console& con, uint16_t recordNo,
+                      std::string_view userName) {
+  Text line = IntToText(recordNo);
   line += " : ";
-  line += PadToWidth(rs.importRecord.USER_NAME, 40, ' ');
-  WriteAt(rs, 29, 19, 15, 0, line);
+  line += PadToWidth(userName, 40, ' ');
+  WriteAt(con, 29, 19, 15, 0, line);
 }
 
-void FlushScreen(RunState& rs) {
-  if (Batch(rs)) {
-    EndPendingLine(rs);
+void FlushScreen(const Console& con) {
+  if (Batch(con)) {
+    EndPendingLine(con);
   } else {
-    SyncCursor(rs.console);
-    rs.env.PresentScreen(rs.console.image, true);
+    SyncCursor(con.screen);
+    con.env.PresentScreen(con.screen.image, true);
   }
 }
 

@@ -22,8 +22,6 @@
 
 namespace queldran {
 
-struct RunState;
-
 struct TextWindow {
   int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
 };
@@ -50,47 +48,60 @@ struct ConsoleState {
   bool linePending = false;
 };
 
+// What the screen and keyboard calls work on: the screen model, the Env it
+// is shown through and keys come from, and the two flags of the debug pause.
+// The run state holds them; this names only them, so a caller needs no
+// more of the run than the console.
+struct Console {
+  Env& env;
+  ConsoleState& screen;
+  const bool& debug;     // DEBUG=TRUE: a status message waits for Enter
+  const bool& aborting;  // an abort is being reported: no more pauses
+};
+
 // Foreground + 16 * background, kept to 8 bits.
 uint8_t MakeAttribute(uint8_t foreground, uint8_t background);
 
 // ---- Direct cell writes (absolute coordinates) ------------------------
-void PutScreenText(RunState& rs, int column, int row, uint8_t attribute,
+void PutScreenText(const Console& con, int column, int row, uint8_t attribute,
                    std::string_view text);
-void WriteAt(RunState& rs, int column, int row, uint8_t foreground,
+void WriteAt(const Console& con, int column, int row, uint8_t foreground,
              uint8_t background, std::string_view text);
-void WriteCentred(RunState& rs, int row, uint8_t foreground,
+void WriteCentred(const Console& con, int row, uint8_t foreground,
                   uint8_t background, std::string_view text);
-void DrawBox(RunState& rs, int left, int top, int right, int bottom,
+void DrawBox(const Console& con, int left, int top, int right, int bottom,
              uint8_t foreground, uint8_t background, uint8_t style);
 
 // ---- The active window and its cursor ----------------------------------
-void ClearScreen(RunState& rs);         // clears the active window
-void SetWindow(RunState& rs, const TextWindow& window);  // cursor to 1,1
-void GotoXY(RunState& rs, int column, int row);  // ignored outside
-void SetTextColour(RunState& rs, uint8_t foreground);
-void SetTextBackground(RunState& rs, uint8_t background);
-void ConsoleWrite(RunState& rs, std::string_view text);  // at the cursor
-void ConsoleLineBreak(RunState& rs);
+void ClearScreen(const Console& con);  // clears the active window
+void SetWindow(const Console& con, const TextWindow& window);  // cursor to 1,1
+void GotoXY(const Console& con, int column, int row);  // ignored outside
+void SetTextColour(const Console& con, uint8_t foreground);
+void SetTextBackground(const Console& con, uint8_t background);
+void ConsoleWrite(const Console& con, std::string_view text);  // at the cursor
+void ConsoleLineBreak(const Console& con);
 
 // ---- Cursor shape -------------------------------------------------------
-void SetCursorShape(RunState& rs, uint8_t start, uint8_t end);
-void CursorNormal(RunState& rs);
-void CursorHide(RunState& rs);
+void SetCursorShape(const Console& con, uint8_t start, uint8_t end);
+void CursorNormal(const Console& con);
+void CursorHide(const Console& con);
 
 // ---- The layout and its messages ---------------------------------------
-void DrawScreen(RunState& rs);
+void DrawScreen(const Console& con);
 // The program's name and version as the header box shows them.
 inline constexpr char kProgramTitle[] = "QUELDRAN, Version 1.10, 20/03/95";
 
-void WriteProgress(RunState& rs, std::string_view text);
-void WriteStatus(RunState& rs, std::string_view text);
+void WriteProgress(const Console& con, std::string_view text);
+void WriteStatus(const Console& con, std::string_view text);
 // WriteStatus without the debug pause: for a line that another follows at
 // once, the pause coming after the last.
-void WriteStatusNoPause(RunState& rs, std::string_view text);
-void ShowProgressLine(RunState& rs);
+void WriteStatusNoPause(const Console& con, std::string_view text);
+// "N : NAME" on the Progress box's bottom row, for record N of the table.
+void ShowProgressLine(const Console& con, uint16_t recordNo,
+                      std::string_view userName);
 
 // Shows the model on the terminal now (before a pause, at the end).
-void FlushScreen(RunState& rs);
+void FlushScreen(const Console& con);
 
 }  // namespace queldran
 

@@ -96,7 +96,7 @@ namespace {
   AddQuoted(t, IntToText(v));
   t += " limited to ";
   AddQuoted(t, IntToText(limit));
-  StatusMessage(rs, kOverRangeLevel, t);
+  StatusMessage(rs.Log(), kOverRangeLevel, t);
 }
 
 [[gnu::noinline]] void WarnOverRange(RunState& rs, int32_t v, int32_t limit,
@@ -108,7 +108,7 @@ namespace {
   AddQuoted(t, IntToText(limit));
   t += " in field ";
   t += name.substr(0, 10);
-  StatusMessage(rs, kOverRangeLevel, t);
+  StatusMessage(rs.Log(), kOverRangeLevel, t);
 }
 
 [[gnu::noinline]] void WarnStrangeFlag(RunState& rs, const Pstr<8>& text,
@@ -118,7 +118,7 @@ namespace {
   t += letter;
   t += " flag value: ";
   AddQuoted(t, text);
-  StatusMessage(rs, kStrangeFlagLevel, t);
+  StatusMessage(rs.Log(), kStrangeFlagLevel, t);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ void PutAddressArea(RunState& rs) {
     Text t = "Warning: user # ";
     t += IntToText(rs.counters.dbfRecordNo);
     t += ": \"addr1\" etc strings truncated";
-    StatusMessage(rs, kTruncatedLevel, t);
+    StatusMessage(rs.Log(), kTruncatedLevel, t);
   }
   PutText(rs.userlogRecord, kAddressAreaOffset, kAddressAreaSize,
           PadToWidth(address, kAddressAreaSize, '\0'));

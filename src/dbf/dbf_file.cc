@@ -24,7 +24,7 @@ namespace {
 constexpr int64_t kUserlogBytesPerUser = kUserlogRecordLength;
 
 void CheckDbf(RunState& rs, uint8_t ioError) {
-  if (ioError != kIoOk) FatalIoError(rs, ioError, rs.settings.dbfName);
+  if (ioError != kIoOk) FatalIoError(ioError, rs.settings.dbfName);
 }
 
 // Reads exactly n bytes into the front of DbfRecord; a file that ends
@@ -81,24 +81,24 @@ void CountUsers(RunState& rs) {
   if (dbfSize < 0) {
     Pstr<60> text = rs.settings.dbfName;
     text += " is not a readable file";
-    FatalError(rs, kErrIoText, kExitFileOp, text, CauseOfIoError(openError));
+    FatalError(kErrIoText, kExitFileOp, text, CauseOfIoError(openError));
   }
   // An overwrite run keeps only record 0 of the old file: its size never
   // refuses the run, which is how an oversized board is made small again.
   if (!rs.settings.modeOverwrite && OverLimit(bbsUsers)) {
-    FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
+    FatalError(kErrTooMany, kExitTooMany, "BBS");
   }
   if (dbfSize < int64_t{kDbfHeaderLength}) {
-    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(filesize)");
+    FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
   }
-  if (OverLimit(dbfUsers)) FatalError(rs, kErrTooMany, kExitTooMany, "DBF");
+  if (OverLimit(dbfUsers)) FatalError(kErrTooMany, kExitTooMany, "DBF");
 
   Text line = "Found ";
   line += IntToText(rs.counters.bbsUserCount);
   line += " users in TBBS userlog, and ";
   line += IntToText(rs.counters.dbfUserCount);
   line += " users in USERLOG.DBF";
-  ProgressMessage(rs, 5, line);
+  ProgressMessage(rs.Log(), 5, line);
 }
 
 void ValidateDbf(RunState& rs) {
@@ -108,20 +108,20 @@ void ValidateDbf(RunState& rs) {
   uint8_t ioError = rs.env.FileSize(rs.dbfFile, &size);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf size");
   if (size % kDbfRecordLength != kDbfSizeRemainder) {
-    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(filesize)");
+    FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
   }
-  ProgressMessage(rs, 5, "dbf size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf size checks ok");
 
   ioError = ReadIntoRecord(rs, kDbfDescriptorLength);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf header");
   if (Le16(rs.dbfRecord, 8) != kDbfHeaderLength) {
-    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(headersize)");
+    FatalError(kErrDbfLayout, kExitDbfLayout, "(headersize)");
   }
-  ProgressMessage(rs, 5, "dbf header size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf header size checks ok");
   if (Le16(rs.dbfRecord, 10) != kDbfRecordLength) {
-    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(recordsize)");
+    FatalError(kErrDbfLayout, kExitDbfLayout, "(recordsize)");
   }
-  ProgressMessage(rs, 5, "dbf record size checks ok");
+  ProgressMessage(rs.Log(), 5, "dbf record size checks ok");
 
   uint16_t sum = 0;
   for (uint16_t i = 1; i <= kDbfFieldCount; ++i) {
@@ -129,9 +129,9 @@ void ValidateDbf(RunState& rs) {
     sum = AddDescriptorChecksum(sum, i, rs.dbfRecord.data());
   }
   if (sum != kDbfDescriptorChecksum) {
-    FatalError(rs, kErrDbfLayout, kExitDbfLayout, "(checksum)");
+    FatalError(kErrDbfLayout, kExitDbfLayout, "(checksum)");
   }
-  ProgressMessage(rs, 5, "dbf header checksum ok");
+  ProgressMessage(rs.Log(), 5, "dbf header checksum ok");
 }
 
 void SeekDbfRecord(RunState& rs, uint16_t n) {

@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
@@ -33,10 +34,10 @@ void SetDefaults(RunState& rs) {
   rs.console.progressRow = 1;
   rs.console.statusColumn = 1;
   rs.console.statusRow = 3;
-  SetWindow(rs, kWholeScreen);
-  GotoXY(rs, 1, 23);
-  CursorHide(rs);
-  SetTextColour(rs, 15);
+  SetWindow(rs.Con(), kWholeScreen);
+  GotoXY(rs.Con(), 1, 23);
+  CursorHide(rs.Con());
+  SetTextColour(rs.Con(), 15);
 }
 
 void DispatchRecord(RunState& rs) {
@@ -62,11 +63,12 @@ namespace {
 void RecordLoop(RunState& rs) {
   const uint16_t d = rs.counters.dbfUserCount;
   for (uint16_t n = 1; n < d; ++n) {
-    PollAbortKey(rs);
+    PollAbortKey(rs.Con());
     rs.counters.dbfRecordNo = n;
     ReadDbfRecord(rs);
     DecodeImportRecord(rs);
-    ShowProgressLine(rs);
+    ShowProgressLine(rs.Con(), rs.counters.dbfRecordNo,
+                     rs.importRecord.USER_NAME.View());
     DispatchRecord(rs);
   }
 }
@@ -83,34 +85,34 @@ Text TotalsLine(const RunState& rs) {
 void EndOfRun(RunState& rs) {
   // What the loop wrote must be on the disk before the run reports success.
   SyncUserlog(rs);
-  WriteStatus(rs, "**** program finished normally ****");
-  WriteStatus(rs, "");
-  WriteLogLine(rs, "");
-  WriteLogLine(rs, TotalsLine(rs));
-  WriteLogLine(rs, "");
+  WriteStatus(rs.Con(), "**** program finished normally ****");
+  WriteStatus(rs.Con(), "");
+  WriteLogLine(rs.Log(), "");
+  WriteLogLine(rs.Log(), TotalsLine(rs));
+  WriteLogLine(rs.Log(), "");
   Text finished = "**** program finished normally, at ";
   finished += TimeText(rs.env);
   finished += " ****";
-  WriteLogLine(rs, finished);
-  WriteLogLine(rs, Replicate(78, '='));
-  CloseLog(rs);
+  WriteLogLine(rs.Log(), finished);
+  WriteLogLine(rs.Log(), Replicate(78, '='));
+  CloseLog(rs.Log());
   CloseUserlog(rs);
   CloseDbf(rs);
   ReleaseBoard(rs);
-  SetWindow(rs, kWholeScreen);
-  GotoXY(rs, 1, 23);
-  CursorNormal(rs);
-  FlushScreen(rs);
+  SetWindow(rs.Con(), kWholeScreen);
+  GotoXY(rs.Con(), 1, 23);
+  CursorNormal(rs.Con());
+  FlushScreen(rs.Con());
 }
 
 }  // namespace
 
 void RunSteps(RunState& rs) {
   SetDefaults(rs);
-  DrawScreen(rs);
+  DrawScreen(rs.Con());
   ReadConfigFile(rs);
   LockBoard(rs);
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   CheckHostFiles(rs);
   BackupHostFiles(rs);
   CountUsers(rs);
@@ -120,7 +122,7 @@ void RunSteps(RunState& rs) {
   BuildNameIndex(rs);
   SeekDbfRecord(rs, 1);
   PositionUserlog(rs, 1);
-  WriteProgress(rs, "processing .dbf user #");
+  WriteProgress(rs.Con(), "processing .dbf user #");
   RecordLoop(rs);
   EndOfRun(rs);
 }
@@ -179,13 +181,13 @@ uint8_t RunQueldran(Env& env) {
   auto rs = std::make_unique<RunState>(env);
   uint8_t exitCode = kExitNormal;
   try {
-    RunSteps(*rs);
+    RunReported(*rs, [&rs] { RunSteps(*rs); });
   } catch (const RunEnd& end) {
     exitCode = end.exitCode;
     if (!end.runtimeError.empty()) {
       // An unchecked failure: no report and nothing closed, but the
       // terminal is given back before the one line is written below it.
-      FlushScreen(*rs);
+      FlushScreen(rs->Con());
       env.RestoreTerminal();
       env.WriteStderrRaw(end.runtimeError + "\n");
     }

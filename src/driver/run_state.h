@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "convert/records.h"
 #include "platform/env.h"
+#include "report/message_log.h"
 #include "userlog/name_index.h"
 
 namespace queldran {
@@ -42,6 +43,17 @@ struct RunState {
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
+  // The parts the subsystems' calls take.
+  Console Con() { return Console{env, console, settings.debug, Aborting}; }
+  MessageLog Log() {
+    return MessageLog{Con(),
+                      errorLog,
+                      LogOpen,
+                      logToStdout,
+                      settings.errorLogName,
+                      settings.logLevel};
+  }
+
   Env& env;
   RunSettings settings;
   RunCounters counters;
@@ -67,6 +79,9 @@ struct RunState {
   // USERLOG.BBS or USERLOG.PTR has been written to (or replaced): from
   // here on a run that fails leaves the board other than it found it.
   bool hostFilesChanged = false;
+  // An overwrite's scratch files (ULOGPTR.NEW, ULOGBBS.NEW) may stand: a
+  // run that ends now takes them away.
+  bool scratchFilesStanding = false;
 };
 
 }  // namespace queldran

@@ -41,7 +41,7 @@ class MemEnv : public Env {
   // The file's bytes; empty when it does not exist.
   std::string GetFile(std::string_view name) const;
   bool HasFile(std::string_view name) const;
-  // Files still open: a run that ended through FatalError has none.
+  // Files still open: a run that ended through a fatal error has none.
   int OpenCount() const;
   // The one key that every spelling of a name comes to ("a/b" and "A\\B"
   // alike): how an Env built over this one tells two names apart.

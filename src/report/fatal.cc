@@ -1,46 +1,15 @@
-// FatalError and FatalIoError: one report, the files closed, the console
-// put back, and the run ended with the caller's exit code.
+// FatalError and FatalIoError make the error a value; the texts of its
+// report and the report itself, which the driver makes at the top.
 #include "report/fatal.h"
 
 #include "console/screen.h"
-#include "driver/run_state.h"
-#include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
-#include "report/run_end.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
 
 namespace {
-
-// The run is ending: a file that will not close is not worth a second
-// report, and the handle is gone either way.
-void CloseQuietly(Env& env, FileHandle& file) {
-  if (file == kNoFile) return;
-  env.CloseFile(file);
-  file = kNoFile;
-}
-
-void CloseFiles(RunState& rs) {
-  CloseQuietly(rs.env, rs.dbfFile);
-  CloseQuietly(rs.env, rs.userlogFile);
-  CloseQuietly(rs.env, rs.configFile);
-  CloseQuietly(rs.env, rs.errorLog);
-  rs.LogOpen = false;
-  // Last: until the log is closed, it is this run's.
-  CloseQuietly(rs.env, rs.boardLock);
-}
-
-// The screen contents stay for the sysop to read; the console is left
-// plain for the shell behind it.
-void ResetConsole(RunState& rs) {
-  SetWindow(rs, kWholeScreen);
-  GotoXY(rs, 1, 25);
-  CursorNormal(rs);
-  SetTextColour(rs, 7);
-  FlushScreen(rs);
-}
 
 Pstr<60> Named(const char* text, const Pstr<20>& name) {
   Pstr<60> t = text;
@@ -50,7 +19,7 @@ Pstr<60> Named(const char* text, const Pstr<20>& name) {
 
 }  // namespace
 
-Pstr<240> ComposeFatalMessage(const RunState& rs, uint8_t code,
+Pstr<240> ComposeFatalMessage(int16_t configLineNo, uint8_t code,
                               const Pstr<60>& text) {
   Pstr<240> m;
   switch (code) {
@@ -65,7 +34,7 @@ Pstr<240> ComposeFatalMessage(const RunState& rs, uint8_t code,
       break;
     case kErrConfig:
       m = "Config file error at line ";
-      m += IntToText(rs.settings.configLineNo);
+      m += IntToText(configLineNo);
       m += ", ";
       m += text;
       break;
@@ -144,30 +113,12 @@ Text CauseOfIoError(uint8_t ioError) {
   return t;
 }
 
-std::string DriveHint(RunState& rs) {
-  const Pstr<40>* names[] = {&rs.settings.errorLogName, &rs.settings.tbbsPath,
-                             &rs.settings.dbfName};
-  for (const Pstr<40>* name : names) {
-    const std::string_view text = name->View();
-    if (!HasDriveLetter(text)) continue;
-    const char letter = static_cast<char>(
-        text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
-    if (!rs.env.UnmappedDrive(letter)) continue;
-    std::string hint = "Drive ";
-    hint += letter;
-    hint += ": names no folder: set ";
-    hint += DriveMap::VariableName(letter);
-    hint += "=dir";
-    return hint;
-  }
-  return {};
-}
-
-void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
-                 std::string_view hint) {
-  // In debug mode WriteStatus pauses, and an abort there enters FatalError
-  // again and ends the run inside it: this message then stays on the
-  // screen only, and the log gets the abort instead.  The lines that follow
+void ReportFatal(const MessageLog& log, const Pstr<240>& message,
+                 const Text& detail, std::string_view hint) {
+  // In debug mode WriteStatus pauses, and an abort there leaves this
+  // report with an abort of its own, which the driver reports instead: this
+  // message then stays on the screen only, and the log gets the abort.
+  // The lines that follow
   // the message share its pause, so the sysop reads them all before
   // pressing a key.
   std::string_view lines[3] = {message.View()};
@@ -175,45 +126,29 @@ void ReportFatal(RunState& rs, const Pstr<240>& message, const Text& detail,
   for (std::string_view more : {detail.View(), hint}) {
     if (!more.empty()) lines[count++] = more;
   }
-  for (size_t i = 0; i + 1 < count; ++i) WriteStatusNoPause(rs, lines[i]);
-  WriteStatus(rs, lines[count - 1]);
-  if (!rs.LogOpen) return;
-  WriteLogCopy(rs, "program aborted with error:");
-  for (size_t i = 0; i < count; ++i) WriteLogCopy(rs, lines[i]);
-  WriteLogCopy(rs, "");
-}
-
-void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
-                const Pstr<60>& text) {
-  FatalError(rs, code, exitCode, text, Text());
-}
-
-void FatalError(RunState& rs, uint8_t code, uint8_t exitCode,
-                const Pstr<60>& text, const Text& detail) {
-  rs.Aborting = false;
-  const Pstr<240> message = ComposeFatalMessage(rs, code, text);
-  if (code == kErrAbort) {
-    rs.Aborting = true;
-    ReportFatal(rs, message, detail);
-  } else {
-    Pstr<240> shown = "<< ERROR >> ";
-    shown += message;
-    // Only a failure to find or reach a file can come from a drive that
-    // names no folder; the run's own checks (layout, counts, names,
-    // configuration lines) cannot.
-    const bool fileFailure = code == kErrMissingFile || code == kErrCopy ||
-                             code == kErrProgram || code == kErrIoText;
-    ReportFatal(rs, shown, detail,
-                fileFailure ? DriveHint(rs) : std::string());
+  for (size_t i = 0; i + 1 < count; ++i) {
+    WriteStatusNoPause(log.console, lines[i]);
   }
-  CloseFiles(rs);
-  ResetConsole(rs);
-  throw RunEnd{exitCode, ""};
+  WriteStatus(log.console, lines[count - 1]);
+  if (!log.open) return;
+  WriteLogCopy(log, "program aborted with error:");
+  for (size_t i = 0; i < count; ++i) WriteLogCopy(log, lines[i]);
+  WriteLogCopy(log, "");
 }
 
-void FatalIoError(RunState& rs, uint8_t ioError, const Pstr<20>& fileName) {
+void FatalError(uint8_t code, uint8_t exitCode, const Pstr<60>& text,
+                const Text& detail) {
+  FatalEnd end;
+  end.exitCode = exitCode;
+  end.code = code;
+  end.text = text;
+  end.detail = detail;
+  throw end;
+}
+
+void FatalIoError(uint8_t ioError, const Pstr<20>& fileName) {
   const IoErrorText e = IoErrorMessage(ioError, fileName);
-  FatalError(rs, e.code, kExitFileOp, e.text);
+  FatalError(e.code, kExitFileOp, e.text);
 }
 
 }  // namespace queldran

@@ -18,7 +18,6 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/run_end.h"
@@ -32,12 +31,12 @@ constexpr char kLogWrite[] = "log write";
 // Every text the program logs is a Pstr of at most 255 characters.
 constexpr size_t kMaxLogLine = 255;
 
-bool LogIsScreen(RunState& rs) {
-  return rs.logToStdout && rs.env.StdoutIsTerminal();
+bool LogIsScreen(const MessageLog& log) {
+  return log.toStdout && log.console.env.StdoutIsTerminal();
 }
 
 // One line to the file or to standard output, unconditionally.
-void PutLine(RunState& rs, std::string_view text) {
+void PutLine(const MessageLog& log, std::string_view text) {
   // A message is a Pstr of at most 255 bytes, so the line is put together
   // on the stack; a longer text (none is logged) would take the heap.
   char shortLine[kMaxLogLine + 2];
@@ -52,117 +51,107 @@ void PutLine(RunState& rs, std::string_view text) {
   line[text.size() + 1] = '\n';
   const auto* bytes = reinterpret_cast<const uint8_t*>(line);
   const auto n = static_cast<uint32_t>(text.size() + 2);
-  if (rs.logToStdout) {
-    const uint8_t err = rs.env.WriteStdout(bytes, n);
+  if (log.toStdout) {
+    const uint8_t err = log.console.env.WriteStdout(bytes, n);
     if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);
     return;
   }
   uint32_t put = 0;
-  const uint8_t err = rs.env.WriteFile(rs.errorLog, bytes, n, &put);
+  const uint8_t err = log.console.env.WriteFile(log.file, bytes, n, &put);
   if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);
   if (put < n) UncheckedIoFailure(kIoDiskFull, kLogWrite);
 }
 
-// A header line, written before LogOpen is on.
-void PutCopy(RunState& rs, std::string_view text) {
-  if (!LogIsScreen(rs)) PutLine(rs, text);
+// A header line, written before the log counts as open.
+void PutCopy(const MessageLog& log, std::string_view text) {
+  if (!LogIsScreen(log)) PutLine(log, text);
 }
 
 // Opens the log file for writing at its end, creating it when missing.
-void OpenLogFile(RunState& rs) {
-  const std::string name = rs.settings.errorLogName.Str();
+void OpenLogFile(const MessageLog& log) {
+  const std::string name = log.name.Str();
   FileHandle file = kNoFile;
-  uint8_t err = rs.env.OpenFile(name, OpenMode::kWrite, &file);
+  uint8_t err = log.console.env.OpenFile(name, OpenMode::kWrite, &file);
   if (err == kIoFileNotFound) {
-    err = rs.env.CreateFile(name, &file);
-    if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
-    rs.errorLog = file;
+    err = log.console.env.CreateFile(name, &file);
+    if (err != kIoOk) FatalIoError(err, log.name);
+    log.file = file;
     return;
   }
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  if (err != kIoOk) FatalIoError(err, log.name);
   // Held in the run state at once, so that a failure from here on closes it.
-  rs.errorLog = file;
+  log.file = file;
   uint64_t size = 0;
-  err = rs.env.FileSize(file, &size);
-  if (err == kIoOk) err = rs.env.SeekFile(file, size);
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  err = log.console.env.FileSize(file, &size);
+  if (err == kIoOk) err = log.console.env.SeekFile(file, size);
+  if (err != kIoOk) FatalIoError(err, log.name);
 }
 
 }  // namespace
 
-Text ModeLine(const RunState& rs) {
-  const RunSettings& s = rs.settings;
-  Text t = "Running in >>> ";
-  if (s.modeOverwrite) t += "Overwrite";
-  if (s.modeUpdate) t += "Update";
-  if (s.modeUpdate && s.modeAppend) t += " and ";
-  if (s.modeAppend) t += "Append";
-  t += " <<< mode.";
-  return t;
-}
+void OpenLog(const MessageLog& log, std::string_view modeLine) {
+  log.toStdout = log.name.Empty();
+  if (!log.toStdout) OpenLogFile(log);
 
-void OpenLog(RunState& rs) {
-  rs.logToStdout = rs.settings.errorLogName.Empty();
-  if (!rs.logToStdout) OpenLogFile(rs);
-
-  const Text mode = ModeLine(rs);
-  Text stamp = DateText(rs.env);
+  Text stamp = DateText(log.console.env);
   stamp += ", ";
-  stamp += TimeText(rs.env);
-  PutCopy(rs, "");
-  PutCopy(rs, Replicate(78, '='));
-  PutCopy(rs, stamp);
-  PutCopy(rs, "");
-  PutCopy(rs, mode);
+  stamp += TimeText(log.console.env);
+  PutCopy(log, "");
+  PutCopy(log, Replicate(78, '='));
+  PutCopy(log, stamp);
+  PutCopy(log, "");
+  PutCopy(log, modeLine);
 
   // The header opens the Progress window without a line break of its own;
   // the clock is read again for it.
-  Text shown = DateText(rs.env);
+  Text shown = DateText(log.console.env);
   shown += ", ";
-  shown += TimeText(rs.env);
-  ConsoleWrite(rs, shown);
-  ConsoleLineBreak(rs);
-  ConsoleWrite(rs, mode);
-  if (rs.settings.debug) {
-    ConsoleWrite(rs, "  <press a key>...");
-    WaitForEnter(rs);
+  shown += TimeText(log.console.env);
+  ConsoleWrite(log.console, shown);
+  ConsoleLineBreak(log.console);
+  ConsoleWrite(log.console, modeLine);
+  if (log.console.debug) {
+    ConsoleWrite(log.console, "  <press a key>...");
+    WaitForEnter(log.console);
   }
-  rs.LogOpen = true;
+  log.open = true;
 }
 
-void CloseLog(RunState& rs) {
+void CloseLog(const MessageLog& log) {
   // The log counts as closed before a failure is reported, so that the
   // report does not try to write into the file that just failed.
-  const FileHandle file = rs.errorLog;
-  rs.errorLog = kNoFile;
-  rs.LogOpen = false;
+  const FileHandle file = log.file;
+  log.file = kNoFile;
+  log.open = false;
   if (file == kNoFile) return;
-  const uint8_t err = rs.env.CloseFile(file);
-  if (err != kIoOk) FatalIoError(rs, err, rs.settings.errorLogName);
+  const uint8_t err = log.console.env.CloseFile(file);
+  if (err != kIoOk) FatalIoError(err, log.name);
 }
 
-void StatusMessage(RunState& rs, uint8_t level, std::string_view text) {
-  WriteStatus(rs, text);
-  if (rs.settings.logLevel >= level) WriteLogCopy(rs, text);
+void StatusMessage(const MessageLog& log, uint8_t level,
+                   std::string_view text) {
+  WriteStatus(log.console, text);
+  if (log.level >= level) WriteLogCopy(log, text);
 }
 
-void ProgressMessage(RunState& rs, uint8_t level, std::string_view text) {
-  WriteProgress(rs, text);
-  if (rs.settings.logLevel >= level) WriteLogCopy(rs, text);
+void ProgressMessage(const MessageLog& log, uint8_t level,
+                     std::string_view text) {
+  WriteProgress(log.console, text);
+  if (log.level >= level) WriteLogCopy(log, text);
 }
 
-void WriteLogCopy(RunState& rs, std::string_view text) {
-  if (!rs.LogOpen) return;
-  PutCopy(rs, text);
+void WriteLogCopy(const MessageLog& log, std::string_view text) {
+  if (!log.open) return;
+  PutCopy(log, text);
 }
 
-void WriteLogLine(RunState& rs, std::string_view text) {
-  if (!rs.LogOpen) return;
-  if (LogIsScreen(rs)) {
-    WriteProgress(rs, text);
+void WriteLogLine(const MessageLog& log, std::string_view text) {
+  if (!log.open) return;
+  if (LogIsScreen(log)) {
+    WriteProgress(log.console, text);
     return;
   }
-  PutLine(rs, text);
+  PutLine(log, text);
 }
 
 }  // namespace queldran

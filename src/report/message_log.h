@@ -9,26 +9,39 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/screen.h"
+#include "platform/env.h"
 #include "text/pstr.h"
 
 namespace queldran {
 
-struct RunState;
+// What the log's calls work on: the console its messages are shown on, and
+// the log file with its state and its two settings.  The run state holds
+// them.
+struct MessageLog {
+  Console console;
+  FileHandle& file;      // kNoFile when closed
+  bool& open;            // on once the run header is written
+  bool& toStdout;        // ERROR_LOG is empty: the log is standard output
+  const Pstr<40>& name;  // ERROR_LOG
+  const uint8_t& level;  // LOGLEVEL
+};
 
 // Opens the log for appending (creating it when missing), writes the run
-// header to the log and to the Progress window, pauses in debug mode, and
-// only then switches LogOpen on.
-void OpenLog(RunState& rs);
+// header (ending in `modeLine`, see ModeLine) to the log and to the
+// Progress window, pauses in debug mode, and only then switches `open` on.
+void OpenLog(const MessageLog& log, std::string_view modeLine);
 
-// Closes the log and switches LogOpen off.
-void CloseLog(RunState& rs);
+// Closes the log and switches `open` off.
+void CloseLog(const MessageLog& log);
 
 // Shows `text` in the Errors / Status window; logs it when the log is open
 // and LOGLEVEL >= level.
-void StatusMessage(RunState& rs, uint8_t level, std::string_view text);
+void StatusMessage(const MessageLog& log, uint8_t level, std::string_view text);
 
 // The same with the Progress window.
-void ProgressMessage(RunState& rs, uint8_t level, std::string_view text);
+void ProgressMessage(const MessageLog& log, uint8_t level,
+                     std::string_view text);
 
 // Writes one line to the log, whatever LOGLEVEL is.  Only called while the
 // log is open (it does nothing otherwise).  The direct log lines of the
@@ -36,15 +49,12 @@ void ProgressMessage(RunState& rs, uint8_t level, std::string_view text);
 // standard output and that is the terminal showing the screen, the line is
 // shown in the Progress window instead, so that it does not tear the
 // layout.
-void WriteLogLine(RunState& rs, std::string_view text);
+void WriteLogLine(const MessageLog& log, std::string_view text);
 
 // The log copy of a text that the screen shows already (a message, a fatal
 // error).  Only while the log is open.  When the log is standard output and
 // that is the terminal showing the screen, the copy is not written again.
-void WriteLogCopy(RunState& rs, std::string_view text);
-
-// "Running in >>> Update and Append <<< mode." for the resolved mode.
-Text ModeLine(const RunState& rs);
+void WriteLogCopy(const MessageLog& log, std::string_view text);
 
 }  // namespace queldran
 

@@ -13,8 +13,8 @@ namespace queldran {
 struct RunEnd {
   uint8_t exitCode = 0;
   // Set for an unchecked I/O failure: the "Runtime error N at WHERE." line
-  // that the entry point writes to standard error.  Empty after FatalError,
-  // which has already reported.
+  // that the entry point writes to standard error.  Empty for a fatal error
+  // (FatalEnd), which the driver reports.
   std::string runtimeError;
 };
 

@@ -48,14 +48,14 @@ Text Join(const Pieces&... pieces) {
 // A refusal or notice of the record operations: level 0, always logged.
 template <typename... Pieces>
 void Report(RunState& rs, const Pieces&... pieces) {
-  StatusMessage(rs, 0, Join(pieces...));
+  StatusMessage(rs.Log(), 0, Join(pieces...));
 }
 
 void LogDone(RunState& rs, const char* outcome) {
   if (rs.settings.logLevel <= 3) return;
-  WriteLogLine(rs, Join("dbf record #", RecordNo(rs), " - ",
-                        Quoted("USER_NAME", rs.importRecord.USER_NAME),
-                        outcome));
+  WriteLogLine(rs.Log(),
+               Join("dbf record #", RecordNo(rs), " - ",
+                    Quoted("USER_NAME", rs.importRecord.USER_NAME), outcome));
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void AppendUser(RunState& rs) {
   // update through that entry would overwrite the wrong user, and every
   // name the index missed could be appended a second time.
   if (end != uint32_t{rs.nameIndex.count} * kUserlogRecordLength) {
-    FatalError(rs, kErrIoText, kExitFileOp,
+    FatalError(kErrIoText, kExitFileOp,
                "USERLOG.BBS changed since its names were read");
   }
   WriteUserlogRecord(rs, RecordUndo{end, nullptr});

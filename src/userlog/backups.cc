@@ -22,7 +22,7 @@ constexpr uint8_t kFreshPointerFile[128] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2};
 
 void SyncDirectory(RunState& rs, const Text& name, const char* failureName) {
   uint8_t err = rs.env.SyncDirectoryOf(name.Str());
-  if (err != kIoOk) FatalIoError(rs, err, failureName);
+  if (err != kIoOk) FatalIoError(err, failureName);
 }
 
 // A fresh host file is made whole under a name of its own and only then
@@ -48,7 +48,7 @@ void MakeScratch(RunState& rs, const FreshFile& f, Make make) {
   const Text scratch = HostFileName(rs, f.scratch);
   const uint8_t err = rs.env.EraseFile(scratch.Str());
   if (err != kIoOk && err != kIoFileNotFound) {
-    FatalIoError(rs, err, f.scratch);
+    FatalIoError(err, f.scratch);
   }
   make(scratch);
 }
@@ -57,24 +57,15 @@ void MoveInPlaceOf(RunState& rs, const FreshFile& f) {
   const Text scratch = HostFileName(rs, f.scratch);
   const Text host = HostFileName(rs, f.host);
   uint8_t err = rs.env.ReplaceFile(scratch.Str(), host.Str());
-  if (err != kIoOk) FatalIoError(rs, err, f.host);
+  if (err != kIoOk) FatalIoError(err, f.host);
   rs.hostFilesChanged = true;
   SyncDirectory(rs, host, f.host);
-}
-
-// Best effort: the run is ending, and a scratch file left behind is made
-// anew by the next run.
-void EraseScratchFiles(RunState& rs) {
-  for (const FreshFile* f : {&kFreshPointers, &kFreshUsers}) {
-    const Text scratch = HostFileName(rs, f->scratch);
-    if (FileExists(rs.env, scratch)) rs.env.EraseFile(scratch.Str());
-  }
 }
 
 void WriteFreshPointerFile(RunState& rs, const Text& name) {
   FileHandle file = kNoFile;
   uint8_t err = rs.env.CreateNewFile(name.Str(), &file);
-  if (err != kIoOk) FatalIoError(rs, err, kFreshPointers.scratch);
+  if (err != kIoOk) FatalIoError(err, kFreshPointers.scratch);
   uint32_t put = 0;
   err = rs.env.WriteFile(file, kFreshPointerFile, sizeof kFreshPointerFile,
                          &put);
@@ -91,7 +82,7 @@ void WriteFreshPointerFile(RunState& rs, const Text& name) {
 // The fresh user file: record 0 of the old one, which UserlogRecord holds.
 void WriteFreshUserlog(RunState& rs, const Text& name) {
   uint8_t err = rs.env.CreateNewFile(name.Str(), &rs.userlogFile);
-  if (err != kIoOk) FatalIoError(rs, err, kFreshUsers.scratch);
+  if (err != kIoOk) FatalIoError(err, kFreshUsers.scratch);
   // The record goes into the scratch file, not the host's: however this
   // ends, the board has not changed yet.
   const bool changedBefore = rs.hostFilesChanged;
@@ -108,16 +99,15 @@ void WriteFreshUserlog(RunState& rs, const Text& name) {
 
 // A missing file's report says where it was looked for: a TBBS_PATH
 // without its closing "\" shows as the name run together.
-[[noreturn]] void MissingFile(RunState& rs, const char* key,
-                              const Text& value, const Text& lookedFor,
-                              const Pstr<60>& text) {
+[[noreturn]] void MissingFile(const char* key, const Text& value,
+                              const Text& lookedFor, const Pstr<60>& text) {
   Text where = key;
   where += "=";
   where += value;
   where += ": looked for \"";
   where += lookedFor;
   where += "\"";
-  FatalError(rs, kErrMissingFile, kExitMissingFile, text, where);
+  FatalError(kErrMissingFile, kExitMissingFile, text, where);
 }
 
 }  // namespace
@@ -142,7 +132,7 @@ void RefuseLinkedHostFiles(RunState& rs) {
     detail += name;
     detail += "\" is a link, and the run works only on the file itself: "
               "point TBBS_PATH at the folder that holds it";
-    FatalError(rs, kErrIoText, kExitFileOp, text, detail);
+    FatalError(kErrIoText, kExitFileOp, text, detail);
   }
 }
 
@@ -150,15 +140,15 @@ void CheckHostFiles(RunState& rs) {
   RefuseLinkedHostFiles(rs);
   const Text users = HostFileName(rs, "USERLOG.BBS");
   if (!FileExists(rs.env, users)) {
-    MissingFile(rs, "TBBS_PATH", rs.settings.tbbsPath, users, "USERLOG.BBS");
+    MissingFile("TBBS_PATH", rs.settings.tbbsPath, users, "USERLOG.BBS");
   }
   const Text pointers = HostFileName(rs, "USERLOG.PTR");
   if (!FileExists(rs.env, pointers)) {
-    MissingFile(rs, "TBBS_PATH", rs.settings.tbbsPath, pointers,
+    MissingFile("TBBS_PATH", rs.settings.tbbsPath, pointers,
                 "USERLOG.PTR");
   }
   if (!FileExists(rs.env, rs.settings.dbfName)) {
-    MissingFile(rs, "DBF_USERLOG", rs.settings.dbfName, rs.settings.dbfName,
+    MissingFile("DBF_USERLOG", rs.settings.dbfName, rs.settings.dbfName,
                 rs.settings.dbfName);
   }
   // Without record 0 there is no sysop: an append would put the first user
@@ -166,7 +156,7 @@ void CheckHostFiles(RunState& rs) {
   // size that cannot be read is left to the steps that read the file.
   const int64_t size = FileSizeOf(rs.env, users);
   if (size >= 0 && size < kUserlogRecordLength) {
-    FatalError(rs, kErrIoText, kExitFileOp,
+    FatalError(kErrIoText, kExitFileOp,
                "USERLOG.BBS holds no sysop record (record 0)");
   }
   // A mode that refuses an oversized user file refuses it here, before
@@ -175,7 +165,7 @@ void CheckHostFiles(RunState& rs) {
   // count itself stays with CountUsers, which says it on screen.)
   if (!rs.settings.modeOverwrite &&
       size / kUserlogRecordLength > int64_t{kUserLimit}) {
-    FatalError(rs, kErrTooMany, kExitTooMany, "BBS");
+    FatalError(kErrTooMany, kExitTooMany, "BBS");
   }
 }
 
@@ -188,7 +178,7 @@ void DeleteIfExists(RunState& rs, std::string_view name) {
 }
 
 void BackupHostFiles(RunState& rs) {
-  WriteProgress(rs, "backing up userlog files...");
+  WriteProgress(rs.Con(), "backing up userlog files...");
   DeleteIfExists(rs, HostFileName(rs, "ULOGBBS.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "ULOGPTR.BAK"));
   DeleteIfExists(rs, HostFileName(rs, "USERLOG.INX"));
@@ -198,33 +188,43 @@ void BackupHostFiles(RunState& rs) {
   uint8_t why = kIoOk;
   if (FileCopy(rs.env, HostFileName(rs, "USERLOG.BBS"),
                HostFileName(rs, "ULOGBBS.BAK"), &why) != kCopyOk) {
-    FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.BBS", CauseOfIoError(why));
+    FatalError(kErrCopy, kExitFileOp, "USERLOG.BBS", CauseOfIoError(why));
   }
   if (FileCopy(rs.env, HostFileName(rs, "USERLOG.PTR"),
                HostFileName(rs, "ULOGPTR.BAK"), &why) != kCopyOk) {
-    FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.PTR", CauseOfIoError(why));
+    FatalError(kErrCopy, kExitFileOp, "USERLOG.PTR", CauseOfIoError(why));
   }
 }
 
 void StartFreshUserlog(RunState& rs) {
   uint8_t err = rs.env.OpenFile(HostFileName(rs, "ULOGBBS.BAK").Str(),
                                 OpenMode::kReadWrite, &rs.userlogFile);
-  if (err != kIoOk) FatalIoError(rs, err, "ULOGBBS.BAK");
+  if (err != kIoOk) FatalIoError(err, "ULOGBBS.BAK");
   ReadUserlogRecord(rs);
   CloseUserlog(rs);
-  try {
-    MakeScratch(rs, kFreshPointers,
-                [&rs](const Text& name) { WriteFreshPointerFile(rs, name); });
-    MakeScratch(rs, kFreshUsers,
-                [&rs](const Text& name) { WriteFreshUserlog(rs, name); });
-    // The pointer file first, as the board has always had it: a run that
-    // ends between the two leaves the old user file with fresh pointers,
-    // never fresh users behind the old pointers.
-    MoveInPlaceOf(rs, kFreshPointers);
-    MoveInPlaceOf(rs, kFreshUsers);
-  } catch (const RunEnd&) {
-    EraseScratchFiles(rs);
-    throw;
+  // A run that ends from here until both moves are made takes the scratch
+  // files away (EraseScratchFiles, at the top of the run).
+  rs.scratchFilesStanding = true;
+  MakeScratch(rs, kFreshPointers,
+              [&rs](const Text& name) { WriteFreshPointerFile(rs, name); });
+  MakeScratch(rs, kFreshUsers,
+              [&rs](const Text& name) { WriteFreshUserlog(rs, name); });
+  // The pointer file first, as the board has always had it: a run that
+  // ends between the two leaves the old user file with fresh pointers,
+  // never fresh users behind the old pointers.
+  MoveInPlaceOf(rs, kFreshPointers);
+  MoveInPlaceOf(rs, kFreshUsers);
+  rs.scratchFilesStanding = false;
+}
+
+// Best effort: the run is ending, and a scratch file left behind is made
+// anew by the next run.
+void EraseScratchFiles(RunState& rs) {
+  if (!rs.scratchFilesStanding) return;
+  rs.scratchFilesStanding = false;
+  for (const FreshFile* f : {&kFreshPointers, &kFreshUsers}) {
+    const Text scratch = HostFileName(rs, f->scratch);
+    if (FileExists(rs.env, scratch)) rs.env.EraseFile(scratch.Str());
   }
 }
 

@@ -16,6 +16,9 @@ void CheckHostFiles(RunState& rs);
 void DeleteIfExists(RunState& rs, std::string_view name);
 void BackupHostFiles(RunState& rs);
 void StartFreshUserlog(RunState& rs);
+// A run that ends while StartFreshUserlog has its scratch files standing
+// takes them away (best effort); nothing otherwise.
+void EraseScratchFiles(RunState& rs);
 
 }  // namespace queldran
 

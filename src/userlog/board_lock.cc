@@ -28,7 +28,7 @@ void LockBoard(RunState& rs) {
     case kIoOk:
       return;
     case kIoLockViolation:
-      FatalError(rs, kErrIoText, kExitFileOp, kBoardInUseText,
+      FatalError(kErrIoText, kExitFileOp, kBoardInUseText,
                  BoardInUseDetail(name, holder));
     case kIoPathNotFound:
     case kIoInvalidDrive:
@@ -42,7 +42,7 @@ void LockBoard(RunState& rs) {
       Text detail = "The board's lock ";
       detail += name;
       detail += " could not be taken; nothing was changed.";
-      FatalError(rs, e.code, kExitFileOp, e.text, detail);
+      FatalError(e.code, kExitFileOp, e.text, detail);
     }
   }
 }

@@ -82,7 +82,7 @@ int16_t FindName(RunState& rs, const Pstr<30>& name) {
 }
 
 void BuildNameIndex(RunState& rs) {
-  PollAbortKey(rs);
+  PollAbortKey(rs.Con());
   Clear(rs.nameIndex);
   const uint16_t n =
       rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
@@ -99,12 +99,12 @@ void BuildNameIndex(RunState& rs) {
     const uint8_t err = ReadUserlogBlock(rs, first, count, block, &got);
     for (uint16_t j = 0; j < count; ++j) {
       const uint32_t at = uint32_t{j} * kUserlogRecordLength;
-      if (got < at + 30) FailRecordNameRead(rs, err);
+      if (got < at + 30) FailRecordNameRead(err);
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.
       if (FindStored(rs.nameIndex, name) != -1) {
-        FatalError(rs, kErrDuplicate, kExitDuplicate,
+        FatalError(kErrDuplicate, kExitDuplicate,
                    IntToText(rs.nameIndex.count));
       }
       AddName(rs, name);

@@ -13,18 +13,18 @@ namespace {
 
 constexpr uint32_t kRecordBytes = kUserlogRecordLength;
 
-[[noreturn]] void Fail(RunState& rs, uint8_t ioError, char digit) {
+[[noreturn]] void Fail(uint8_t ioError, char digit) {
   Pstr<20> tag = "USERLOG.BBS ";
   tag += digit;
-  FatalIoError(rs, ioError, tag);
+  FatalIoError(ioError, tag);
 }
 
-void Check(RunState& rs, uint8_t ioError, char digit) {
-  if (ioError != kIoOk) Fail(rs, ioError, digit);
+void Check(uint8_t ioError, char digit) {
+  if (ioError != kIoOk) Fail(ioError, digit);
 }
 
 void Seek(RunState& rs, uint64_t offset, char digit) {
-  Check(rs, rs.env.SeekFile(rs.userlogFile, offset), digit);
+  Check(rs.env.SeekFile(rs.userlogFile, offset), digit);
 }
 
 }  // namespace
@@ -36,8 +36,7 @@ Text HostFileName(const RunState& rs, const char* bareName) {
 }
 
 void OpenUserlog(RunState& rs) {
-  Check(rs,
-        rs.env.OpenFile(HostFileName(rs, "USERLOG.BBS").Str(),
+  Check(rs.env.OpenFile(HostFileName(rs, "USERLOG.BBS").Str(),
                         OpenMode::kReadWrite, &rs.userlogFile),
         '1');
   // A file that ends in part of a record cannot take an append: at its
@@ -46,9 +45,9 @@ void OpenUserlog(RunState& rs) {
   // file is refused before anything is written.
   if (rs.settings.modeAppend || rs.settings.modeOverwrite) {
     uint64_t size = 0;
-    Check(rs, rs.env.FileSize(rs.userlogFile, &size), '1');
+    Check(rs.env.FileSize(rs.userlogFile, &size), '1');
     if (size % kRecordBytes != 0) {
-      FatalError(rs, kErrIoText, kExitFileOp,
+      FatalError(kErrIoText, kExitFileOp,
                  "USERLOG.BBS is not whole 512-byte records");
     }
   }
@@ -57,21 +56,20 @@ void OpenUserlog(RunState& rs) {
 void CloseUserlog(RunState& rs) {
   FileHandle file = rs.userlogFile;
   rs.userlogFile = kNoFile;
-  Check(rs, rs.env.CloseFile(file), '2');
+  Check(rs.env.CloseFile(file), '2');
 }
 
 void ReadUserlogRecord(RunState& rs) {
   uint32_t got = 0;
-  Check(rs,
-        rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
+  Check(rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
                         &got),
         '3');
-  if (got < kRecordBytes) Fail(rs, kIoReadPastEnd, '3');
+  if (got < kRecordBytes) Fail(kIoReadPastEnd, '3');
 }
 
 uint64_t SeekUserlogEnd(RunState& rs) {
   uint64_t size = 0;
-  Check(rs, rs.env.FileSize(rs.userlogFile, &size), '4');
+  Check(rs.env.FileSize(rs.userlogFile, &size), '4');
   Seek(rs, size, '4');
   return size;
 }
@@ -101,7 +99,7 @@ void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
     rs.env.WriteFile(rs.userlogFile, undo.previous->data(), kRecordBytes,
                      &restored);
   }
-  Fail(rs, err, '6');
+  Fail(err, '6');
 }
 
 Pstr<30> RecordNameOf(const uint8_t* record) {
@@ -122,8 +120,8 @@ uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
                          static_cast<uint32_t>(count) * kRecordBytes, got);
 }
 
-void FailRecordNameRead(RunState& rs, uint8_t ioError) {
-  Fail(rs, ioError != kIoOk ? ioError : kIoReadPastEnd, '8');
+void FailRecordNameRead(uint8_t ioError) {
+  Fail(ioError != kIoOk ? ioError : kIoReadPastEnd, '8');
 }
 
 void PositionUserlog(RunState& rs, uint16_t record) {
@@ -131,7 +129,7 @@ void PositionUserlog(RunState& rs, uint16_t record) {
 }
 
 void SyncUserlog(RunState& rs) {
-  Check(rs, rs.env.SyncFile(rs.userlogFile), '6');
+  Check(rs.env.SyncFile(rs.userlogFile), '6');
 }
 
 }  // namespace queldran

@@ -48,7 +48,7 @@ uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
 // Ends the run at a record whose name the block read did not deliver
 // ("USERLOG.BBS 8"): with the read's error, or, when the read succeeded
 // but ended early, as a read past the end.
-[[noreturn]] void FailRecordNameRead(RunState& rs, uint8_t ioError);
+[[noreturn]] void FailRecordNameRead(uint8_t ioError);
 // The record name held in the first 30 bytes of a record.
 Pstr<30> RecordNameOf(const uint8_t* record);
 void PositionUserlog(RunState& rs, uint16_t record);

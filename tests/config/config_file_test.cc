@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/dos_names.h"
 #include "platform/test_env.h"
@@ -18,7 +19,7 @@ namespace {
 
 class ConfigTest : public ::testing::Test {
  protected:
-  ConfigTest() : env(dir.path()), rs(env) { DrawScreen(rs); }
+  ConfigTest() : env(dir.path()), rs(env) { DrawScreen(rs.Con()); }
 
   // Reads `text` as QUELDRAN.CFG; the exit code of the run's end, or -1
   // when the file was read through.
@@ -28,7 +29,7 @@ class ConfigTest : public ::testing::Test {
   }
   int ReadNow() {
     try {
-      ReadConfigFile(rs);
+      RunReported(rs, [&] { ReadConfigFile(rs); });
     } catch (const RunEnd& e) {
       end = e;
       return e.exitCode;
@@ -38,7 +39,7 @@ class ConfigTest : public ::testing::Test {
 
   // The lines the run showed in batch (the screen's stream output).
   std::vector<std::string> Shown() {
-    FlushScreen(rs);
+    FlushScreen(rs.Con());
     std::vector<std::string> lines;
     const std::string& s = env.Stderr();
     size_t start = 0;
@@ -267,10 +268,10 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       NameRulesEnv env(dir.path(),
                        windows ? NameRules::kWindows : NameRules::kPosix);
       RunState rs(env);
-      DrawScreen(rs);
+      DrawScreen(rs.Con());
       int code = -1;
       try {
-        ReadConfigFile(rs);
+        RunReported(rs, [&] { ReadConfigFile(rs); });
       } catch (const RunEnd& e) {
         code = e.exitCode;
       }
@@ -278,7 +279,7 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       EXPECT_EQ(code, taken ? -1 : 3) << c.line << " " << windows;
       if (taken) continue;
       const std::string key = c.line.substr(0, c.line.find('='));
-      FlushScreen(rs);
+      FlushScreen(rs.Con());
       EXPECT_NE(env.Stderr().find("<< ERROR >> Config file error at line 2, " +
                                   key +
                                   " holds a character no file name can hold"),
@@ -423,7 +424,7 @@ TEST_F(ConfigTest, AbortKeyIsPolledBeforeAndAtEachLine) {
     runEnv.QueueKeyAfterPolls(c.pollsBefore, 27);
     int exitCode = -1;
     try {
-      ReadConfigFile(state);
+      RunReported(state, [&] { ReadConfigFile(state); });
     } catch (const RunEnd& e) {
       exitCode = e.exitCode;
     }

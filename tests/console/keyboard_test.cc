@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
@@ -24,7 +25,7 @@ class KeyboardTest : public ::testing::Test {
   KeyboardTest() : env_(dir_.path()), rs_(std::make_unique<RunState>(env_)) {
     env_.SetTerminal(true);
     SetDefaults(rs());
-    DrawScreen(rs());
+    DrawScreen(rs().Con());
   }
 
   RunState& rs() { return *rs_; }
@@ -33,7 +34,7 @@ class KeyboardTest : public ::testing::Test {
   template <typename Call>
   int ExitCodeOf(Call call) {
     try {
-      call();
+      RunReported(rs(), call);
     } catch (const RunEnd& end) {
       return end.exitCode;
     }
@@ -54,7 +55,7 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, PollWithoutAKeyReturnsAtOnce) {
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), -1);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), -1);
   EXPECT_EQ(env_.KeyPolls(), 1);
 }
 
@@ -69,35 +70,35 @@ TEST_F(KeyboardTest, PollTakesOneKeyAndAbortsOnlyForCtrlCAndEsc) {
     SCOPED_TRACE(::testing::Message() << "key " << int{c.key});
     rs().Aborting = false;
     env_.QueueKeys(std::string(1, c.key) + "z");
-    EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), c.exitCode);
+    EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), c.exitCode);
     EXPECT_EQ(env_.ReadKey(), 'z');  // exactly one code was taken
   }
 }
 
 TEST_F(KeyboardTest, AbortShowsItsTextWithoutTheErrorPrefix) {
   env_.QueueKeys("\x1b");
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), 9);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), 9);
   EXPECT_EQ(StatusRow(24), "Abort requested by user......");
 }
 
 TEST_F(KeyboardTest, LetterThenEscAbortsAtTheSecondPoll) {
   env_.QueueKeys("q\x1b");
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), -1);
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), 9);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), -1);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), 9);
 }
 
 TEST_F(KeyboardTest, ExtendedKeyIsTakenOneCodePerPoll) {
   // Esc's scan code (1) after the 0 of an extended key is no Esc.
   env_.QueueKeys(std::string("\0\x01", 2));
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), -1);
-  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs()); }), -1);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), -1);
+  EXPECT_EQ(ExitCodeOf([&] { PollAbortKey(rs().Con()); }), -1);
 }
 
 TEST_F(KeyboardTest, PauseGoesOnOnlyWithEnter) {
   // Letters, digits, cursor and function keys, and extended keys whose scan
   // code equals 3, 13 or 27, all before the Enter.
   env_.QueueKeys(std::string("a7\0\x48\0\x3b\0\x86\0\x03\0\x0d\0\x1b\r!", 16));
-  EXPECT_EQ(ExitCodeOf([&] { WaitForEnter(rs()); }), -1);
+  EXPECT_EQ(ExitCodeOf([&] { WaitForEnter(rs().Con()); }), -1);
   EXPECT_EQ(env_.ReadKey(), '!');
 }
 
@@ -107,14 +108,14 @@ TEST_F(KeyboardTest, PauseEndsTheRunForCtrlCEscOrTheEndOfInput) {
     SCOPED_TRACE(::testing::Message() << "keys of length " << k.size());
     rs().Aborting = false;
     env_.QueueKeys(k);
-    EXPECT_EQ(ExitCodeOf([&] { WaitForEnter(rs()); }), 9);
+    EXPECT_EQ(ExitCodeOf([&] { WaitForEnter(rs().Con()); }), 9);
   }
 }
 
 TEST_F(KeyboardTest, PauseShowsTheScreenBeforeWaiting) {
   env_.QueueKeys("\r");
   const int before = env_.ForcedPresents();
-  WaitForEnter(rs());
+  WaitForEnter(rs().Con());
   EXPECT_EQ(env_.ForcedPresents(), before + 1);
 }
 
@@ -137,7 +138,7 @@ TEST_F(KeyboardTest, ExtendedKeysBecomeCodesAbove127) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "scan code " << c.scan);
     env_.QueueKeys(std::string(1, '\0') + static_cast<char>(c.scan) + "A");
-    EXPECT_EQ(ReadKeyCode(rs()), c.code);
+    EXPECT_EQ(ReadKeyCode(rs().Con()), c.code);
     while (env_.ReadKey() != kNoMoreKeys) {
     }
   }
@@ -145,13 +146,13 @@ TEST_F(KeyboardTest, ExtendedKeysBecomeCodesAbove127) {
 
 TEST_F(KeyboardTest, OrdinaryKeysAndTheEndOfInput) {
   env_.QueueKeys(std::string("\x1b\x03\r\xff", 4));
-  EXPECT_EQ(ReadKeyCode(rs()), 27);
-  EXPECT_EQ(ReadKeyCode(rs()), 3);
-  EXPECT_EQ(ReadKeyCode(rs()), 13);
-  EXPECT_EQ(ReadKeyCode(rs()), 255);
-  EXPECT_EQ(ReadKeyCode(rs()), kNoMoreKeys);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), 27);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), 3);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), 13);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), 255);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), kNoMoreKeys);
   env_.QueueKeys(std::string(1, '\0'));
-  EXPECT_EQ(ReadKeyCode(rs()), kNoMoreKeys);
+  EXPECT_EQ(ReadKeyCode(rs().Con()), kNoMoreKeys);
 }
 
 }  // namespace

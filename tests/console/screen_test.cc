@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
@@ -44,7 +45,7 @@ class ScreenTest : public ::testing::Test {
 };
 
 TEST_F(ScreenTest, DrawScreenLaysOutTheHeaderAndBothBoxes) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
 
   EXPECT_EQ(Text(24, 3, 32), "QUELDRAN, Version 1.10, 20/03/95");
   EXPECT_EQ(At(24, 3).attr, 0x0E);
@@ -85,18 +86,18 @@ TEST_F(ScreenTest, DrawScreenLaysOutTheHeaderAndBothBoxes) {
   EXPECT_EQ(rs().console.cursorRow, 1);
   EXPECT_FALSE(c.image.cursorVisible);
 
-  FlushScreen(rs());
+  FlushScreen(rs().Con());
   EXPECT_EQ(env_.ForcedPresents(), 1);
   EXPECT_EQ(env_.LastScreen().cells[2][23].ch, 'Q');
 }
 
 TEST_F(ScreenTest, StatusMessagesEnterOnTheBottomRowAndScrollUp) {
-  DrawScreen(rs());
-  WriteProgress(rs(), "progress text");
-  WriteStatus(rs(), "first");
+  DrawScreen(rs().Con());
+  WriteProgress(rs().Con(), "progress text");
+  WriteStatus(rs().Con(), "first");
   EXPECT_EQ(Text(7, 24, 6), "first ");
   EXPECT_EQ(At(7, 24).attr, 0x0F);
-  WriteStatus(rs(), "second");
+  WriteStatus(rs().Con(), "second");
   EXPECT_EQ(Text(7, 23, 6), "first ");
   EXPECT_EQ(Text(7, 24, 7), "second ");
   EXPECT_EQ(Text(7, 22, 68), Blanks(68));
@@ -111,10 +112,10 @@ TEST_F(ScreenTest, StatusMessagesEnterOnTheBottomRowAndScrollUp) {
 }
 
 TEST_F(ScreenTest, LongStatusMessageWrapsAtTheWindowEdge) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   std::string message;
   for (int i = 0; i < 100; ++i) message += static_cast<char>('A' + i % 26);
-  WriteStatus(rs(), message);
+  WriteStatus(rs().Con(), message);
   EXPECT_EQ(Text(7, 23, 68), message.substr(0, 68));
   EXPECT_EQ(Text(7, 24, 32), message.substr(68));
   EXPECT_EQ(Text(39, 24, 36), Blanks(36));
@@ -122,26 +123,30 @@ TEST_F(ScreenTest, LongStatusMessageWrapsAtTheWindowEdge) {
 }
 
 TEST_F(ScreenTest, TextOfExactlyTheWindowWidthLeavesNoEmptyRow) {
-  DrawScreen(rs());
-  WriteStatus(rs(), std::string(68, 'x'));
-  WriteStatus(rs(), "next");
+  DrawScreen(rs().Con());
+  WriteStatus(rs().Con(), std::string(68, 'x'));
+  WriteStatus(rs().Con(), "next");
   EXPECT_EQ(Text(7, 23, 68), std::string(68, 'x'));
   EXPECT_EQ(Text(7, 24, 5), "next ");
 }
 
 TEST_F(ScreenTest, ProgressLineContinuesTheLastProgressRow) {
-  DrawScreen(rs());
-  for (int i = 0; i < 9; ++i) WriteProgress(rs(), "line " + std::to_string(i));
-  WriteProgress(rs(), "processing .dbf user #");
+  DrawScreen(rs().Con());
+  for (int i = 0; i < 9; ++i) {
+    WriteProgress(rs().Con(), "line " + std::to_string(i));
+  }
+  WriteProgress(rs().Con(), "processing .dbf user #");
   EXPECT_EQ(Text(7, 12, 6), "line 2");  // lines 0 and 1 scrolled away
   EXPECT_EQ(Text(7, 19, 22), "processing .dbf user #");
 
   rs().counters.dbfRecordNo = 7;
   rs().importRecord.USER_NAME = "A VERY LONG USER NAME INDEED";
-  ShowProgressLine(rs());
+  ShowProgressLine(rs().Con(), rs().counters.dbfRecordNo,
+                   rs().importRecord.USER_NAME.View());
   rs().counters.dbfRecordNo = 8;
   rs().importRecord.USER_NAME = "JOHN SMITH";
-  ShowProgressLine(rs());
+  ShowProgressLine(rs().Con(), rs().counters.dbfRecordNo,
+                   rs().importRecord.USER_NAME.View());
   EXPECT_EQ(Text(29, 19, 44), "8 : JOHN SMITH" + Blanks(30));
   EXPECT_EQ(At(29, 19).attr, 0x0F);
   EXPECT_EQ(At(76, 19).ch, 0xB3);  // 44 characters end at column 72
@@ -151,35 +156,36 @@ TEST_F(ScreenTest, ProgressLineContinuesTheLastProgressRow) {
   EXPECT_EQ(rs().console.cursorRow, 8);
 
   rs().counters.dbfRecordNo = 12345;
-  ShowProgressLine(rs());
+  ShowProgressLine(rs().Con(), rs().counters.dbfRecordNo,
+                   rs().importRecord.USER_NAME.View());
   EXPECT_EQ(Text(29, 19, 48), "12345 : JOHN SMITH" + Blanks(30));
   EXPECT_EQ(At(77, 19).ch, ' ');  // column 77 stays as it was
 }
 
 TEST_F(ScreenTest, DebugPauseWaitsForEnterBehindTheMessage) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   rs().settings.debug = true;
   env_.QueueKeys("x\r");
   const int forcedBefore = env_.ForcedPresents();
-  WriteStatus(rs(), "a warning");
+  WriteStatus(rs().Con(), "a warning");
   EXPECT_EQ(Text(7, 24, 28), "a warning  <press a key>... ");
   EXPECT_EQ(env_.ReadKey(), kNoMoreKeys);  // both keys were taken
   EXPECT_GT(env_.ForcedPresents(), forcedBefore);
 }
 
 TEST_F(ScreenTest, NoPauseOnceAnAbortIsBeingReported) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   rs().settings.debug = true;
   rs().Aborting = true;
-  WriteStatus(rs(), "Abort requested by user......");
+  WriteStatus(rs().Con(), "Abort requested by user......");
   EXPECT_EQ(Text(7, 24, 30), "Abort requested by user...... ");
 }
 
 TEST_F(ScreenTest, DebugPauseAtTheEndOfInputAbortsTheRun) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   rs().settings.debug = true;
   try {
-    WriteStatus(rs(), "a warning");
+    RunReported(rs(), [&] { WriteStatus(rs().Con(), "a warning"); });
     FAIL() << "the pause returned without Enter";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.exitCode, 9);
@@ -187,30 +193,30 @@ TEST_F(ScreenTest, DebugPauseAtTheEndOfInputAbortsTheRun) {
 }
 
 TEST_F(ScreenTest, CursorMoveOutsideTheWindowIsIgnored) {
-  DrawScreen(rs());
-  GotoXY(rs(), 5, 3);
+  DrawScreen(rs().Con());
+  GotoXY(rs().Con(), 5, 3);
   const int outside[][2] = {{0, 1}, {69, 1}, {1, 0}, {1, 9}, {80, 25}};
   for (const auto& p : outside) {
-    GotoXY(rs(), p[0], p[1]);
+    GotoXY(rs().Con(), p[0], p[1]);
     EXPECT_EQ(rs().console.cursorColumn, 5);
     EXPECT_EQ(rs().console.cursorRow, 3);
   }
-  GotoXY(rs(), 68, 8);
+  GotoXY(rs().Con(), 68, 8);
   EXPECT_EQ(rs().console.cursorColumn, 68);
   EXPECT_EQ(rs().console.image.cursorColumn, 74);
   EXPECT_EQ(rs().console.image.cursorRow, 19);
 }
 
 TEST_F(ScreenTest, DirectWritesClipAtTheScreenEdge) {
-  ClearScreen(rs());
-  PutScreenText(rs(), 78, 1, 0x1E, "ABCDE");
+  ClearScreen(rs().Con());
+  PutScreenText(rs().Con(), 78, 1, 0x1E, "ABCDE");
   EXPECT_EQ(Text(78, 1, 3), "ABC");
   EXPECT_EQ(At(1, 2).ch, ' ');  // nothing spilled onto the next row
-  PutScreenText(rs(), 1, 26, 0x1E, "X");
-  PutScreenText(rs(), 1, 0, 0x1E, "X");
-  PutScreenText(rs(), -2, 5, 0x1E, "XYZW");
+  PutScreenText(rs().Con(), 1, 26, 0x1E, "X");
+  PutScreenText(rs().Con(), 1, 0, 0x1E, "X");
+  PutScreenText(rs().Con(), -2, 5, 0x1E, "XYZW");
   EXPECT_EQ(Text(1, 5, 2), "W ");
-  WriteAt(rs(), 1, 6, 14, 1, std::string(90, 'q'));
+  WriteAt(rs().Con(), 1, 6, 14, 1, std::string(90, 'q'));
   EXPECT_EQ(At(80, 6).ch, 'q');
   EXPECT_EQ(At(80, 6).attr, 0x1E);
 }
@@ -231,9 +237,9 @@ TEST_F(ScreenTest, DrawBoxStyles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "style " << int{c.style});
-    ClearScreen(rs());
-    PutScreenText(rs(), 12, 3, 0x07, "in");
-    DrawBox(rs(), 10, 2, 15, 5, 14, 1, c.style);
+    ClearScreen(rs().Con());
+    PutScreenText(rs().Con(), 12, 3, 0x07, "in");
+    DrawBox(rs().Con(), 10, 2, 15, 5, 14, 1, c.style);
     EXPECT_EQ(At(10, 2).ch, c.topLeft);
     EXPECT_EQ(At(15, 2).ch, c.topRight);
     EXPECT_EQ(At(10, 5).ch, c.bottomLeft);
@@ -255,8 +261,8 @@ TEST_F(ScreenTest, DrawBoxStyles) {
 }
 
 TEST_F(ScreenTest, NarrowBoxHasNoHorizontalRun) {
-  ClearScreen(rs());
-  DrawBox(rs(), 3, 3, 4, 4, 15, 0, 1);
+  ClearScreen(rs().Con());
+  DrawBox(rs().Con(), 3, 3, 4, 4, 15, 0, 1);
   EXPECT_EQ(Text(2, 3, 4), " \xDA\xBF ");
   EXPECT_EQ(Text(2, 4, 4), " \xC0\xD9 ");
 }
@@ -267,21 +273,21 @@ TEST_F(ScreenTest, AttributesAndCursorShapes) {
   EXPECT_EQ(MakeAttribute(15, 15), 0xFF);
   EXPECT_EQ(MakeAttribute(1, 16), 0x01);  // kept to 8 bits
 
-  CursorNormal(rs());
+  CursorNormal(rs().Con());
   EXPECT_TRUE(rs().console.image.cursorVisible);
-  CursorHide(rs());
+  CursorHide(rs().Con());
   EXPECT_FALSE(rs().console.image.cursorVisible);
-  SetCursorShape(rs(), 12, 13);  // a monochrome adapter's underline
+  SetCursorShape(rs().Con(), 12, 13);  // a monochrome adapter's underline
   EXPECT_TRUE(rs().console.image.cursorVisible);
-  SetCursorShape(rs(), 0x20, 7);
+  SetCursorShape(rs().Con(), 0x20, 7);
   EXPECT_FALSE(rs().console.image.cursorVisible);
 }
 
 TEST_F(ScreenTest, ScrollFillsWithTheTextColours) {
-  DrawScreen(rs());
-  SetTextColour(rs(), 7);
-  SetTextBackground(rs(), 1);
-  for (int i = 0; i < 8; ++i) WriteProgress(rs(), "x");
+  DrawScreen(rs().Con());
+  SetTextColour(rs().Con(), 7);
+  SetTextBackground(rs().Con(), 1);
+  for (int i = 0; i < 8; ++i) WriteProgress(rs().Con(), "x");
   EXPECT_EQ(At(7, 19).attr, 0x17);
   EXPECT_EQ(At(8, 19).attr, 0x17);  // the blank row came in with the colours
 }
@@ -292,19 +298,20 @@ class BatchScreenTest : public ScreenTest {
 };
 
 TEST_F(BatchScreenTest, StreamedTextBecomesPlainLinesOnStandardError) {
-  DrawScreen(rs());
-  ConsoleWrite(rs(), "Friday December 1, 1995, 0:05:09 a.m.");
-  ConsoleLineBreak(rs());
-  ConsoleWrite(rs(), "Running in >>> Update <<< mode.");
-  WriteProgress(rs(), "MODE=UPDATE");
-  ConsoleWrite(rs(), "   <press a key>...");
-  WriteStatus(rs(), "a warning");
-  WriteProgress(rs(), "processing .dbf user #");
+  DrawScreen(rs().Con());
+  ConsoleWrite(rs().Con(), "Friday December 1, 1995, 0:05:09 a.m.");
+  ConsoleLineBreak(rs().Con());
+  ConsoleWrite(rs().Con(), "Running in >>> Update <<< mode.");
+  WriteProgress(rs().Con(), "MODE=UPDATE");
+  ConsoleWrite(rs().Con(), "   <press a key>...");
+  WriteStatus(rs().Con(), "a warning");
+  WriteProgress(rs().Con(), "processing .dbf user #");
   rs().counters.dbfRecordNo = 1;
-  ShowProgressLine(rs());
-  WriteStatus(rs(), "**** program finished normally ****");
-  WriteStatus(rs(), "");
-  FlushScreen(rs());
+  ShowProgressLine(rs().Con(), rs().counters.dbfRecordNo,
+                   rs().importRecord.USER_NAME.View());
+  WriteStatus(rs().Con(), "**** program finished normally ****");
+  WriteStatus(rs().Con(), "");
+  FlushScreen(rs().Con());
   EXPECT_EQ(env_.Stderr(),
             "Friday December 1, 1995, 0:05:09 a.m.\n"
             "Running in >>> Update <<< mode.\n"
@@ -319,19 +326,19 @@ TEST_F(BatchScreenTest, StreamedTextBecomesPlainLinesOnStandardError) {
 }
 
 TEST_F(BatchScreenTest, DebugPromptStaysOnTheMessageLine) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   rs().settings.debug = true;
   env_.QueueKeys("\r");
-  WriteStatus(rs(), "a warning");
+  WriteStatus(rs().Con(), "a warning");
   EXPECT_EQ(env_.Stderr(), "a warning  <press a key>...\n");
-  FlushScreen(rs());
+  FlushScreen(rs().Con());
   EXPECT_EQ(env_.Stderr(), "a warning  <press a key>...\n");
 }
 
 TEST_F(BatchScreenTest, WrappedMessageStaysOneLine) {
-  DrawScreen(rs());
+  DrawScreen(rs().Con());
   const std::string message(100, 'm');
-  WriteStatus(rs(), message);
+  WriteStatus(rs().Con(), message);
   EXPECT_EQ(env_.Stderr(), message + "\n");
 }
 

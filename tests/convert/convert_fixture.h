@@ -23,10 +23,10 @@ class ConvertTest : public ::testing::Test {
 
   void SetUp() override {
     rs.counters.dbfRecordNo = 7;
-    OpenLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
   }
   void TearDown() override {
-    if (rs.LogOpen) CloseLog(rs);
+    if (rs.LogOpen) CloseLog(rs.Log());
   }
 
   // Writes `text` into the dBase record from byte `position` on.
@@ -37,7 +37,7 @@ class ConvertTest : public ::testing::Test {
 
   // Every "Warning" line of the log, in order.  Closes the log.
   std::vector<std::string> Warnings() {
-    if (rs.LogOpen) CloseLog(rs);
+    if (rs.LogOpen) CloseLog(rs.Log());
     std::string log = dir.Read("ERROR.LOG");
     std::vector<std::string> lines;
     size_t start = 0;

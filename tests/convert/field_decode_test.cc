@@ -212,10 +212,10 @@ TEST_F(FieldDecodeTest, WarningLevels) {
     RunState run(ownEnv);
     run.dbfRecord = rs.dbfRecord;
     run.settings.logLevel = k.logLevel;
-    OpenLog(run);
+    OpenLog(run.Log(), ModeLine(run.settings));
     FieldNumber(run, 1, 3, 255, "priv");
     MergeAFlags(run, "?-------", 0, '1');
-    CloseLog(run);
+    CloseLog(run.Log());
     std::string log = own.Read("ERROR.LOG");
     size_t logged = 0;
     for (size_t at = log.find("Warning"); at != std::string::npos;

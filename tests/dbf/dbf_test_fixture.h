@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "dbf/dbf_file.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
@@ -37,13 +38,13 @@ class DbfTest : public ::testing::Test {
 
   void StartLog(uint8_t level) {
     rs.settings.logLevel = level;
-    OpenLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
   }
 
   template <typename F>
   Outcome Run(F step) {
     try {
-      step();
+      RunReported(rs, step);
     } catch (const RunEnd& end) {
       return {end.exitCode, end.runtimeError};
     }
@@ -59,13 +60,13 @@ class DbfTest : public ::testing::Test {
   }
 
   std::string Log() {
-    if (rs.LogOpen) CloseLog(rs);
+    if (rs.LogOpen) CloseLog(rs.Log());
     return dir.Read("ERROR.LOG");
   }
   // What the windows showed (batch runs stream them to standard error,
   // each line once it is ended).
   std::string Shown() {
-    FlushScreen(rs);
+    FlushScreen(rs.Con());
     return env.Stderr();
   }
 

@@ -38,7 +38,7 @@ TEST_F(FatalTest, EveryCodeShowsItsMessageAndEndsWithItsExitCode) {
       {0, 0, "dropped", "<< ERROR >> ...don't know what though!!!"},
   };
   for (const FatalCase& c : cases) {
-    EXPECT_EQ(ExitOf([&] { FatalError(rs, c.code, c.exitCode, c.text); }),
+    EXPECT_EQ(ExitOf([&] { FatalError(c.code, c.exitCode, c.text); }),
               c.exitCode)
         << int{c.code};
     EXPECT_EQ(end.runtimeError, "");
@@ -49,17 +49,17 @@ TEST_F(FatalTest, EveryCodeShowsItsMessageAndEndsWithItsExitCode) {
 
 TEST_F(FatalTest, ConfigMessageCarriesTheLineNumberSigned) {
   rs.settings.configLineNo = 4;
-  EXPECT_EQ(ComposeFatalMessage(rs, 3, "missing equal sign"),
+  EXPECT_EQ(ComposeFatalMessage(rs.settings.configLineNo, 3, "missing equal sign"),
             "Config file error at line 4, missing equal sign");
   rs.settings.configLineNo = -32768;
-  EXPECT_EQ(ComposeFatalMessage(rs, 3, "LOGLEVEL not in range"),
+  EXPECT_EQ(ComposeFatalMessage(rs.settings.configLineNo, 3, "LOGLEVEL not in range"),
             "Config file error at line -32768, LOGLEVEL not in range");
 }
 
 TEST_F(FatalTest, TextIsCutTo60Characters) {
   const Pstr<255> text(std::string(70, 'x'));
-  EXPECT_EQ(ComposeFatalMessage(rs, 99, text).Str(), std::string(60, 'x'));
-  ExitOf([&] { FatalError(rs, 99, 4, text); });
+  EXPECT_EQ(ComposeFatalMessage(rs.settings.configLineNo, 99, text).Str(), std::string(60, 'x'));
+  ExitOf([&] { FatalError(99, 4, text); });
   EXPECT_NE(env.Stderr().find("<< ERROR >> " + std::string(60, 'x') + "\n"),
             std::string::npos);
 }
@@ -100,17 +100,17 @@ TEST_F(FatalTest, IoErrorTexts) {
 
 TEST_F(FatalTest, FatalIoErrorCutsTheNameAndEndsWith4) {
   // 24 characters; 20 are kept.
-  EXPECT_EQ(ExitOf([&] { FatalIoError(rs, 150, "ABCDEFGHIJKLMNOPQRSTUVWX"); }),
+  EXPECT_EQ(ExitOf([&] { FatalIoError(150, "ABCDEFGHIJKLMNOPQRSTUVWX"); }),
             4);
   EXPECT_EQ(NewestStatus(),
             "<< ERROR >> unknown I/O error (150) filename: ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(ExitOf([&] { FatalIoError(rs, 100, "USERLOG.DBF"); }), 4);
+  EXPECT_EQ(ExitOf([&] { FatalIoError(100, "USERLOG.DBF"); }), 4);
   EXPECT_EQ(NewestStatus(),
             "<< ERROR >> Program Error: Tried to read beyond eof: USERLOG.DBF");
 }
 
 TEST_F(FatalTest, ConsoleIsPutBack) {
-  ExitOf([&] { FatalError(rs, 1, 1, "X"); });
+  ExitOf([&] { FatalError(1, 1, "X"); });
   EXPECT_EQ(rs.console.window.left, kWholeScreen.left);
   EXPECT_EQ(rs.console.window.bottom, kWholeScreen.bottom);
   EXPECT_EQ(rs.console.cursorColumn, 1);
@@ -131,7 +131,7 @@ TEST_F(FatalTest, ClosesTheOpenFilesInOrderAndIgnoresCloseFailures) {
   env.FailWhen([](const FileCall& c) -> uint8_t {
     return c.op == FileOp::kClose ? 6 : 0;
   });
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 2, 2, "(checksum)"); }), 2);
+  EXPECT_EQ(ExitOf([&] { FatalError(2, 2, "(checksum)"); }), 2);
 
   std::vector<std::string> closed;
   for (const FileCall& c : env.Calls()) {
@@ -148,14 +148,14 @@ TEST_F(FatalTest, ClosesTheOpenFilesInOrderAndIgnoresCloseFailures) {
 
 TEST_F(FatalTest, BeforeTheLogIsOpenNothingIsLogged) {
   dir.Write("ERROR.LOG", "before\r\n");
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 1, 1, "QUELDRAN.CFG"); }), 1);
+  EXPECT_EQ(ExitOf([&] { FatalError(1, 1, "QUELDRAN.CFG"); }), 1);
   EXPECT_EQ(dir.Read("ERROR.LOG"), "before\r\n");
 }
 
 class FatalWithLogTest : public ReportTest {
  protected:
   void SetUp() override {
-    OpenLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
     header = LogLines().size();
   }
   // The log lines after the run header.
@@ -169,14 +169,14 @@ class FatalWithLogTest : public ReportTest {
 
 TEST_F(FatalWithLogTest, LogsThreeLinesWhateverTheLevel) {
   rs.settings.logLevel = 1;
-  EXPECT_EQ(ExitOf([&] { FatalIoError(rs, 5, "USERLOG.BBS 3"); }), 4);
+  EXPECT_EQ(ExitOf([&] { FatalIoError(5, "USERLOG.BBS 3"); }), 4);
   EXPECT_EQ(Logged(), (std::vector<std::string>{
                           "program aborted with error:",
                           "<< ERROR >> File access denied: USERLOG.BBS 3", ""}));
 }
 
 TEST_F(FatalWithLogTest, AbortIsLoggedWithoutPrefix) {
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, kErrAbort, kExitAbort, kAbortText); }),
+  EXPECT_EQ(ExitOf([&] { FatalError(kErrAbort, kExitAbort, kAbortText); }),
             9);
   EXPECT_EQ(Logged(), (std::vector<std::string>{"program aborted with error:",
                                                 "Abort requested by user......",
@@ -187,7 +187,7 @@ TEST_F(FatalWithLogTest, AbortIsLoggedWithoutPrefix) {
 TEST_F(FatalWithLogTest, DebugPauseEnterLetsTheErrorEndTheRun) {
   rs.settings.debug = true;
   env.QueueKeys("x\r");
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 5, 5, "BBS"); }), 5);
+  EXPECT_EQ(ExitOf([&] { FatalError(5, 5, "BBS"); }), 5);
   EXPECT_EQ(Logged(),
             (std::vector<std::string>{
                 "program aborted with error:",
@@ -200,7 +200,7 @@ TEST_F(FatalWithLogTest, DetailLineFollowsTheMessageAndOnePauseWaitsForBoth) {
   rs.settings.debug = true;
   env.QueueKeys("\r");
   EXPECT_EQ(ExitOf([&] {
-              FatalError(rs, kErrCopy, kExitFileOp, "USERLOG.BBS",
+              FatalError(kErrCopy, kExitFileOp, "USERLOG.BBS",
                          CauseOfIoError(101));
             }),
             4);
@@ -234,7 +234,7 @@ TEST(CauseOfIoErrorTest, SaysWhatTheNumberMeansToASysop) {
 TEST_F(FatalWithLogTest, DebugPauseEscTurnsTheErrorIntoAnAbort) {
   rs.settings.debug = true;
   env.QueueKeys("\x1b");
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 5, 5, "BBS"); }), 9);
+  EXPECT_EQ(ExitOf([&] { FatalError(5, 5, "BBS"); }), 9);
   // The first message stays on the screen only; the abort makes no pause.
   EXPECT_EQ(Logged(), (std::vector<std::string>{"program aborted with error:",
                                                 "Abort requested by user......",
@@ -258,7 +258,7 @@ class TwoUnmappedDrives : public EnvWrapper {
 TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
   TwoUnmappedDrives host(env);
   RunState run(host);
-  DrawScreen(run);
+  DrawScreen(run.Con());
   run.settings.errorLogName = "C:\\ERROR.LOG";
   run.settings.tbbsPath = "D:\\TBBS\\";
   run.settings.dbfName = "E:USERLOG.DBF";
@@ -274,7 +274,7 @@ TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
   // In debug mode the message and its hint share one pause.
   run.settings.debug = true;
   env.QueueKeys("\r");
-  EXPECT_EQ(ExitOf([&] { FatalError(run, 1, 1, "E:USERLOG.DBF"); }), 1);
+  EXPECT_EQ(ExitOf(run, [&] { FatalError(1, 1, "E:USERLOG.DBF"); }), 1);
   EXPECT_EQ(WindowRowOf(run, kStatusWindow, 2),
             "<< ERROR >> Can't find file \"E:USERLOG.DBF\"");
   EXPECT_EQ(WindowRowOf(run, kStatusWindow, 3),
@@ -291,13 +291,13 @@ TEST_F(FatalTest, NoHintWhereEveryDriveHasItsFolder) {
                                : "");
   TwoUnmappedDrives host(env);
   RunState run(host);
-  DrawScreen(run);
+  DrawScreen(run.Con());
   run.settings.tbbsPath = "C:\\TBBS\\";
   run.settings.dbfName = "USERLOG.DBF";
   EXPECT_EQ(DriveHint(run), "");
   // The run's own checks never get one.
   run.settings.dbfName = "D:\\USERLOG.DBF";
-  EXPECT_EQ(ExitOf([&] { FatalError(run, kErrDbfLayout, 2, "(filesize)"); }), 2);
+  EXPECT_EQ(ExitOf(run, [&] { FatalError(kErrDbfLayout, 2, "(filesize)"); }), 2);
   EXPECT_EQ(WindowRowOf(run, kStatusWindow, 3),
             "<< ERROR >> USERLOG.DBF is not the correct version (filesize)");
 }

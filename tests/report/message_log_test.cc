@@ -28,7 +28,7 @@ class MessageLogTest : public ReportTest {
 };
 
 TEST_F(MessageLogTest, CreatesTheLogWithTheRunHeader) {
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   EXPECT_TRUE(rs.LogOpen);
   EXPECT_EQ(LogLines(), kHeader);
   // The same header opens the Progress window, without a leading line break.
@@ -39,7 +39,7 @@ TEST_F(MessageLogTest, CreatesTheLogWithTheRunHeader) {
 
 TEST_F(MessageLogTest, ScreenReadsTheClockAgain) {
   env.SetClockStep(1);
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   EXPECT_EQ(LogLines()[2], "Friday December 1, 1995, 10:00:01 a.m.");
   EXPECT_EQ(WindowRow(kProgressWindow, 1),
             "Friday December 1, 1995, 10:00:03 a.m.");
@@ -59,15 +59,15 @@ TEST_F(MessageLogTest, ModeLines) {
     rs.settings.modeUpdate = c.update;
     rs.settings.modeAppend = c.append;
     rs.settings.modeOverwrite = c.overwrite;
-    EXPECT_EQ(ModeLine(rs), c.line);
+    EXPECT_EQ(ModeLine(rs.settings), c.line);
   }
 }
 
 TEST_F(MessageLogTest, SecondRunAppendsBehindTheFirst) {
   for (const char* line : {"first run", "second run"}) {
-    OpenLog(rs);
-    WriteLogLine(rs, line);
-    CloseLog(rs);
+    OpenLog(rs.Log(), ModeLine(rs.settings));
+    WriteLogLine(rs.Log(), line);
+    CloseLog(rs.Log());
     EXPECT_FALSE(rs.LogOpen);
     EXPECT_EQ(rs.errorLog, kNoFile);
   }
@@ -91,22 +91,22 @@ TEST_F(MessageLogTest, LogLevelDecidesWhatIsLogged) {
     TempDir run;
     TestEnv runEnv(run.path());
     RunState state(runEnv);
-    DrawScreen(state);
+    DrawScreen(state.Con());
     state.settings.modeUpdate = true;
     state.settings.logLevel = level;
-    OpenLog(state);
-    StatusMessage(state, 0, "refused");
-    StatusMessage(state, 2, "over range");
-    StatusMessage(state, 3, "strange flag");
-    ProgressMessage(state, 5, "counts");
-    CloseLog(state);
+    OpenLog(state.Log(), ModeLine(state.settings));
+    StatusMessage(state.Log(), 0, "refused");
+    StatusMessage(state.Log(), 2, "over range");
+    StatusMessage(state.Log(), 3, "strange flag");
+    ProgressMessage(state.Log(), 5, "counts");
+    CloseLog(state.Log());
 
     Strings expected = kHeader;
     expected.insert(expected.end(), perLevel[level].begin(),
                     perLevel[level].end());
     EXPECT_EQ(Lines(run.Read("ERROR.LOG")), expected) << int{level};
     // The screen shows every message at every level.
-    FlushScreen(state);
+    FlushScreen(state.Con());
     for (const char* text : {"refused", "over range", "strange flag", "counts"}) {
       EXPECT_NE(runEnv.Stderr().find(std::string(text) + "\n"),
                 std::string::npos)
@@ -116,38 +116,38 @@ TEST_F(MessageLogTest, LogLevelDecidesWhatIsLogged) {
 }
 
 TEST_F(MessageLogTest, MessagesBeforeTheLogIsOpenAreShownOnly) {
-  StatusMessage(rs, 0, "early");
-  WriteLogLine(rs, "early line");
+  StatusMessage(rs.Log(), 0, "early");
+  WriteLogLine(rs.Log(), "early line");
   EXPECT_FALSE(dir.Exists("ERROR.LOG"));
   EXPECT_EQ(NewestStatus(), "early");
 }
 
 TEST_F(MessageLogTest, FailedWriteEndsTheProcessWithItsNumber) {
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   FailOn(FileOp::kWrite, 101);
-  EXPECT_EQ(ExitOf([&] { StatusMessage(rs, 0, "refused"); }), 101);
+  EXPECT_EQ(ExitOf([&] { StatusMessage(rs.Log(), 0, "refused"); }), 101);
   EXPECT_EQ(end.runtimeError, "Runtime error 101 at log write.");
   EXPECT_EQ(LogLines(), kHeader);
   EXPECT_NE(rs.errorLog, kNoFile);  // nothing is closed
 }
 
 TEST_F(MessageLogTest, ShortWriteIsADiskFull) {
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   env.FailCall(env.Calls().size() + 1, 0, 3);
-  EXPECT_EQ(ExitOf([&] { WriteLogLine(rs, "Totals: 0"); }), 101);
+  EXPECT_EQ(ExitOf([&] { WriteLogLine(rs.Log(), "Totals: 0"); }), 101);
   EXPECT_EQ(end.runtimeError, "Runtime error 101 at log write.");
 }
 
 TEST_F(MessageLogTest, FailedHeaderWriteLeavesTheLogClosed) {
   FailOn(FileOp::kWrite, 6);
-  EXPECT_EQ(ExitOf([&] { OpenLog(rs); }), 6);
+  EXPECT_EQ(ExitOf([&] { OpenLog(rs.Log(), ModeLine(rs.settings)); }), 6);
   EXPECT_FALSE(rs.LogOpen);
 }
 
 TEST_F(MessageLogTest, LogThatCannotBeOpened) {
   dir.Write("ERROR.LOG", "old\r\n");
   FailOn(FileOp::kOpen, 5);
-  EXPECT_EQ(ExitOf([&] { OpenLog(rs); }), 4);
+  EXPECT_EQ(ExitOf([&] { OpenLog(rs.Log(), ModeLine(rs.settings)); }), 4);
   EXPECT_EQ(end.runtimeError, "");
   EXPECT_EQ(NewestStatus(), "<< ERROR >> File access denied: ERROR.LOG");
   EXPECT_EQ(dir.Read("ERROR.LOG"), "old\r\n");
@@ -156,15 +156,15 @@ TEST_F(MessageLogTest, LogThatCannotBeOpened) {
 
 TEST_F(MessageLogTest, LogThatCannotBeCreated) {
   FailOn(FileOp::kCreate, 3);
-  EXPECT_EQ(ExitOf([&] { OpenLog(rs); }), 4);
+  EXPECT_EQ(ExitOf([&] { OpenLog(rs.Log(), ModeLine(rs.settings)); }), 4);
   EXPECT_EQ(NewestStatus(), "<< ERROR >> Path not found: ERROR.LOG");
   EXPECT_FALSE(dir.Exists("ERROR.LOG"));
 }
 
 TEST_F(MessageLogTest, FailedCloseIsReportedOnTheScreenOnly) {
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   FailOn(FileOp::kClose, 5);
-  EXPECT_EQ(ExitOf([&] { CloseLog(rs); }), 4);
+  EXPECT_EQ(ExitOf([&] { CloseLog(rs.Log()); }), 4);
   EXPECT_EQ(NewestStatus(), "<< ERROR >> File access denied: ERROR.LOG");
   EXPECT_FALSE(rs.LogOpen);
   EXPECT_EQ(LogLines(), kHeader);
@@ -173,7 +173,7 @@ TEST_F(MessageLogTest, FailedCloseIsReportedOnTheScreenOnly) {
 TEST_F(MessageLogTest, DebugPauseAfterTheHeader) {
   rs.settings.debug = true;
   env.QueueKeys("\r");
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   EXPECT_TRUE(rs.LogOpen);
   EXPECT_EQ(WindowRow(kProgressWindow, 2),
             "Running in >>> Update <<< mode.  <press a key>...");
@@ -182,7 +182,7 @@ TEST_F(MessageLogTest, DebugPauseAfterTheHeader) {
 TEST_F(MessageLogTest, AbortAtTheHeaderPauseLogsNoAbortLines) {
   rs.settings.debug = true;
   env.QueueKeys("\x03");
-  EXPECT_EQ(ExitOf([&] { OpenLog(rs); }), 9);
+  EXPECT_EQ(ExitOf([&] { OpenLog(rs.Log(), ModeLine(rs.settings)); }), 9);
   EXPECT_EQ(LogLines(), kHeader);
   EXPECT_EQ(rs.errorLog, kNoFile);
   EXPECT_EQ(NewestStatus(), "Abort requested by user......");
@@ -194,10 +194,10 @@ class LogToStdoutTest : public MessageLogTest {
 };
 
 TEST_F(LogToStdoutTest, LinesGoToStandardOutputInBatch) {
-  OpenLog(rs);
-  StatusMessage(rs, 0, "refused");
-  WriteLogLine(rs, "Totals");
-  CloseLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
+  StatusMessage(rs.Log(), 0, "refused");
+  WriteLogLine(rs.Log(), "Totals");
+  CloseLog(rs.Log());
   Strings expected = kHeader;
   expected.push_back("refused");
   expected.push_back("Totals");
@@ -206,20 +206,20 @@ TEST_F(LogToStdoutTest, LinesGoToStandardOutputInBatch) {
 }
 
 TEST_F(LogToStdoutTest, FailedWriteToStandardOutput) {
-  OpenLog(rs);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
   env.FailWhen([](const FileCall& c) -> uint8_t {
     return c.op == FileOp::kStdout ? 162 : 0;
   });
-  EXPECT_EQ(ExitOf([&] { WriteLogLine(rs, "Totals"); }), 162);
+  EXPECT_EQ(ExitOf([&] { WriteLogLine(rs.Log(), "Totals"); }), 162);
   EXPECT_EQ(end.runtimeError, "Runtime error 162 at log write.");
 }
 
 TEST_F(LogToStdoutTest, TerminalShowsTheLogInItsWindows) {
   env.SetTerminal(true);
-  OpenLog(rs);
-  StatusMessage(rs, 0, "refused");
-  WriteLogLine(rs, "Totals: 1 records APPENDED, 0 records UPDATED.");
-  EXPECT_EQ(ExitOf([&] { FatalError(rs, 4, 4, "USERLOG.PTR"); }), 4);
+  OpenLog(rs.Log(), ModeLine(rs.settings));
+  StatusMessage(rs.Log(), 0, "refused");
+  WriteLogLine(rs.Log(), "Totals: 1 records APPENDED, 0 records UPDATED.");
+  EXPECT_EQ(ExitOf([&] { FatalError(4, 4, "USERLOG.PTR"); }), 4);
   EXPECT_EQ(env.Stdout(), "");
   EXPECT_EQ(WindowRow(kProgressWindow, 3),
             "Totals: 1 records APPENDED, 0 records UPDATED.");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
@@ -18,13 +19,18 @@ namespace queldran::testing {
 
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() : env(dir.path()), rs(env) { DrawScreen(rs); }
+  ReportTest() : env(dir.path()), rs(env) { DrawScreen(rs.Con()); }
 
-  // Runs `f`; the exit code of the RunEnd it threw, or -1 when it returned.
+  // Runs `f` as the top of a run would; the exit code of the RunEnd it
+  // ended with, or -1 when it returned.
   template <typename F>
   int ExitOf(F f) {
+    return ExitOf(rs, f);
+  }
+  template <typename F>
+  int ExitOf(RunState& run, F f) {
     try {
-      f();
+      RunReported(run, f);
     } catch (const RunEnd& e) {
       end = e;
       return e.exitCode;

@@ -18,7 +18,7 @@ class AppendUpdateTest : public BoardTest {
     SetMode(update, append);
     rs->settings.errorLogName = "ERROR.LOG";
     rs->counters.bbsUserCount = static_cast<uint16_t>(names.size());
-    OpenLog(*rs);
+    OpenLog(rs->Log(), ModeLine(rs->settings));
     OpenUserlog(*rs);
     BuildNameIndex(*rs);
   }

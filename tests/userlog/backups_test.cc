@@ -30,7 +30,7 @@ TEST_F(BackupsTest, MissingFilesAreNamedBeforeAnythingChanges) {
     TestEnv e(d.path());
     auto state = std::make_unique<RunState>(e);
     for (const auto& name : c.present) d.Write(name, "x");
-    EXPECT_EQ(ExitOf([&] { CheckHostFiles(*state); }), 1);
+    EXPECT_EQ(ExitOf(*state, [&] { CheckHostFiles(*state); }), 1);
     EXPECT_NE(e.Stderr().find(std::string("<< ERROR >> ") + c.message),
               std::string::npos)
         << e.Stderr();
@@ -48,7 +48,7 @@ TEST_F(BackupsTest, CopyModesSaveBothFilesAndDropTheOldOnes) {
   EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "old pointers");
   EXPECT_EQ(dir.Read("USERLOG.PTR"), "old pointers");
   EXPECT_FALSE(dir.Exists("USERLOG.INX"));
-  FlushScreen(*rs);
+  FlushScreen(rs->Con());
   EXPECT_NE(env.Stderr().find("backing up userlog files..."),
             std::string::npos);
 }
@@ -150,7 +150,7 @@ TEST_F(BackupsTest, AFreshFileThatCannotBeMadeLeavesTheOldInPlace) {
     e.FailWhen([&c](const FileCall& call) -> uint8_t {
       return call.op == c.op && call.name == c.name ? 5 : 0;
     });
-    EXPECT_EQ(ExitOf([&] { StartFreshUserlog(*state); }), c.exitCode);
+    EXPECT_EQ(ExitOf(*state, [&] { StartFreshUserlog(*state); }), c.exitCode);
     // Both fresh files are made before the pointer file takes its place.
     const std::string name = c.name;
     const bool pointersMade = name == "USERLOG.BBS";

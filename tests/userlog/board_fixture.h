@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/run_end.h"
@@ -40,12 +41,16 @@ class BoardTest : public ::testing::Test {
     rs->settings.modeOverwrite = overwrite;
   }
 
-  // Runs `step` and answers the exit code it ended with (-1 when it
-  // returned).
+  // Runs `step` as the top of a run would and answers the exit code it
+  // ended with (-1 when it returned).
   template <typename F>
   int ExitOf(F step) {
+    return ExitOf(*rs, step);
+  }
+  template <typename F>
+  int ExitOf(RunState& run, F step) {
     try {
-      step();
+      RunReported(run, step);
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

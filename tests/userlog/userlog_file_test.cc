@@ -81,7 +81,7 @@ TEST_F(UserlogFileTest, EachFailureNamesItsStep) {
     auto state = std::make_unique<RunState>(e);
     d.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
     e.FailCall(c.call, c.ioError, 10);
-    int exitCode = ExitOf([&] {
+    int exitCode = ExitOf(*state, [&] {
       OpenUserlog(*state);
       SeekUserlogRecord(*state, 1);
       ReadUserlogRecord(*state);

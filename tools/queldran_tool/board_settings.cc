@@ -4,6 +4,7 @@
 
 #include "capturing_env.h"
 #include "driver/driver.h"
+#include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
@@ -19,7 +20,7 @@ BoardSettings ReadBoardSettings(Env& board) {
   SetDefaults(*rs);
   BoardSettings result;
   try {
-    ReadConfigFile(*rs);
+    RunReported(*rs, [&rs] { ReadConfigFile(*rs); });
   } catch (const RunEnd& end) {
     result.shown = quiet.StderrLines();
     result.exitCode = end.exitCode;

@@ -27,7 +27,7 @@
 #include "fresh_run_state.h"
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 
 namespace queldran::fuzz {
 namespace {

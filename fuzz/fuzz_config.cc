@@ -18,7 +18,7 @@
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 
 namespace queldran::fuzz {
 namespace {

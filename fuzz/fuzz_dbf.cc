@@ -30,7 +30,7 @@
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 

@@ -11,9 +11,9 @@
 #include "driver/run_state.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
-#include "platform/text_file.h"
+#include "text/text_file.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 
 namespace queldran {

@@ -4,7 +4,7 @@
 #include "console/keyboard.h"
 
 #include "console/screen.h"
-#include "report/fatal.h"
+#include "text/run_end.h"
 
 namespace queldran {
 

@@ -13,7 +13,7 @@
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/message_log.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 #include "userlog/userlog_file.h"
 

@@ -15,7 +15,7 @@
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/message_log.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 #include "userlog/append_update.h"
 #include "userlog/backups.h"

@@ -1,5 +1,5 @@
-// FatalError and FatalIoError make the error a value; the texts of its
-// report and the report itself, which the driver makes at the top.
+// FatalIoError, which makes a failed file operation a fatal error; the
+// texts of a fatal error and its report, which the driver makes at the top.
 #include "report/fatal.h"
 
 #include "console/screen.h"
@@ -134,16 +134,6 @@ void ReportFatal(const MessageLog& log, const Pstr<240>& message,
   WriteLogCopy(log, "program aborted with error:");
   for (size_t i = 0; i < count; ++i) WriteLogCopy(log, lines[i]);
   WriteLogCopy(log, "");
-}
-
-void FatalError(uint8_t code, uint8_t exitCode, const Pstr<60>& text,
-                const Text& detail) {
-  FatalEnd end;
-  end.exitCode = exitCode;
-  end.code = code;
-  end.text = text;
-  end.detail = detail;
-  throw end;
 }
 
 void FatalIoError(uint8_t ioError, const Pstr<20>& fileName) {

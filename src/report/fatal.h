@@ -1,8 +1,8 @@
-// Fatal errors: how a run ends early with a report (an unchecked I/O
-// failure, run_end.h, ends it without one).  FatalError makes the error a
-// value and unwinds with it (it never returns); the driver reports it once
-// at the top, closes the open files, puts the console back and ends the run
-// with the exit code it carries.
+// Fatal errors, the reporting side: the texts of a fatal error and its
+// report on the screen and in the log.  The error itself is a value
+// (FatalEnd, made by FatalError in text/run_end.h, a layer below, so that
+// every subsystem can end the run); the driver takes it at the top and
+// reports it through ReportFatal.
 #ifndef QUELDRAN_REPORT_FATAL_H_
 #define QUELDRAN_REPORT_FATAL_H_
 
@@ -10,50 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/pstr.h"
 
 namespace queldran {
 
 struct MessageLog;
-
-// Error codes.  1..6 the run's own checks, 98/99 a finished I/O text,
-// 255 the user's abort.
-constexpr uint8_t kErrMissingFile = 1;
-constexpr uint8_t kErrDbfLayout = 2;
-constexpr uint8_t kErrConfig = 3;
-constexpr uint8_t kErrCopy = 4;
-constexpr uint8_t kErrTooMany = 5;
-constexpr uint8_t kErrDuplicate = 6;
-constexpr uint8_t kErrProgram = 98;
-constexpr uint8_t kErrIoText = 99;
-constexpr uint8_t kErrAbort = 255;
-
-// Exit codes of the process.
-constexpr uint8_t kExitNormal = 0;
-constexpr uint8_t kExitMissingFile = 1;
-constexpr uint8_t kExitDbfLayout = 2;
-constexpr uint8_t kExitConfig = 3;
-constexpr uint8_t kExitFileOp = 4;
-constexpr uint8_t kExitTooMany = 5;
-constexpr uint8_t kExitDuplicate = 6;
-constexpr uint8_t kExitAbort = 9;
-
-inline constexpr const char kAbortText[] = "Abort requested by user......";
-
-// A fatal error on its way up to the driver: what the report is made of.
-// Nothing is shown, logged or closed until the driver takes it.
-struct FatalEnd : RunEnd {
-  uint8_t code = 0;
-  Pstr<60> text;
-  Text detail;
-};
-
-// `text` is cut to 60 characters.  A `detail` line follows the message (on
-// the screen, on standard error in batch, and in the log) and tells the
-// sysop why or where; an empty detail adds nothing.
-[[noreturn]] void FatalError(uint8_t code, uint8_t exitCode,
-                             const Pstr<60>& text, const Text& detail = Text());
 
 // The cause of an I/O error in words, for the detail line: "Cause: " and
 // what the error number means to a sysop ("disk full", "access denied

@@ -20,7 +20,7 @@
 #include "console/screen.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 
 namespace queldran {

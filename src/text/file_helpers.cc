@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/io_errors.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 
 namespace queldran {

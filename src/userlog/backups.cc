@@ -9,7 +9,7 @@
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "text/text_helpers.h"
 #include "userlog/userlog_file.h"
 

@@ -14,7 +14,7 @@
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "support/temp_dir.h"
 
 namespace queldran {

@@ -12,7 +12,7 @@
 #include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/test_env.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "support/temp_dir.h"
 
 namespace queldran {

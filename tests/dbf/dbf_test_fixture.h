@@ -14,7 +14,7 @@
 #include "driver/run_state.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "support/dbf_fixture.h"
 #include "support/temp_dir.h"
 

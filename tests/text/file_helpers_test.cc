@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/test_env.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "support/temp_dir.h"
 #include "text/text_helpers.h"
 

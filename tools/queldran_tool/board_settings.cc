@@ -8,7 +8,7 @@
 #include "driver/run_state.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
-#include "report/run_end.h"
+#include "text/run_end.h"
 #include "tool_files.h"
 #include "userlog/board_lock.h"
 

@@ -26,7 +26,7 @@
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "platform/host_env.h"
-#include "platform/text_file.h"
+#include "text/text_file.h"
 #include "report/fatal.h"
 #include "scratch_directory.h"
 #include "table_repair.h"

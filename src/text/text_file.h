@@ -6,8 +6,8 @@
 // end; a last line without a line end is still a line.  Only the first 128
 // characters of a line are kept; the rest of that physical line is passed
 // over and is not a line of its own.
-#ifndef QUELDRAN_PLATFORM_TEXT_FILE_H_
-#define QUELDRAN_PLATFORM_TEXT_FILE_H_
+#ifndef QUELDRAN_TEXT_TEXT_FILE_H_
+#define QUELDRAN_TEXT_TEXT_FILE_H_
 
 #include <cstdint>
 #include <string>
@@ -50,4 +50,4 @@ uint8_t CloseTextReader(Env& env, TextReader& reader);
 
 }  // namespace queldran
 
-#endif  // QUELDRAN_PLATFORM_TEXT_FILE_H_
+#endif  // QUELDRAN_TEXT_TEXT_FILE_H_

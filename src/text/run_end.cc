@@ -1,4 +1,4 @@
-#include "report/run_end.h"
+#include "text/run_end.h"
 
 #include "text/text_helpers.h"
 
@@ -11,6 +11,16 @@ void UncheckedIoFailure(uint8_t ioError, const char* where) {
   line += where;
   line += ".";
   throw RunEnd{ioError, line};
+}
+
+void FatalError(uint8_t code, uint8_t exitCode, const Pstr<60>& text,
+                const Text& detail) {
+  FatalEnd end;
+  end.exitCode = exitCode;
+  end.code = code;
+  end.text = text;
+  end.detail = detail;
+  throw end;
 }
 
 }  // namespace queldran

@@ -7,7 +7,6 @@
 
 #include "convert/field_decode.h"
 #include "convert/field_table.h"
-#include "driver/run_state.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
@@ -23,67 +22,71 @@ namespace {
 // the texts.
 
 // The field's bytes.
-std::string_view At(const RunState& rs, uint16_t position, uint8_t width) {
-  return std::string_view(
-      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position, width);
+std::string_view At(const DbfRecord& dbf, uint16_t position, uint8_t width) {
+  return std::string_view(reinterpret_cast<const char*>(dbf.data()) + position,
+                          width);
 }
 
 // FieldNumber.
-inline int32_t Number(RunState& rs, uint16_t position, uint8_t width,
-                      int32_t limit, std::string_view name) {
+inline int32_t Number(const DbfRecord& dbf, uint16_t position, uint8_t width,
+                      int32_t limit, std::string_view name,
+                      FieldWarnings& warn) {
   int32_t v = 0;
-  if (PlainDecimal(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
+  if (PlainDecimal(At(dbf, position, width), &v) &&
+      (limit == 0 || v <= limit)) {
     return v;
   }
-  return FieldNumber(rs, position, width, limit, name);
+  return FieldNumber(dbf, position, width, limit, name, warn);
 }
 
 // FieldSmallNumber.
-inline uint8_t Small(RunState& rs, uint16_t position, uint8_t width,
-                     uint8_t limit) {
+inline uint8_t Small(const DbfRecord& dbf, uint16_t position, uint8_t width,
+                     uint8_t limit, FieldWarnings& warn) {
   int32_t v = 0;
-  if (PlainDecimal(At(rs, position, width), &v) &&
+  if (PlainDecimal(At(dbf, position, width), &v) &&
       (limit == 0 || static_cast<uint8_t>(v) <= limit)) {
     return static_cast<uint8_t>(v);
   }
-  return FieldSmallNumber(rs, position, width, limit);
+  return FieldSmallNumber(dbf, position, width, limit, warn);
 }
 
 // FieldDate and FieldDateTime: month, day, year (then hour, minute), in
 // this order, which is also the order of their warnings.
-inline PackedDate Date(RunState& rs, uint16_t position) {
+inline PackedDate Date(const DbfRecord& dbf, uint16_t position,
+                       FieldWarnings& warn) {
   PackedDate d;
-  d.month = Small(rs, static_cast<uint16_t>(position + kDateMonthAt),
-                  kDatePartWidth, kMonthLimit);
-  d.day = Small(rs, static_cast<uint16_t>(position + kDateDayAt),
-                kDatePartWidth, kDayLimit);
-  d.year = Small(rs, static_cast<uint16_t>(position + kDateYearAt),
-                 kDatePartWidth, kYearLimit);
+  d.month = Small(dbf, static_cast<uint16_t>(position + kDateMonthAt),
+                  kDatePartWidth, kMonthLimit, warn);
+  d.day = Small(dbf, static_cast<uint16_t>(position + kDateDayAt),
+                kDatePartWidth, kDayLimit, warn);
+  d.year = Small(dbf, static_cast<uint16_t>(position + kDateYearAt),
+                 kDatePartWidth, kYearLimit, warn);
   return d;
 }
 
-inline PackedDateTime DateTime(RunState& rs, uint16_t position) {
-  const PackedDate date = Date(rs, position);
+inline PackedDateTime DateTime(const DbfRecord& dbf, uint16_t position,
+                               FieldWarnings& warn) {
+  const PackedDate date = Date(dbf, position, warn);
   PackedDateTime d;
   d.month = date.month;
   d.day = date.day;
   d.year = date.year;
-  d.hour = Small(rs, static_cast<uint16_t>(position + kStampHourAt),
-                 kDatePartWidth, kHourLimit);
-  d.minute = Small(rs, static_cast<uint16_t>(position + kStampMinuteAt),
-                   kDatePartWidth, kMinuteLimit);
+  d.hour = Small(dbf, static_cast<uint16_t>(position + kStampHourAt),
+                 kDatePartWidth, kHourLimit, warn);
+  d.minute = Small(dbf, static_cast<uint16_t>(position + kStampMinuteAt),
+                   kDatePartWidth, kMinuteLimit, warn);
   return d;
 }
 
 // FieldFlag.
-inline uint8_t Flag(const RunState& rs, uint16_t position) {
-  return IsTrueFlag(rs.dbfRecord[position]) ? 1 : 0;
+inline uint8_t Flag(const DbfRecord& dbf, uint16_t position) {
+  return IsTrueFlag(dbf[position]) ? 1 : 0;
 }
 
 // FieldText.
-inline std::string_view Trimmed(const RunState& rs, uint16_t position,
+inline std::string_view Trimmed(const DbfRecord& dbf, uint16_t position,
                                 uint8_t width) {
-  return WithoutTrailingBlanks(At(rs, position, width));
+  return WithoutTrailingBlanks(At(dbf, position, width));
 }
 
 // The value into its slot.  The table's own test holds every row's slot to
@@ -110,8 +113,8 @@ void SetNumber(const FieldValue& slot, int32_t v) {
 
 }  // namespace
 
-void DecodeImportRecord(RunState& rs) {
-  ImportRecord& in = rs.importRecord;
+void DecodeImportRecord(const DbfRecord& dbf, ImportRecord& in,
+                        FieldWarnings& warn) {
   // Byte 0, the deletion flag, is not read: deleted records import too.
   // The rows go in the order of their positions, so the warnings of a
   // record come out in the order its fields stand in the table.
@@ -120,29 +123,29 @@ void DecodeImportRecord(RunState& rs) {
     const uint16_t at = row.position;
     switch (row.read) {
       case FieldRead::kTrimmed:
-        SetText(slot, Trimmed(rs, at, row.read_width));
+        SetText(slot, Trimmed(dbf, at, row.read_width));
         break;
       case FieldRead::kAsStored:
-        SetText(slot, At(rs, at, row.read_width));
+        SetText(slot, At(dbf, at, row.read_width));
         break;
       case FieldRead::kNumber:
-        SetNumber(slot, Number(rs, at, row.read_width, row.limit,
-                               row.warn_name));
+        SetNumber(slot, Number(dbf, at, row.read_width, row.limit,
+                               row.warn_name, warn));
         break;
       case FieldRead::kFlag:
-        SetNumber(slot, Flag(rs, at));
+        SetNumber(slot, Flag(dbf, at));
         break;
       case FieldRead::kDate:
-        *std::get<PackedDate*>(slot) = Date(rs, at);
+        *std::get<PackedDate*>(slot) = Date(dbf, at, warn);
         break;
       case FieldRead::kStamp:
-        *std::get<PackedDateTime*>(slot) = DateTime(rs, at);
+        *std::get<PackedDateTime*>(slot) = DateTime(dbf, at, warn);
         break;
       case FieldRead::kStampTime:
         break;  // read with its date
       case FieldRead::kCharCode:
         // The character code itself, not a number.
-        SetNumber(slot, rs.dbfRecord[at]);
+        SetNumber(slot, dbf[at]);
         break;
     }
   }

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint8_t kOverRangeLevel = 2;
 constexpr uint8_t kStrangeFlagLevel = 3;
-constexpr int kFieldTextCapacity = 64;
 
 // What an A-flag character does to its flag: "x" and "X" set it, "."
 // clears it, "-" leaves it, and anything else leaves it and is strange.
@@ -49,37 +48,6 @@ void AddQuoted(Text& t, std::string_view value) {
 }
 
 }  // namespace
-
-std::string_view FieldBytes(const DbfRecord& record, uint16_t position,
-                            int16_t width) {
-  // Clipped to the record: a field asked for beyond its end reads as much
-  // of it as there is, and nothing past byte 837.
-  int end = position + (width > 0 ? width : 0);
-  if (end > kDbfRecordLength) end = kDbfRecordLength;
-  if (end > position + kFieldTextCapacity) end = position + kFieldTextCapacity;
-  if (end <= position) return std::string_view();
-  return std::string_view(
-      reinterpret_cast<const char*>(record.data()) + position,
-      static_cast<size_t>(end - position));
-}
-
-std::string_view FieldTrimmed(const DbfRecord& record, uint16_t position,
-                              int16_t width) {
-  return WithoutTrailingBlanks(FieldBytes(record, position, width));
-}
-
-Pstr<64> FieldRaw(const DbfRecord& record, uint16_t position, int16_t width) {
-  return FieldBytes(record, position, width);
-}
-
-Pstr<64> FieldText(const DbfRecord& record, uint16_t position, int16_t width) {
-  return FieldTrimmed(record, position, width);
-}
-
-uint8_t FieldFlag(const DbfRecord& record, uint16_t position) {
-  const std::string_view c = FieldBytes(record, position, 1);
-  return c.size() == 1 && IsTrueFlag(static_cast<uint8_t>(c[0])) ? 1 : 0;
-}
 
 namespace {
 
@@ -123,8 +91,16 @@ namespace {
 
 uint8_t FieldSmallNumber(const DbfRecord& record, uint16_t position,
                          uint8_t width, uint8_t limit, FieldWarnings& warn) {
-  uint8_t v =
-      static_cast<uint8_t>(TextToInt(FieldBytes(record, position, width)));
+  // Nearly every date part is plain digits within its limit: that case is
+  // read in one pass, the rest through TextToInt, which gives the same low
+  // byte for a plain text.
+  const std::string_view bytes = FieldBytes(record, position, width);
+  int32_t plain = 0;
+  if (PlainDecimal(bytes, &plain) &&
+      (limit == 0 || static_cast<uint8_t>(plain) <= limit)) {
+    return static_cast<uint8_t>(plain);
+  }
+  uint8_t v = static_cast<uint8_t>(TextToInt(bytes));
   if (limit != 0 && v > limit) {
     WarnSmallOverRange(warn, v, limit);
     v = limit;

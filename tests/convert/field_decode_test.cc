@@ -25,25 +25,25 @@ class FieldDecodeTest : public ConvertTest {
 
 TEST_F(FieldDecodeTest, RawAndTextKeepWhatTheyShould) {
   Put(10, "  AB  CD   ");
-  EXPECT_EQ(FieldRaw(dbfRecord, 10, 11).Str(), "  AB  CD   ");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, 11)), "  AB  CD   ");
   // Trailing blanks go, leading blanks and inner blanks stay.
-  EXPECT_EQ(FieldText(dbfRecord, 10, 11).Str(), "  AB  CD");
-  EXPECT_EQ(FieldText(dbfRecord, 500, 30).Str(), "");
-  EXPECT_EQ(FieldRaw(dbfRecord, 10, 0).Str(), "");
-  EXPECT_EQ(FieldRaw(dbfRecord, 10, -3).Str(), "");
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 10, 11)), "  AB  CD");
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 500, 30)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, 0)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, -3)), "");
   // At most 64 characters.
-  EXPECT_EQ(FieldRaw(dbfRecord, 100, 100).Length(), 64);
+  EXPECT_EQ(FieldBytes(dbfRecord, 100, 100).size(), 64);
   // Only trailing blanks count, not NULs.
   Put(20, Bytes({'A', 0, ' '}));
-  EXPECT_EQ(FieldText(dbfRecord, 20, 3).Str(), Bytes({'A', 0}));
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 20, 3)), Bytes({'A', 0}));
 }
 
 TEST_F(FieldDecodeTest, ReadsStayInsideTheRecord) {
   Put(830, "12345678");
-  EXPECT_EQ(FieldRaw(dbfRecord, 830, 20).Str(), "12345678");
-  EXPECT_EQ(FieldRaw(dbfRecord, 837, 5).Str(), "8");
-  EXPECT_EQ(FieldRaw(dbfRecord, 838, 5).Str(), "");
-  EXPECT_EQ(FieldRaw(dbfRecord, 65535, 32767).Str(), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 830, 20)), "12345678");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 837, 5)), "8");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 838, 5)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 65535, 32767)), "");
   EXPECT_EQ(FieldFlag(dbfRecord, 900), 0);
   EXPECT_EQ(FieldNumber(dbfRecord, 836, 10, 0, "x", warn), 78);
   PackedDateTime d = FieldDateTime(dbfRecord, 65530, warn);

@@ -17,16 +17,16 @@
 #include <string_view>
 #include <variant>
 
+#include "config/config_file.h"
 #include "console/screen.h"
 #include "convert/field_table.h"
+#include "convert/field_warnings.h"
 #include "convert/import_record.h"
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
-#include "driver/driver.h"
-#include "driver/run_state.h"
-#include "fresh_run_state.h"
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
+#include "report/message_log.h"
 #include "text/run_end.h"
 
 namespace queldran::fuzz {
@@ -126,26 +126,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemEnv files;
   TestEnv env(files);
   env.AbortOnTerminalBreach();
-  FreshRunState rs(env);
+  // The warnings go to the screen, as in a run before its log is open, so
+  // that their texts are held to the terminal too.
+  ConsoleState screen;
+  const bool debug = false, aborting = false;
+  const Console console{env, screen, debug, aborting};
+  const RunSettings settings{};
+  FileHandle logFile = kNoFile;
+  bool logOpen = false, logToStdout = false;
+  const MessageLog log{console,     logFile,
+                       logOpen,     logToStdout,
+                       settings.errorLogName,
+                       settings.logLevel};
+  LoggedWarnings warnings(log, 1);
+  ImportRecord in;
+  UserlogRecord record = base;
   try {
-    SetDefaults(*rs);
-    DrawScreen(rs->Con());
-    rs->counters.dbfRecordNo = 1;
+    DrawScreen(console);
     if (decoded) {
-      rs->dbfRecord.fill(' ');
-      std::copy_n(data, std::min(size, rs->dbfRecord.size()),
-                  rs->dbfRecord.begin());
-      DecodeImportRecord(*rs);
+      DbfRecord dbf;
+      dbf.fill(' ');
+      std::copy_n(data, std::min(size, dbf.size()), dbf.begin());
+      DecodeImportRecord(dbf, in, warnings);
     } else {
       FuzzedDataProvider p(data, size);
-      FillRaw(p, rs->importRecord);
+      FillRaw(p, in);
     }
-    rs->userlogRecord = base;
-    BuildUserlogRecord(*rs);
+    BuildUserlogRecord(in, record, warnings);
   } catch (const RunEnd&) {
     std::fprintf(stderr, "fuzz_builder: the build ended the run\n");
     std::abort();
   }
-  CheckRecord(base, rs->userlogRecord, decoded);
+  CheckRecord(base, record, decoded);
   return 0;
 }

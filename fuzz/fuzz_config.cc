@@ -14,7 +14,6 @@
 #include "driver/driver.h"
 #include "driver/fatal_end.h"
 #include "driver/run_state.h"
-#include "fresh_run_state.h"
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "report/message_log.h"
@@ -45,19 +44,22 @@ void ReadOnce(std::string_view config, bool terminal) {
   env.SetTerminal(terminal);
   env.AnswerEveryPause(terminal);
   files.PutFile("QUELDRAN.CFG", config);
-  FreshRunState rs(env);
+  // On the stack: the run state holds the name index, over a megabyte, and
+  // a heap block that size made and freed for every input costs more in
+  // page faults than the run itself.  The stack's pages stay mapped.
+  RunState rs(env);
   try {
-    RunReported(*rs, [&] {
-      SetDefaults(*rs);
-      DrawScreen(rs->Con());
-      ReadConfigFile(*rs);
-      CheckSettings(rs->settings);
-      Expect(env.NameFitsHost(rs->settings.errorLogName.View()) &&
-                 env.NameFitsHost(rs->settings.dbfName.View()) &&
-                 env.NameFitsHost(rs->settings.tbbsPath.View()),
+    RunReported(rs, [&] {
+      SetDefaults(rs);
+      DrawScreen(rs.Con());
+      ReadConfigFile(rs);
+      CheckSettings(rs.settings);
+      Expect(env.NameFitsHost(rs.settings.errorLogName.View()) &&
+                 env.NameFitsHost(rs.settings.dbfName.View()) &&
+                 env.NameFitsHost(rs.settings.tbbsPath.View()),
              "a name the host cannot take after the configuration");
-      OpenLog(rs->Log(), ModeLine(rs->settings));
-      CloseLog(rs->Log());
+      OpenLog(rs.Log(), ModeLine(rs.settings));
+      CloseLog(rs.Log());
     });
   } catch (const RunEnd&) {
     // The one way a run may end early.

@@ -26,7 +26,6 @@
 #include "driver/driver.h"
 #include "driver/fatal_end.h"
 #include "driver/run_state.h"
-#include "fresh_run_state.h"
 #include "platform/mem_env.h"
 #include "platform/test_env.h"
 #include "report/fatal.h"
@@ -110,13 +109,16 @@ void CheckUserFile(const std::string& bbs, bool pointersKept) {
 
 // The start of the next run: its name index must not meet a duplicate.
 void CheckNextRunStarts(Env& env) {
-  FreshRunState rs(env);
+  // On the stack: the run state holds the name index, over a megabyte, and
+  // a heap block that size made and freed for every input costs more in
+  // page faults than the run itself.  The stack's pages stay mapped.
+  RunState rs(env);
   try {
-    RunReported(*rs, [&rs] {
-      SetDefaults(*rs);
-      OpenUserlog(*rs);
-      BuildNameIndex(*rs);
-      CloseUserlog(*rs);
+    RunReported(rs, [&rs] {
+      SetDefaults(rs);
+      OpenUserlog(rs);
+      BuildNameIndex(rs);
+      CloseUserlog(rs);
     });
   } catch (const RunEnd& end) {
     Expect(end.exitCode != kExitDuplicate,
@@ -142,9 +144,10 @@ void ImportOnce(std::string_view dbf, uint8_t choice) {
   files.PutFile("USERLOG.DBF", dbf);
   bool normalEnd = false;
   {
-    FreshRunState rs(env);
+    // On the stack, as in CheckNextRunStarts.
+    RunState rs(env);
     try {
-      RunReported(*rs, [&rs] { RunSteps(*rs); });
+      RunReported(rs, [&rs] { RunSteps(rs); });
       normalEnd = true;
     } catch (const RunEnd&) {
       // The one way a run may end early.

@@ -6,8 +6,6 @@
 #include <array>
 
 #include "convert/field_table.h"
-#include "driver/run_state.h"
-#include "report/message_log.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
@@ -16,7 +14,6 @@ namespace {
 
 constexpr uint8_t kOverRangeLevel = 2;
 constexpr uint8_t kStrangeFlagLevel = 3;
-constexpr int kFieldTextCapacity = 64;
 
 // What an A-flag character does to its flag: "x" and "X" set it, "."
 // clears it, "-" leaves it, and anything else leaves it and is strange.
@@ -38,9 +35,9 @@ uint16_t Beyond(uint16_t position, int delta) {
 }
 
 // "Warning: user # N" - N is the dBase record number, zero-extended.
-Text WarningStart(const RunState& rs) {
+Text WarningStart(const FieldWarnings& warn) {
   Text t = "Warning: user # ";
-  t += IntToText(rs.counters.dbfRecordNo);
+  t += IntToText(warn.recordNo);
   return t;
 }
 
@@ -52,129 +49,108 @@ void AddQuoted(Text& t, std::string_view value) {
 
 }  // namespace
 
-std::string_view FieldBytes(const RunState& rs, uint16_t position,
-                            int16_t width) {
-  // Clipped to the record: a field asked for beyond its end reads as much
-  // of it as there is, and nothing past byte 837.
-  int end = position + (width > 0 ? width : 0);
-  if (end > kDbfRecordLength) end = kDbfRecordLength;
-  if (end > position + kFieldTextCapacity) end = position + kFieldTextCapacity;
-  if (end <= position) return std::string_view();
-  return std::string_view(
-      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position,
-      static_cast<size_t>(end - position));
-}
-
-std::string_view FieldTrimmed(const RunState& rs, uint16_t position,
-                              int16_t width) {
-  return WithoutTrailingBlanks(FieldBytes(rs, position, width));
-}
-
-Pstr<64> FieldRaw(const RunState& rs, uint16_t position, int16_t width) {
-  return FieldBytes(rs, position, width);
-}
-
-Pstr<64> FieldText(const RunState& rs, uint16_t position, int16_t width) {
-  return FieldTrimmed(rs, position, width);
-}
-
-uint8_t FieldFlag(const RunState& rs, uint16_t position) {
-  const std::string_view c = FieldBytes(rs, position, 1);
-  return c.size() == 1 && IsTrueFlag(static_cast<uint8_t>(c[0])) ? 1 : 0;
-}
-
 namespace {
 
 // The warnings are built apart from the decoders, which run for every
 // field of every record while a warning is rare.
-[[gnu::noinline]] void WarnSmallOverRange(RunState& rs, uint8_t v,
+[[gnu::noinline]] void WarnSmallOverRange(FieldWarnings& warn, uint8_t v,
                                           uint8_t limit) {
   // No blank after the colon: this is the text the board's operators
   // have always seen for date parts.
-  Text t = WarningStart(rs);
+  Text t = WarningStart(warn);
   t += ":over-range value ";
   AddQuoted(t, IntToText(v));
   t += " limited to ";
   AddQuoted(t, IntToText(limit));
-  StatusMessage(rs.Log(), kOverRangeLevel, t);
+  warn.Warn(kOverRangeLevel, t);
 }
 
-[[gnu::noinline]] void WarnOverRange(RunState& rs, int32_t v, int32_t limit,
-                                     std::string_view name) {
-  Text t = WarningStart(rs);
+[[gnu::noinline]] void WarnOverRange(FieldWarnings& warn, int32_t v,
+                                     int32_t limit, std::string_view name) {
+  Text t = WarningStart(warn);
   t += ": over-range value ";
   AddQuoted(t, IntToText(v));
   t += " limited to ";
   AddQuoted(t, IntToText(limit));
   t += " in field ";
   t += name.substr(0, 10);
-  StatusMessage(rs.Log(), kOverRangeLevel, t);
+  warn.Warn(kOverRangeLevel, t);
 }
 
-[[gnu::noinline]] void WarnStrangeFlag(RunState& rs, const Pstr<8>& text,
+[[gnu::noinline]] void WarnStrangeFlag(FieldWarnings& warn, const Pstr<8>& text,
                                        char letter) {
-  Text t = WarningStart(rs);
+  Text t = WarningStart(warn);
   t += ", strange A";
   t += letter;
   t += " flag value: ";
   AddQuoted(t, text);
-  StatusMessage(rs.Log(), kStrangeFlagLevel, t);
+  warn.Warn(kStrangeFlagLevel, t);
 }
 
 }  // namespace
 
-uint8_t FieldSmallNumber(RunState& rs, uint16_t position, uint8_t width,
-                         uint8_t limit) {
-  uint8_t v =
-      static_cast<uint8_t>(TextToInt(FieldBytes(rs, position, width)));
+uint8_t FieldSmallNumber(const DbfRecord& record, uint16_t position,
+                         uint8_t width, uint8_t limit, FieldWarnings& warn) {
+  // Nearly every date part is plain digits within its limit: that case is
+  // read in one pass, the rest through TextToInt, which gives the same low
+  // byte for a plain text.
+  const std::string_view bytes = FieldBytes(record, position, width);
+  int32_t plain = 0;
+  if (PlainDecimal(bytes, &plain) &&
+      (limit == 0 || static_cast<uint8_t>(plain) <= limit)) {
+    return static_cast<uint8_t>(plain);
+  }
+  uint8_t v = static_cast<uint8_t>(TextToInt(bytes));
   if (limit != 0 && v > limit) {
-    WarnSmallOverRange(rs, v, limit);
+    WarnSmallOverRange(warn, v, limit);
     v = limit;
   }
   return v;
 }
 
-int32_t FieldNumber(RunState& rs, uint16_t position, uint8_t width,
-                    int32_t limit, std::string_view name) {
-  int32_t v = TextToLong(FieldBytes(rs, position, width));
+int32_t FieldNumber(const DbfRecord& record, uint16_t position, uint8_t width,
+                    int32_t limit, std::string_view name, FieldWarnings& warn) {
+  int32_t v = TextToLong(FieldBytes(record, position, width));
   // Only the upper bound is checked: negative values reach the caller as
   // they are and end up in two's complement in their byte or word.
   if (limit != 0 && v > limit) {
-    WarnOverRange(rs, v, limit, name);
+    WarnOverRange(warn, v, limit, name);
     v = limit;
   }
   return v;
 }
 
-PackedDate FieldDate(RunState& rs, uint16_t position) {
+PackedDate FieldDate(const DbfRecord& record, uint16_t position,
+                     FieldWarnings& warn) {
   // YYYYMMDD; the century digits are not read.  Month, day, year is the
   // order of the bytes and of the warnings.
   PackedDate d;
-  d.month = FieldSmallNumber(rs, Beyond(position, kDateMonthAt),
-                             kDatePartWidth, kMonthLimit);
-  d.day = FieldSmallNumber(rs, Beyond(position, kDateDayAt), kDatePartWidth,
-                           kDayLimit);
-  d.year = FieldSmallNumber(rs, Beyond(position, kDateYearAt),
-                            kDatePartWidth, kYearLimit);
+  d.month = FieldSmallNumber(record, Beyond(position, kDateMonthAt),
+                             kDatePartWidth, kMonthLimit, warn);
+  d.day = FieldSmallNumber(record, Beyond(position, kDateDayAt), kDatePartWidth,
+                           kDayLimit, warn);
+  d.year = FieldSmallNumber(record, Beyond(position, kDateYearAt),
+                            kDatePartWidth, kYearLimit, warn);
   return d;
 }
 
-PackedDateTime FieldDateTime(RunState& rs, uint16_t position) {
+PackedDateTime FieldDateTime(const DbfRecord& record, uint16_t position,
+                             FieldWarnings& warn) {
   // YYYYMMDDhhmm: the date as above, then the time.
-  const PackedDate date = FieldDate(rs, position);
+  const PackedDate date = FieldDate(record, position, warn);
   PackedDateTime d;
   d.month = date.month;
   d.day = date.day;
   d.year = date.year;
-  d.hour = FieldSmallNumber(rs, Beyond(position, kStampHourAt),
-                            kDatePartWidth, kHourLimit);
-  d.minute = FieldSmallNumber(rs, Beyond(position, kStampMinuteAt),
-                              kDatePartWidth, kMinuteLimit);
+  d.hour = FieldSmallNumber(record, Beyond(position, kStampHourAt),
+                            kDatePartWidth, kHourLimit, warn);
+  d.minute = FieldSmallNumber(record, Beyond(position, kStampMinuteAt),
+                              kDatePartWidth, kMinuteLimit, warn);
   return d;
 }
 
-uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
-                    char letter) {
+uint8_t MergeAFlags(const Pstr<8>& text, uint8_t current, char letter,
+                    FieldWarnings& warn) {
   // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
   // have eight characters; a shorter text leaves its missing flags alone.
   uint8_t set = 0, clear = 0, seen = 0;
@@ -190,7 +166,7 @@ uint8_t MergeAFlags(RunState& rs, const Pstr<8>& text, uint8_t current,
   if ((seen & kFlagStrange) != 0) {
     for (int i = 0; i < n; ++i) {
       if (kFlagActions[text[i]] & kFlagStrange) {
-        WarnStrangeFlag(rs, text, letter);
+        WarnStrangeFlag(warn, text, letter);
       }
     }
   }

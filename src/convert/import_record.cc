@@ -7,83 +7,26 @@
 
 #include "convert/field_decode.h"
 #include "convert/field_table.h"
-#include "driver/run_state.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
 
 namespace {
 
-// Every field of every record passes through here, so the common cases
-// are decoded in place: the table's positions all lie inside the record and
-// no field is wider than 64, so the bytes are read where they stand.
-// Whatever is not plain (a sign, "$", more than nine digits, a value above
-// its limit, a date part out of range) goes through the field routines,
-// which decode it again and give the warning: one place for the rules and
-// the texts.
-
-// The field's bytes.
-std::string_view At(const RunState& rs, uint16_t position, uint8_t width) {
-  return std::string_view(
-      reinterpret_cast<const char*>(rs.dbfRecord.data()) + position, width);
-}
-
-// FieldNumber.
-inline int32_t Number(RunState& rs, uint16_t position, uint8_t width,
-                      int32_t limit, std::string_view name) {
+// Every field of every record passes through here.  The numbers are the
+// one case worth decoding in place: a plain number within its limit is
+// read in one pass, and whatever is not plain (a sign, "$", more than nine
+// digits, a value above its limit) goes through FieldNumber, which decodes
+// it again and gives the warning: one place for the rules and the texts.
+inline int32_t Number(const DbfRecord& dbf, uint16_t position, uint8_t width,
+                      int32_t limit, std::string_view name,
+                      FieldWarnings& warn) {
   int32_t v = 0;
-  if (PlainDecimal(At(rs, position, width), &v) && (limit == 0 || v <= limit)) {
+  if (PlainDecimal(FieldBytes(dbf, position, width), &v) &&
+      (limit == 0 || v <= limit)) {
     return v;
   }
-  return FieldNumber(rs, position, width, limit, name);
-}
-
-// FieldSmallNumber.
-inline uint8_t Small(RunState& rs, uint16_t position, uint8_t width,
-                     uint8_t limit) {
-  int32_t v = 0;
-  if (PlainDecimal(At(rs, position, width), &v) &&
-      (limit == 0 || static_cast<uint8_t>(v) <= limit)) {
-    return static_cast<uint8_t>(v);
-  }
-  return FieldSmallNumber(rs, position, width, limit);
-}
-
-// FieldDate and FieldDateTime: month, day, year (then hour, minute), in
-// this order, which is also the order of their warnings.
-inline PackedDate Date(RunState& rs, uint16_t position) {
-  PackedDate d;
-  d.month = Small(rs, static_cast<uint16_t>(position + kDateMonthAt),
-                  kDatePartWidth, kMonthLimit);
-  d.day = Small(rs, static_cast<uint16_t>(position + kDateDayAt),
-                kDatePartWidth, kDayLimit);
-  d.year = Small(rs, static_cast<uint16_t>(position + kDateYearAt),
-                 kDatePartWidth, kYearLimit);
-  return d;
-}
-
-inline PackedDateTime DateTime(RunState& rs, uint16_t position) {
-  const PackedDate date = Date(rs, position);
-  PackedDateTime d;
-  d.month = date.month;
-  d.day = date.day;
-  d.year = date.year;
-  d.hour = Small(rs, static_cast<uint16_t>(position + kStampHourAt),
-                 kDatePartWidth, kHourLimit);
-  d.minute = Small(rs, static_cast<uint16_t>(position + kStampMinuteAt),
-                   kDatePartWidth, kMinuteLimit);
-  return d;
-}
-
-// FieldFlag.
-inline uint8_t Flag(const RunState& rs, uint16_t position) {
-  return IsTrueFlag(rs.dbfRecord[position]) ? 1 : 0;
-}
-
-// FieldText.
-inline std::string_view Trimmed(const RunState& rs, uint16_t position,
-                                uint8_t width) {
-  return WithoutTrailingBlanks(At(rs, position, width));
+  return FieldNumber(dbf, position, width, limit, name, warn);
 }
 
 // The value into its slot.  The table's own test holds every row's slot to
@@ -110,8 +53,8 @@ void SetNumber(const FieldValue& slot, int32_t v) {
 
 }  // namespace
 
-void DecodeImportRecord(RunState& rs) {
-  ImportRecord& in = rs.importRecord;
+void DecodeImportRecord(const DbfRecord& dbf, ImportRecord& in,
+                        FieldWarnings& warn) {
   // Byte 0, the deletion flag, is not read: deleted records import too.
   // The rows go in the order of their positions, so the warnings of a
   // record come out in the order its fields stand in the table.
@@ -120,29 +63,29 @@ void DecodeImportRecord(RunState& rs) {
     const uint16_t at = row.position;
     switch (row.read) {
       case FieldRead::kTrimmed:
-        SetText(slot, Trimmed(rs, at, row.read_width));
+        SetText(slot, FieldTrimmed(dbf, at, row.read_width));
         break;
       case FieldRead::kAsStored:
-        SetText(slot, At(rs, at, row.read_width));
+        SetText(slot, FieldBytes(dbf, at, row.read_width));
         break;
       case FieldRead::kNumber:
-        SetNumber(slot, Number(rs, at, row.read_width, row.limit,
-                               row.warn_name));
+        SetNumber(slot, Number(dbf, at, row.read_width, row.limit,
+                               row.warn_name, warn));
         break;
       case FieldRead::kFlag:
-        SetNumber(slot, Flag(rs, at));
+        SetNumber(slot, FieldFlag(dbf, at));
         break;
       case FieldRead::kDate:
-        *std::get<PackedDate*>(slot) = Date(rs, at);
+        *std::get<PackedDate*>(slot) = FieldDate(dbf, at, warn);
         break;
       case FieldRead::kStamp:
-        *std::get<PackedDateTime*>(slot) = DateTime(rs, at);
+        *std::get<PackedDateTime*>(slot) = FieldDateTime(dbf, at, warn);
         break;
       case FieldRead::kStampTime:
         break;  // read with its date
       case FieldRead::kCharCode:
         // The character code itself, not a number.
-        SetNumber(slot, rs.dbfRecord[at]);
+        SetNumber(slot, dbf[at]);
         break;
     }
   }

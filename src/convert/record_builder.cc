@@ -10,8 +10,6 @@
 #include "convert/field_decode.h"
 #include "convert/field_table.h"
 #include "convert/record_layout.h"
-#include "driver/run_state.h"
-#include "report/message_log.h"
 #include "text/text_helpers.h"
 
 namespace queldran {
@@ -105,21 +103,20 @@ void PutStampTime(UserlogRecord& record, uint16_t position,
 }
 
 // The user name, a NUL and text_61, cut to 49, then the closing NUL.
-void PutNameArea(RunState& rs) {
-  const ImportRecord& in = rs.importRecord;
+void PutNameArea(const ImportRecord& in, UserlogRecord& record) {
   Text name = UpperCaseText(in.USER_NAME);
   name += '\0';
   name += in.text_61;
   name = LeftPart(kNameTextLimit, name);
   name += '\0';
-  PutText(rs.userlogRecord, kNameAreaOffset, kNameAreaSize, name);
+  PutText(record, kNameAreaOffset, kNameAreaSize, name);
 }
 
 // Seven lines, each ended by a NUL.  The limit grows by one per line, so
 // a cut never eats the NUL that ends the line before: lines that no
 // longer fit are shortened or left empty, and the last byte is a NUL.
-void PutAddressArea(RunState& rs) {
-  const ImportRecord& in = rs.importRecord;
+void PutAddressArea(const ImportRecord& in, UserlogRecord& record,
+                    FieldWarnings& warn) {
   bool truncated = false;
   Text address = in.addr[0];
   if (address.Length() > kAddressFirstLimit) {
@@ -137,11 +134,11 @@ void PutAddressArea(RunState& rs) {
   }
   if (truncated) {
     Text t = "Warning: user # ";
-    t += IntToText(rs.counters.dbfRecordNo);
+    t += IntToText(warn.recordNo);
     t += ": \"addr1\" etc strings truncated";
-    StatusMessage(rs.Log(), kTruncatedLevel, t);
+    warn.Warn(kTruncatedLevel, t);
   }
-  PutText(rs.userlogRecord, kAddressAreaOffset, kAddressAreaSize,
+  PutText(record, kAddressAreaOffset, kAddressAreaSize,
           PadToWidth(address, kAddressAreaSize, '\0'));
 }
 
@@ -174,23 +171,20 @@ namespace {
 // Byte 242 holds flag_467 and the three mep numbers, put together by
 // addition as the host has always done it, so values beyond the parts'
 // bits (only an ImportRecord filled by hand has them) carry over.
-void PutBits242(RunState& rs) {
-  const ImportRecord& in = rs.importRecord;
+void PutBits242(const ImportRecord& in, UserlogRecord& record) {
   uint8_t bits242 = static_cast<uint8_t>((in.flag_467 ? kBits242Flag467 : 0) +
                                          in.mep_fse * kBits242MepFseScale);
   bits242 = static_cast<uint8_t>(in.mep_point != 0 ? bits242 | kBits242MepPoint
                                                    : bits242 & ~kBits242MepPoint);
   bits242 = static_cast<uint8_t>(bits242 + in.mep_style);
-  rs.userlogRecord[kBits242Offset] = bits242;
+  record[kBits242Offset] = bits242;
 }
 
 }  // namespace
 
-void BuildUserlogRecord(RunState& rs) {
-  ImportRecord& in = rs.importRecord;
-  UserlogRecord& r = rs.userlogRecord;
-
-  PutNameArea(rs);
+void BuildUserlogRecord(ImportRecord& in, UserlogRecord& r,
+                        FieldWarnings& warn) {
+  PutNameArea(in, r);
   // The bit sets are built from 0: bits no flag rules are cleared.
   for (const FieldRow& row : kFieldTable) {
     if (row.store == FieldStore::kBit) r[row.pieces[0].offset] = 0;
@@ -221,8 +215,8 @@ void BuildUserlogRecord(RunState& rs) {
       case FieldStore::kAFlags:
         // The A-flags merge with the user's flags: "-" leaves a flag as
         // it was.  The warnings name the group by its digit.
-        r[at] = MergeAFlags(rs, *std::get<Pstr<8>*>(slot), r[at],
-                            row.name[1]);
+        r[at] =
+            MergeAFlags(*std::get<Pstr<8>*>(slot), r[at], row.name[1], warn);
         break;
       case FieldStore::kNumber:
         PutNumber(r, at, row.pieces[0].size, BitsOf(slot));
@@ -252,8 +246,8 @@ void BuildUserlogRecord(RunState& rs) {
         break;
     }
   }
-  PutBits242(rs);
-  PutAddressArea(rs);
+  PutBits242(in, r);
+  PutAddressArea(in, r, warn);
 }
 
 }  // namespace queldran

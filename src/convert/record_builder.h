@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/field_warnings.h"
 #include "convert/records.h"
 
 namespace queldran {
-
-struct RunState;
 
 // count bytes from position: the text's characters, then blanks.
 void PutText(UserlogRecord& record, uint16_t position, uint16_t count,
@@ -20,7 +19,10 @@ void PutWord(UserlogRecord& record, uint16_t position, uint16_t value);
 // Least significant byte first; negative values in two's complement.
 void PutLong(UserlogRecord& record, uint16_t position, int32_t value);
 
-void BuildUserlogRecord(RunState& rs);
+// `in` laid over `record`; pagelen is lowered in `in` itself (see the
+// field table's kPagelen).
+void BuildUserlogRecord(ImportRecord& in, UserlogRecord& record,
+                        FieldWarnings& warn);
 
 }  // namespace queldran
 

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "convert/field_warnings.h"
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
 #include "driver/fatal_end.h"
@@ -66,7 +67,8 @@ void RecordLoop(RunState& rs) {
     PollAbortKey(rs.Con());
     rs.counters.dbfRecordNo = n;
     ReadDbfRecord(rs);
-    DecodeImportRecord(rs);
+    LoggedWarnings warnings(rs.Log(), n);
+    DecodeImportRecord(rs.dbfRecord, rs.importRecord, warnings);
     ShowProgressLine(rs.Con(), rs.counters.dbfRecordNo,
                      rs.importRecord.USER_NAME.View());
     DispatchRecord(rs);

@@ -3,6 +3,7 @@
 // they are always logged, and the run goes on with the next record.
 #include "userlog/append_update.h"
 
+#include "convert/field_warnings.h"
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
 #include "driver/run_state.h"
@@ -76,7 +77,8 @@ void AppendUser(RunState& rs) {
     return;
   }
   rs.userlogRecord.fill(0);
-  BuildUserlogRecord(rs);
+  LoggedWarnings warnings(rs.Log(), rs.counters.dbfRecordNo);
+  BuildUserlogRecord(rs.importRecord, rs.userlogRecord, warnings);
   PutWord(rs.userlogRecord, kPtr133Offset, 0);
   PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
   PutLong(rs.userlogRecord, kUlPtrOffset, 0);
@@ -137,7 +139,8 @@ void UpdateUser(RunState& rs) {
   ReadUserlogRecord(rs);
   // Kept for the write: a write that fails part way puts these bytes back.
   const UserlogRecord previous = rs.userlogRecord;
-  BuildUserlogRecord(rs);
+  LoggedWarnings warnings(rs.Log(), rs.counters.dbfRecordNo);
+  BuildUserlogRecord(rs.importRecord, rs.userlogRecord, warnings);
   if (rs.settings.overwritePointers) {
     PutWord(rs.userlogRecord, kPtr133Offset, in.ptr_133);
     PutWord(rs.userlogRecord, kAgedCubbyOffset, in.aged_cubby);

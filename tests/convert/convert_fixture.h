@@ -1,5 +1,6 @@
-// A run state with its log open, a dBase record to write field texts into,
-// and the warnings the log received.
+// The three record buffers, a dBase record to write field texts into, and
+// the warnings the decoding and building gave, as the log would receive
+// them.  Nothing here touches a file.
 #ifndef QUELDRAN_TESTS_CONVERT_CONVERT_FIXTURE_H_
 #define QUELDRAN_TESTS_CONVERT_CONVERT_FIXTURE_H_
 
@@ -10,50 +11,50 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_state.h"
-#include "platform/test_env.h"
-#include "report/message_log.h"
-#include "support/temp_dir.h"
+#include "config/config_file.h"
+#include "convert/field_warnings.h"
+#include "convert/records.h"
 
 namespace queldran::testing {
 
+// Every warning, with its level.
+class CapturedWarnings final : public FieldWarnings {
+ public:
+  CapturedWarnings() : FieldWarnings(0) {}
+  void Warn(uint8_t level, std::string_view text) override {
+    warnings.push_back({level, std::string(text)});
+  }
+  struct Warning {
+    uint8_t level;
+    std::string text;
+  };
+  std::vector<Warning> warnings;
+};
+
 class ConvertTest : public ::testing::Test {
  protected:
-  ConvertTest() : env(dir.path()), rs(env) {}
-
-  void SetUp() override {
-    rs.counters.dbfRecordNo = 7;
-    OpenLog(rs.Log(), ModeLine(rs.settings));
-  }
-  void TearDown() override {
-    if (rs.LogOpen) CloseLog(rs.Log());
-  }
+  void SetUp() override { warn.recordNo = 7; }
 
   // Writes `text` into the dBase record from byte `position` on.
   void Put(int position, std::string_view text) {
-    std::memcpy(rs.dbfRecord.data() + position, text.data(), text.size());
+    std::memcpy(dbfRecord.data() + position, text.data(), text.size());
   }
-  void BlankRecord() { rs.dbfRecord.fill(' '); }
+  void BlankRecord() { dbfRecord.fill(' '); }
 
-  // Every "Warning" line of the log, in order.  Closes the log.
-  std::vector<std::string> Warnings() {
-    if (rs.LogOpen) CloseLog(rs.Log());
-    std::string log = dir.Read("ERROR.LOG");
+  // Every warning the log would take at the default LOGLEVEL, in order.
+  std::vector<std::string> Warnings() const {
+    const uint8_t logLevel = RunSettings().logLevel;
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < log.size()) {
-      size_t end = log.find("\r\n", start);
-      if (end == std::string::npos) end = log.size();
-      std::string line = log.substr(start, end - start);
-      if (line.rfind("Warning", 0) == 0) lines.push_back(line);
-      start = end + 2;
+    for (const CapturedWarnings::Warning& w : warn.warnings) {
+      if (logLevel >= w.level) lines.push_back(w.text);
     }
     return lines;
   }
 
-  TempDir dir;
-  TestEnv env;
-  RunState rs;
+  DbfRecord dbfRecord{};
+  ImportRecord importRecord;
+  UserlogRecord userlogRecord{};
+  CapturedWarnings warn;
 };
 
 // A text of exactly the bytes given, NULs included.

@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
+#include "console/screen.h"
 #include "convert_fixture.h"
+#include "platform/test_env.h"
+#include "report/message_log.h"
+#include "support/temp_dir.h"
 
 namespace queldran::testing {
 namespace {
@@ -20,28 +25,28 @@ class FieldDecodeTest : public ConvertTest {
 
 TEST_F(FieldDecodeTest, RawAndTextKeepWhatTheyShould) {
   Put(10, "  AB  CD   ");
-  EXPECT_EQ(FieldRaw(rs, 10, 11).Str(), "  AB  CD   ");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, 11)), "  AB  CD   ");
   // Trailing blanks go, leading blanks and inner blanks stay.
-  EXPECT_EQ(FieldText(rs, 10, 11).Str(), "  AB  CD");
-  EXPECT_EQ(FieldText(rs, 500, 30).Str(), "");
-  EXPECT_EQ(FieldRaw(rs, 10, 0).Str(), "");
-  EXPECT_EQ(FieldRaw(rs, 10, -3).Str(), "");
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 10, 11)), "  AB  CD");
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 500, 30)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, 0)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 10, -3)), "");
   // At most 64 characters.
-  EXPECT_EQ(FieldRaw(rs, 100, 100).Length(), 64);
+  EXPECT_EQ(FieldBytes(dbfRecord, 100, 100).size(), 64);
   // Only trailing blanks count, not NULs.
   Put(20, Bytes({'A', 0, ' '}));
-  EXPECT_EQ(FieldText(rs, 20, 3).Str(), Bytes({'A', 0}));
+  EXPECT_EQ(std::string(FieldTrimmed(dbfRecord, 20, 3)), Bytes({'A', 0}));
 }
 
 TEST_F(FieldDecodeTest, ReadsStayInsideTheRecord) {
   Put(830, "12345678");
-  EXPECT_EQ(FieldRaw(rs, 830, 20).Str(), "12345678");
-  EXPECT_EQ(FieldRaw(rs, 837, 5).Str(), "8");
-  EXPECT_EQ(FieldRaw(rs, 838, 5).Str(), "");
-  EXPECT_EQ(FieldRaw(rs, 65535, 32767).Str(), "");
-  EXPECT_EQ(FieldFlag(rs, 900), 0);
-  EXPECT_EQ(FieldNumber(rs, 836, 10, 0, "x"), 78);
-  PackedDateTime d = FieldDateTime(rs, 65530);
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 830, 20)), "12345678");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 837, 5)), "8");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 838, 5)), "");
+  EXPECT_EQ(std::string(FieldBytes(dbfRecord, 65535, 32767)), "");
+  EXPECT_EQ(FieldFlag(dbfRecord, 900), 0);
+  EXPECT_EQ(FieldNumber(dbfRecord, 836, 10, 0, "x", warn), 78);
+  PackedDateTime d = FieldDateTime(dbfRecord, 65530, warn);
   EXPECT_EQ(d.month + d.day + d.year + d.hour + d.minute, 0);
   EXPECT_TRUE(Warnings().empty());
 }
@@ -54,8 +59,8 @@ TEST_F(FieldDecodeTest, FlagIsYesOnlyForTAndY) {
   for (Case k : {Case{'T', 1}, Case{'t', 1}, Case{'Y', 1}, Case{'y', 1},
                  Case{'F', 0}, Case{'N', 0}, Case{'1', 0}, Case{' ', 0},
                  Case{'\0', 0}}) {
-    rs.dbfRecord[5] = static_cast<uint8_t>(k.c);
-    EXPECT_EQ(FieldFlag(rs, 5), k.yes) << "flag character " << int(k.c);
+    dbfRecord[5] = static_cast<uint8_t>(k.c);
+    EXPECT_EQ(FieldFlag(dbfRecord, 5), k.yes) << "flag character " << int(k.c);
   }
 }
 
@@ -76,7 +81,8 @@ TEST_F(FieldDecodeTest, NumberTexts) {
   for (const Case& k : cases) {
     BlankRecord();
     Put(1, k.text);
-    EXPECT_EQ(FieldNumber(rs, 1, 10, 0, "num"), k.value) << '"' << k.text << '"';
+    EXPECT_EQ(FieldNumber(dbfRecord, 1, 10, 0, "num", warn), k.value)
+        << '"' << k.text << '"';
   }
   // A limit of 0 is no limit at all.
   EXPECT_TRUE(Warnings().empty());
@@ -86,9 +92,11 @@ TEST_F(FieldDecodeTest, NumberAboveLimitIsCutAndReported) {
   Put(1, "300");
   Put(4, "255");
   Put(7, " -5");
-  EXPECT_EQ(FieldNumber(rs, 1, 3, 255, "priv"), 255);
-  EXPECT_EQ(FieldNumber(rs, 4, 3, 255, "priv"), 255);  // at the limit
-  EXPECT_EQ(FieldNumber(rs, 7, 3, 3, "expert_lvl"), -5);  // below: as is
+  EXPECT_EQ(FieldNumber(dbfRecord, 1, 3, 255, "priv", warn), 255);
+  EXPECT_EQ(FieldNumber(dbfRecord, 4, 3, 255, "priv", warn),
+            255);  // at the limit
+  EXPECT_EQ(FieldNumber(dbfRecord, 7, 3, 3, "expert_lvl", warn),
+            -5);  // below: as is
   EXPECT_EQ(Warnings(),
             Strings{"Warning: user # 7: over-range value \"300\" limited to "
                     "\"255\" in field priv"});
@@ -98,10 +106,11 @@ TEST_F(FieldDecodeTest, SmallNumberKeepsLowByteAndReportsWithoutBlank) {
   Put(1, "13");
   Put(3, "-1");
   Put(5, "12");
-  EXPECT_EQ(FieldSmallNumber(rs, 1, 2, 12), 12);
-  EXPECT_EQ(FieldSmallNumber(rs, 3, 2, 12), 12);  // -1 reads as 255
-  EXPECT_EQ(FieldSmallNumber(rs, 5, 2, 12), 12);
-  EXPECT_EQ(FieldSmallNumber(rs, 3, 2, 0), 255);  // no limit
+  EXPECT_EQ(FieldSmallNumber(dbfRecord, 1, 2, 12, warn), 12);
+  EXPECT_EQ(FieldSmallNumber(dbfRecord, 3, 2, 12, warn),
+            12);  // -1 reads as 255
+  EXPECT_EQ(FieldSmallNumber(dbfRecord, 5, 2, 12, warn), 12);
+  EXPECT_EQ(FieldSmallNumber(dbfRecord, 3, 2, 0, warn), 255);  // no limit
   EXPECT_EQ(Warnings(),
             (Strings{"Warning: user # 7:over-range value \"13\" limited to "
                      "\"12\"",
@@ -110,9 +119,9 @@ TEST_F(FieldDecodeTest, SmallNumberKeepsLowByteAndReportsWithoutBlank) {
 }
 
 TEST_F(FieldDecodeTest, RecordNumberInWarningsIsUnsigned) {
-  rs.counters.dbfRecordNo = 40000;
+  warn.recordNo = 40000;
   Put(1, "70000");
-  FieldNumber(rs, 1, 5, 65535, "logons");
+  FieldNumber(dbfRecord, 1, 5, 65535, "logons", warn);
   EXPECT_EQ(Warnings(),
             Strings{"Warning: user # 40000: over-range value \"70000\" "
                     "limited to \"65535\" in field logons"});
@@ -135,7 +144,7 @@ TEST_F(FieldDecodeTest, Dates) {
   for (const Case& k : cases) {
     BlankRecord();
     Put(40, k.text);
-    PackedDate d = FieldDate(rs, 40);
+    PackedDate d = FieldDate(dbfRecord, 40, warn);
     EXPECT_EQ(d.month, k.want.month) << k.text;
     EXPECT_EQ(d.day, k.want.day) << k.text;
     EXPECT_EQ(d.year, k.want.year) << k.text;
@@ -149,12 +158,12 @@ TEST_F(FieldDecodeTest, Dates) {
 
 TEST_F(FieldDecodeTest, DateTimePartsAndTheOrderOfTheirWarnings) {
   Put(1, "199503201745");
-  PackedDateTime d = FieldDateTime(rs, 1);
+  PackedDateTime d = FieldDateTime(dbfRecord, 1, warn);
   EXPECT_EQ(Bytes({d.month, d.day, d.year, d.hour, d.minute}),
             Bytes({3, 20, 95, 17, 45}));
   // Month, day, year, hour, minute - whatever order they stand in.
   Put(20, "200013402460");
-  d = FieldDateTime(rs, 20);
+  d = FieldDateTime(dbfRecord, 20, warn);
   EXPECT_EQ(Bytes({d.month, d.day, d.year, d.hour, d.minute}),
             Bytes({12, 31, 0, 23, 59}));
   EXPECT_EQ(Warnings(),
@@ -180,14 +189,14 @@ TEST_F(FieldDecodeTest, AFlagMerges) {
       {".-------", 0xFF, 0x7F}, {"-------X", 0x80, 0x81},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(MergeAFlags(rs, k.text, k.current, '1'), k.want) << k.text;
+    EXPECT_EQ(MergeAFlags(k.text, k.current, '1', warn), k.want) << k.text;
   }
   EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(FieldDecodeTest, StrangeAFlagCharactersLeaveTheFlagAndAreReported) {
-  EXPECT_EQ(MergeAFlags(rs, "x?x?x?x?", 0x00, '2'), 0xAA);
-  EXPECT_EQ(MergeAFlags(rs, "        ", 0x5C, '4'), 0x5C);
+  EXPECT_EQ(MergeAFlags("x?x?x?x?", 0x00, '2', warn), 0xAA);
+  EXPECT_EQ(MergeAFlags("        ", 0x5C, '4', warn), 0x5C);
   Strings want(4, "Warning: user # 7, strange A2 flag value: \"x?x?x?x?\"");
   want.insert(want.end(), 8,
               "Warning: user # 7, strange A4 flag value: \"        \"");
@@ -195,7 +204,7 @@ TEST_F(FieldDecodeTest, StrangeAFlagCharactersLeaveTheFlagAndAreReported) {
 }
 
 TEST_F(FieldDecodeTest, ShortFlagTextLeavesTheMissingFlags) {
-  EXPECT_EQ(MergeAFlags(rs, "x.", 0x4F, '1'), 0x8F);
+  EXPECT_EQ(MergeAFlags("x.", 0x4F, '1', warn), 0x8F);
   EXPECT_TRUE(Warnings().empty());
 }
 
@@ -209,13 +218,23 @@ TEST_F(FieldDecodeTest, WarningLevels) {
   for (Case k : {Case{1, 0}, Case{2, 1}, Case{3, 2}}) {
     TempDir own;
     TestEnv ownEnv(own.path());
-    RunState run(ownEnv);
-    run.dbfRecord = rs.dbfRecord;
-    run.settings.logLevel = k.logLevel;
-    OpenLog(run.Log(), ModeLine(run.settings));
-    FieldNumber(run, 1, 3, 255, "priv");
-    MergeAFlags(run, "?-------", 0, '1');
-    CloseLog(run.Log());
+    RunSettings settings;
+    settings.logLevel = k.logLevel;
+    ConsoleState screen;
+    const bool debug = false, aborting = false;
+    FileHandle file = kNoFile;
+    bool open = false, toStdout = false;
+    const MessageLog messageLog{Console{ownEnv, screen, debug, aborting},
+                                file,
+                                open,
+                                toStdout,
+                                settings.errorLogName,
+                                settings.logLevel};
+    OpenLog(messageLog, ModeLine(settings));
+    LoggedWarnings warnings(messageLog, 7);
+    FieldNumber(dbfRecord, 1, 3, 255, "priv", warnings);
+    MergeAFlags("?-------", 0, '1', warnings);
+    CloseLog(messageLog);
     std::string log = own.Read("ERROR.LOG");
     size_t logged = 0;
     for (size_t at = log.find("Warning"); at != std::string::npos;

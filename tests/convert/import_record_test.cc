@@ -26,7 +26,7 @@ class ImportRecordTest : public ConvertTest {
     std::snprintf(text, sizeof text, "%*lld", width, value);
     Put(position, text);
   }
-  const ImportRecord& in = rs.importRecord;
+  const ImportRecord& in = importRecord;
 };
 
 TEST_F(ImportRecordTest, EveryFieldFromItsPosition) {
@@ -76,7 +76,7 @@ TEST_F(ImportRecordTest, EveryFieldFromItsPosition) {
   }
   Put(830, "20010102");
 
-  DecodeImportRecord(rs);
+  DecodeImportRecord(dbfRecord, importRecord, warn);
 
   EXPECT_EQ(in.OLD_NAME.Str(), "  Old Name");
   EXPECT_EQ(in.USER_NAME.Str(), "john Smith");
@@ -150,10 +150,10 @@ TEST_F(ImportRecordTest, EveryFieldFromItsPosition) {
 
 TEST_F(ImportRecordTest, RecordOfBlanksGivesTheDefaults) {
   // Leftovers of a previous record must not survive.
-  rs.importRecord.logons = 9;
-  rs.importRecord.addr[3] = "old";
-  rs.importRecord.ptr_133 = 77;
-  DecodeImportRecord(rs);
+  importRecord.logons = 9;
+  importRecord.addr[3] = "old";
+  importRecord.ptr_133 = 77;
+  DecodeImportRecord(dbfRecord, importRecord, warn);
   EXPECT_EQ(in.OLD_NAME.Str(), "");
   EXPECT_EQ(in.USER_NAME.Str(), "");
   EXPECT_EQ(in.text_61.Str(), "");
@@ -217,7 +217,7 @@ TEST_F(ImportRecordTest, OverRangeValuesAreReportedInPositionOrder) {
   Put(828, "60");          // bc9_c_mins
   Put(830, "20001301");    // date_830: month 13
 
-  DecodeImportRecord(rs);
+  DecodeImportRecord(dbfRecord, importRecord, warn);
 
   EXPECT_EQ(in.priv, 255);
   EXPECT_EQ(in.logons, 65535);
@@ -279,7 +279,7 @@ TEST_F(ImportRecordTest, NegativeAndOddValuesKeepTheirLowBits) {
   for (const Case& k : cases) {
     BlankRecord();
     Put(k.position, k.text);
-    DecodeImportRecord(rs);
+    DecodeImportRecord(dbfRecord, importRecord, warn);
     EXPECT_EQ(k.get(in), k.want) << k.position << " \"" << k.text << '"';
   }
   EXPECT_TRUE(Warnings().empty());
@@ -309,7 +309,7 @@ TEST_F(ImportRecordTest, PlainAndOtherNumbersFollowTheSameRules) {
         t.substr(0, 10));
     if (t.size() <= 5) Put(134 + 5 - static_cast<int>(t.size()), t);
     if (t.size() <= 2) Put(468 + 4 + 2 - static_cast<int>(t.size()), t);
-    DecodeImportRecord(rs);
+    DecodeImportRecord(dbfRecord, importRecord, warn);
 
     if (t.size() <= 10) {
       EXPECT_EQ(in.num_304, value);

@@ -20,14 +20,14 @@ class BuilderCaseTest : public ConvertTest {
   // A fresh user: zero record, A-flags that change nothing.
   void SetUp() override {
     ConvertTest::SetUp();
-    rs.userlogRecord.fill(0);
+    userlogRecord.fill(0);
     for (Pstr<8>* f : {&in.a1_flags, &in.a2_flags, &in.a3_flags,
                        &in.a4_flags}) {
       *f = "--------";
     }
   }
-  ImportRecord& in = rs.importRecord;
-  const UserlogRecord& r = rs.userlogRecord;
+  ImportRecord& in = importRecord;
+  const UserlogRecord& r = userlogRecord;
 };
 
 TEST_F(BuilderCaseTest, NameArea) {
@@ -50,7 +50,7 @@ TEST_F(BuilderCaseTest, NameArea) {
   for (const Case& k : cases) {
     in.USER_NAME = k.name;
     in.text_61 = k.text61;
-    BuildUserlogRecord(rs);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
     EXPECT_EQ(Span(r, 0, 50), k.want) << k.name;
   }
 }
@@ -77,7 +77,7 @@ TEST_F(BuilderCaseTest, AddressArea) {
   };
   for (const Case& k : cases) {
     for (auto& a : in.addr) a = k.line;
-    BuildUserlogRecord(rs);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
     EXPECT_EQ(Span(r, 256, 128), k.want) << k.line.size();
   }
   // One warning for the record, not one per line cut.
@@ -92,7 +92,7 @@ TEST_F(BuilderCaseTest, PagelenAboveTenIsLoweredByOne) {
   for (Case k : {Case{0, 0}, Case{10, 10}, Case{11, 10}, Case{24, 23},
                  Case{255, 254}}) {
     in.pagelen = k.pagelen;
-    BuildUserlogRecord(rs);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
     EXPECT_EQ(r[169], k.stored) << int(k.pagelen);
     EXPECT_EQ(in.pagelen, k.stored);
   }
@@ -105,7 +105,7 @@ TEST_F(BuilderCaseTest, UnknownProtocolsAreStoredAsZero) {
   for (Case k : {Case{0, 0}, Case{11, 11}, Case{12, 0}, Case{255, 0}}) {
     in.up_proto = k.proto;
     in.down_proto = k.proto;
-    BuildUserlogRecord(rs);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
     EXPECT_EQ(Bytes({r[239], r[240]}), Bytes({k.stored, k.stored}))
         << int(k.proto);
   }
@@ -126,7 +126,7 @@ TEST_F(BuilderCaseTest, PackedByte242) {
     in.mep_fse = k.fse;
     in.mep_point = k.point;
     in.mep_style = k.style;
-    BuildUserlogRecord(rs);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
     EXPECT_EQ(r[242], k.want) << int(k.flag467) << ' ' << int(k.fse) << ' '
                               << int(k.point) << ' ' << int(k.style);
   }
@@ -134,23 +134,23 @@ TEST_F(BuilderCaseTest, PackedByte242) {
 
 TEST_F(BuilderCaseTest, Text384AlwaysEndsWithANul) {
   in.text_384 = std::string(64, 'q');
-  BuildUserlogRecord(rs);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   EXPECT_EQ(Span(r, 170, 64), std::string(63, 'q') + std::string(1, '\0'));
   in.text_384 = "  two  words" + std::string(51, ' ');
-  BuildUserlogRecord(rs);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   EXPECT_EQ(Span(r, 170, 64), "  two  words" + std::string(52, '\0'));
 }
 
 TEST_F(BuilderCaseTest, DashFlagsKeepTheUsersFlags) {
   // Fresh user: nothing to keep.
-  BuildUserlogRecord(rs);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   EXPECT_EQ(Bytes({r[59], r[60], r[128], r[129]}), Bytes({0, 0, 0, 0}));
   // Update: the user's flags as they were.
-  rs.userlogRecord[59] = 0xA5;
-  rs.userlogRecord[60] = 0x01;
-  rs.userlogRecord[128] = 0x80;
-  rs.userlogRecord[129] = 0xFF;
-  BuildUserlogRecord(rs);
+  userlogRecord[59] = 0xA5;
+  userlogRecord[60] = 0x01;
+  userlogRecord[128] = 0x80;
+  userlogRecord[129] = 0xFF;
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   EXPECT_EQ(Bytes({r[59], r[60], r[128], r[129]}),
             Bytes({0xA5, 0x01, 0x80, 0xFF}));
 }
@@ -159,7 +159,7 @@ TEST_F(BuilderCaseTest, WarningsComeInStepOrder) {
   in.a4_flags = "-------?";
   in.a1_flags = "?-------";
   for (auto& a : in.addr) a = std::string(30, 'a');
-  BuildUserlogRecord(rs);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   EXPECT_EQ(Warnings(),
             (Strings{"Warning: user # 7, strange A1 flag value: \"?-------\"",
                      "Warning: user # 7, strange A4 flag value: \"-------?\"",

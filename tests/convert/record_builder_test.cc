@@ -117,13 +117,13 @@ std::string Differences(const UserlogRecord& got, const std::string& want) {
 class RecordBuilderTest : public ConvertTest {};
 
 TEST_F(RecordBuilderTest, WholeRecordOverZeros) {
-  Sample(rs.importRecord);
-  rs.userlogRecord.fill(0);
-  BuildUserlogRecord(rs);
+  Sample(importRecord);
+  userlogRecord.fill(0);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   std::string want(512, '\0');
   LaySample(want, 0x92, 0x00);
-  EXPECT_EQ(Differences(rs.userlogRecord, want), "");
-  EXPECT_EQ(rs.importRecord.pagelen, 23);  // lowered in place
+  EXPECT_EQ(Differences(userlogRecord, want), "");
+  EXPECT_EQ(importRecord.pagelen, 23);  // lowered in place
   EXPECT_TRUE(Warnings().empty());
 }
 
@@ -133,26 +133,26 @@ TEST_F(RecordBuilderTest, WholeRecordOverAnExistingUser) {
   for (char& c : base) c = static_cast<char>(random() & 0xFF);
   base[59] = '\xFF';
   base[60] = '\x3C';
-  for (int i = 0; i < 512; ++i) rs.userlogRecord[i] = uint8_t(base[i]);
-  Sample(rs.importRecord);
-  BuildUserlogRecord(rs);
+  for (int i = 0; i < 512; ++i) userlogRecord[i] = uint8_t(base[i]);
+  Sample(importRecord);
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
   // Pointer fields (133-134, 250-255) and the bytes never written
   // (248-249, 384-385, 443-511) keep the user's values.
   std::string want = base;
   LaySample(want, 0xB7, 0x3C);
-  EXPECT_EQ(Differences(rs.userlogRecord, want), "");
+  EXPECT_EQ(Differences(userlogRecord, want), "");
 }
 
 // An empty import over a record of 0xFF bytes: what no value rules is
 // cleared, what is never written stays.
 TEST_F(RecordBuilderTest, EmptyImportOverOnes) {
-  rs.userlogRecord.fill(0xFF);
-  for (Pstr<8>* f : {&rs.importRecord.a1_flags, &rs.importRecord.a2_flags,
-                     &rs.importRecord.a3_flags, &rs.importRecord.a4_flags}) {
+  userlogRecord.fill(0xFF);
+  for (Pstr<8>* f : {&importRecord.a1_flags, &importRecord.a2_flags,
+                     &importRecord.a3_flags, &importRecord.a4_flags}) {
     *f = "--------";
   }
-  BuildUserlogRecord(rs);
-  const UserlogRecord& r = rs.userlogRecord;
+  BuildUserlogRecord(importRecord, userlogRecord, warn);
+  const UserlogRecord& r = userlogRecord;
   for (int at : {62, 72, 238, 242, 246}) EXPECT_EQ(r[at], 0) << at;
   for (int at : {59, 60, 128, 129}) EXPECT_EQ(r[at], 0xFF) << at;
   for (const RecordRange& kept : kNeverWritten) {

@@ -272,10 +272,10 @@ class DumpOfBuiltRecordTest : public ConvertTest {
       value = std::string(row.width - text.size(), ' ') + text;
     }
     Put(row.position, value);
-    DecodeImportRecord(rs);
-    rs.userlogRecord.fill(0);
-    BuildUserlogRecord(rs);
-    return rs.userlogRecord;
+    DecodeImportRecord(dbfRecord, importRecord, warn);
+    userlogRecord.fill(0);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
+    return userlogRecord;
   }
 };
 

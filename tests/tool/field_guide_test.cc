@@ -81,13 +81,13 @@ class FieldGuideAgreementTest : public ConvertTest {
     std::string value = text;
     if (row.type == 'N') value = std::string(row.width - text.size(), ' ') + text;
     Put(row.position, value);
-    DecodeImportRecord(rs);
+    DecodeImportRecord(dbfRecord, importRecord, warn);
   }
   UserlogRecord BuiltWith(const FieldRow& row, const std::string& text) {
     DecodeWith(row, text);
-    rs.userlogRecord.fill(0);
-    BuildUserlogRecord(rs);
-    return rs.userlogRecord;
+    userlogRecord.fill(0);
+    BuildUserlogRecord(importRecord, userlogRecord, warn);
+    return userlogRecord;
   }
 
   UserlogRecord Blank(const FieldRow& row) { return BuiltWith(row, ""); }
@@ -105,7 +105,7 @@ class FieldGuideAgreementTest : public ConvertTest {
             return -1;
           }
         },
-        row.slot(rs.importRecord));
+        row.slot(importRecord));
   }
 };
 

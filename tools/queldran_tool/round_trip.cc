@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "convert/field_warnings.h"
 #include "convert/import_record.h"
 #include "convert/record_builder.h"
-#include "driver/run_state.h"
 #include "dump_rows.h"
 #include "userlog/name_index.h"
 
@@ -23,25 +23,18 @@ Pstr<30> StoredName(const UserlogRecord& user) {
 
 }  // namespace
 
-UpdateSimulator::UpdateSimulator(Env& env)
-    : quiet_(env, CapturingEnv::Keys::kEnterAlways),
-      rs_(std::make_unique<RunState>(quiet_)) {}
-
-UpdateSimulator::~UpdateSimulator() = default;
-
-UserlogRecord UpdateSimulator::Update(uint16_t number, const DbfRecord& row,
-                                      const UserlogRecord& user) {
-  RunState& rs = *rs_;
-  rs.counters.dbfRecordNo = number;
-  rs.dbfRecord = row;
-  DecodeImportRecord(rs);
-  const ImportRecord& in = rs.importRecord;
+UserlogRecord UpdatedUser(uint16_t number, const DbfRecord& row,
+                          const UserlogRecord& user) {
+  DroppedWarnings warnings;
+  warnings.recordNo = number;
+  ImportRecord in;
+  DecodeImportRecord(row, in, warnings);
   if (in.OLD_NAME.Empty() || NameKey(in.OLD_NAME) != StoredName(user)) {
     return user;
   }
-  rs.userlogRecord = user;
-  BuildUserlogRecord(rs);
-  return rs.userlogRecord;
+  UserlogRecord updated = user;
+  BuildUserlogRecord(in, updated, warnings);
+  return updated;
 }
 
 std::vector<std::string> DifferingValues(const UserlogRecord& a,

@@ -5,38 +5,21 @@
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_ROUND_TRIP_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "capturing_env.h"
 #include "convert/records.h"
-
-namespace queldran {
-struct RunState;
-}
 
 namespace queldran::tool {
 
-class UpdateSimulator {
- public:
-  // `env` is never asked for a file: only the importer's messages pass
-  // through it, and they are dropped.
-  explicit UpdateSimulator(Env& env);
-  ~UpdateSimulator();
-
-  // `user` as an update run leaves it when table record `number` is `row`:
-  // rebuilt from the row when the run finds the user under the row's
-  // OLD_NAME, unchanged when it does not look for him (blank OLD_NAME) or
-  // finds nobody.  The pointer fields are left as they are, as an update
-  // without OVERWRITE_POINTERS leaves them.
-  UserlogRecord Update(uint16_t number, const DbfRecord& row,
-                       const UserlogRecord& user);
-
- private:
-  CapturingEnv quiet_;
-  std::unique_ptr<RunState> rs_;
-};
+// `user` as an update run leaves it when table record `number` is `row`:
+// rebuilt from the row when the run finds the user under the row's
+// OLD_NAME, unchanged when it does not look for him (blank OLD_NAME) or
+// finds nobody.  The pointer fields are left as they are, as an update
+// without OVERWRITE_POINTERS leaves them.  The importer's warnings are not
+// wanted here, only the bytes.
+UserlogRecord UpdatedUser(uint16_t number, const DbfRecord& row,
+                          const UserlogRecord& user);
 
 // The layout names of the values in which the two records differ, each
 // once, in record order.

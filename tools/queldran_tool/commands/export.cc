@@ -76,14 +76,13 @@ int Export(Io& io, const ExportOptions& options, const std::string& in,
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
 
   std::vector<DbfRecord> table;
-  UpdateSimulator update(io.env);
   size_t changed = 0;
   for (size_t k = 0; k < users.size(); ++k) {
     table.push_back(ExportUserRecord(users[k], options.raw));
     // Record 0 is never imported, so it always stays as it is.
     if (k == 0) continue;
     UserlogRecord back =
-        update.Update(static_cast<uint16_t>(k), table.back(), users[k]);
+        UpdatedUser(static_cast<uint16_t>(k), table.back(), users[k]);
     std::vector<std::string> lost = DifferingValues(users[k], back);
     if (lost.empty()) continue;
     ++changed;

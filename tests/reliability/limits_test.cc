@@ -139,7 +139,9 @@ pid_t StartPreview(const std::string& dir, const std::string& outputPath) {
 // A signal meant for preview reaches the importer's run on the copies as a
 // Ctrl-C; preview must still end as stopped, not predict an abort and
 // succeed.  The signal comes at several points of preview's work; each
-// point it reached while preview ran counts.
+// point it reached while preview ran counts.  One that comes after preview
+// has written its whole prediction and last asked, on its way out, may
+// find it exiting 0: that prediction is then the run's own, uncut one.
 TEST(LimitsTest, PreviewStoppedByASignalDoesNotSucceed) {
   TempDir board;
   WriteLargeBoard(board, 10000, kModes[2]);
@@ -159,7 +161,13 @@ TEST(LimitsTest, PreviewStoppedByASignalDoesNotSucceed) {
       kill(pid, sig);
       status = WaitForChild(pid);
       const std::string said = output.Read("out");
-      EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        EXPECT_NE(said.find("--- queldran would end with exit code 0 "
+                            "(finished normally)"),
+                  std::string::npos)
+            << said;
+        continue;
+      }
       // Ended by its own hand, it says that what it printed is no whole
       // prediction (a signal during the run on the copies leaves none).
       if (WIFEXITED(status)) {

@@ -1,9 +1,9 @@
-#include "userlog/append_update.h"
+#include "driver/append_update.h"
 
-#include "board_fixture.h"
 #include "convert/record_layout.h"
 #include "driver/driver.h"
 #include "report/message_log.h"
+#include "userlog/board_fixture.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 

@@ -1,7 +1,7 @@
 // AppendUser and UpdateUser: the only two operations that change
 // USERLOG.BBS, one dBase record at a time.  Refusals are level-0 messages:
 // they are always logged, and the run goes on with the next record.
-#include "userlog/append_update.h"
+#include "driver/append_update.h"
 
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"

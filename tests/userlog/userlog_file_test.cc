@@ -50,6 +50,30 @@ TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
   EXPECT_EQ(file.substr(1536), std::string(512, '\x42'));
 }
 
+// The calls need nothing of a run but the user file's part and a record.
+TEST_F(UserlogFileTest, APartOfItsOwnReadsAndWritesRecords) {
+  dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
+  FileHandle handle = kNoFile;
+  bool changed = false;
+  const UserlogFile users{env, handle, changed};
+  OpenUserlog(users, "USERLOG.BBS", UserlogTail::kWholeRecords);
+  UserlogRecord record{};
+  SeekUserlogRecord(users, 1);
+  ReadUserlogRecord(users, record);
+  EXPECT_EQ(RecordNameOf(record.data()), "A");
+  EXPECT_FALSE(changed);
+  record.fill(0x42);
+  WriteUserlogRecord(users, record,
+                     RecordUndo{SeekUserlogEnd(users), nullptr});
+  EXPECT_TRUE(changed);
+  CloseUserlog(users);
+  EXPECT_EQ(handle, kNoFile);
+  const std::string file = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(file.size(), 3u * 512);
+  EXPECT_EQ(file.substr(0, 1024), UserFile({"SYSOP", "A"}));
+  EXPECT_EQ(file.substr(1024), std::string(512, '\x42'));
+}
+
 TEST_F(UserlogFileTest, TbbsPathIsJoinedAsItStands) {
   rs->settings.tbbsPath = "BOARD";
   EXPECT_EQ(HostFileName(rs->settings.tbbsPath, "USERLOG.BBS"),

@@ -116,9 +116,9 @@ void CheckNextRunStarts(Env& env) {
   try {
     RunReported(rs, [&rs] {
       SetDefaults(rs);
-      OpenUserlog(rs);
-      BuildNameIndex(rs);
-      CloseUserlog(rs);
+      OpenUserFile(rs);
+      IndexUserFile(rs);
+      CloseUserlog(rs.UserFile());
     });
   } catch (const RunEnd& end) {
     Expect(end.exitCode != kExitDuplicate,

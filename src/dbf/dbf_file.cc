@@ -66,7 +66,7 @@ void CountUsers(RunState& rs) {
   // A size that cannot be read (-1) counts 0 users, as does a table
   // shorter than its header: the quotient is cut towards zero.
   const int64_t bbsSize =
-      FileSizeOf(rs.env, HostFileName(rs, "USERLOG.BBS"));
+      FileSizeOf(rs.env, HostFileName(rs.settings.tbbsPath, "USERLOG.BBS"));
   const int64_t bbsUsers = bbsSize / kUserlogBytesPerUser;
   rs.counters.bbsUserCount = static_cast<uint16_t>(bbsUsers);
 

@@ -11,6 +11,7 @@
 #include "convert/field_warnings.h"
 #include "convert/import_record.h"
 #include "dbf/dbf_file.h"
+#include "driver/append_update.h"
 #include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/io_errors.h"
@@ -18,7 +19,6 @@
 #include "report/message_log.h"
 #include "text/run_end.h"
 #include "text/text_helpers.h"
-#include "userlog/append_update.h"
 #include "userlog/backups.h"
 #include "userlog/board_lock.h"
 #include "userlog/name_index.h"
@@ -47,7 +47,7 @@ void DispatchRecord(RunState& rs) {
     AppendUser(rs);
   } else if (s.modeUpdate && s.modeAppend) {
     if (rs.importRecord.OLD_NAME.Empty() ||
-        FindName(rs, rs.importRecord.OLD_NAME) == -1) {
+        FindName(rs.nameIndex, rs.importRecord.OLD_NAME) == -1) {
       AppendUser(rs);
     } else {
       UpdateUser(rs);
@@ -57,6 +57,18 @@ void DispatchRecord(RunState& rs) {
   } else if (s.modeUpdate && !s.modeAppend) {
     UpdateUser(rs);
   }
+}
+
+void OpenUserFile(RunState& rs) {
+  const RunSettings& s = rs.settings;
+  OpenUserlog(rs.UserFile(), HostFileName(s.tbbsPath, "USERLOG.BBS"),
+              s.modeAppend || s.modeOverwrite ? UserlogTail::kWholeRecords
+                                              : UserlogTail::kAny);
+}
+
+void IndexUserFile(RunState& rs) {
+  BuildNameIndex(rs.Con(), rs.nameIndex, rs.UserFile(),
+                 rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount);
 }
 
 namespace {
@@ -86,7 +98,7 @@ Text TotalsLine(const RunState& rs) {
 
 void EndOfRun(RunState& rs) {
   // What the loop wrote must be on the disk before the run reports success.
-  SyncUserlog(rs);
+  SyncUserlog(rs.UserFile());
   WriteStatus(rs.Con(), "**** program finished normally ****");
   WriteStatus(rs.Con(), "");
   WriteLogLine(rs.Log(), "");
@@ -98,9 +110,9 @@ void EndOfRun(RunState& rs) {
   WriteLogLine(rs.Log(), finished);
   WriteLogLine(rs.Log(), Replicate(78, '='));
   CloseLog(rs.Log());
-  CloseUserlog(rs);
+  CloseUserlog(rs.UserFile());
   CloseDbf(rs);
-  ReleaseBoard(rs);
+  ReleaseBoard(rs.env, rs.boardLock);
   SetWindow(rs.Con(), kWholeScreen);
   GotoXY(rs.Con(), 1, 23);
   CursorNormal(rs.Con());
@@ -113,17 +125,20 @@ void RunSteps(RunState& rs) {
   SetDefaults(rs);
   DrawScreen(rs.Con());
   ReadConfigFile(rs);
-  LockBoard(rs);
+  LockBoard(rs.env, rs.settings.tbbsPath, rs.boardLock);
   OpenLog(rs.Log(), ModeLine(rs.settings));
-  CheckHostFiles(rs);
-  BackupHostFiles(rs);
+  CheckHostFiles(rs.env, rs.settings);
+  BackupHostFiles(rs.Con(), rs.settings.tbbsPath);
   CountUsers(rs);
   ValidateDbf(rs);
-  if (rs.settings.modeOverwrite) StartFreshUserlog(rs);
-  OpenUserlog(rs);
-  BuildNameIndex(rs);
+  if (rs.settings.modeOverwrite) {
+    StartFreshUserlog(rs.UserFile(), rs.settings.tbbsPath, rs.userlogRecord,
+                      rs.scratchFilesStanding);
+  }
+  OpenUserFile(rs);
+  IndexUserFile(rs);
   SeekDbfRecord(rs, 1);
-  PositionUserlog(rs, 1);
+  PositionUserlog(rs.UserFile(), 1);
   WriteProgress(rs.Con(), "processing .dbf user #");
   RecordLoop(rs);
   EndOfRun(rs);
@@ -196,7 +211,7 @@ uint8_t RunQueldran(Env& env) {
   }
   // An unchecked failure closed nothing; the lock goes all the same, as it
   // would with the process.
-  ReleaseBoard(*rs);
+  ReleaseBoard(rs->env, rs->boardLock);
   env.RestoreTerminal();
   // In batch, standard error is what reaches the sysop (cron mails it):
   // it ends with what the run did, or with the way back.
@@ -205,9 +220,9 @@ uint8_t RunQueldran(Env& env) {
       env.WriteStderrLine(TotalsLine(*rs).Str());
     } else if (rs->hostFilesChanged) {
       Text way = "The files as they were before this run are in ";
-      way += HostFileName(*rs, "ULOGBBS.BAK");
+      way += HostFileName(rs->settings.tbbsPath, "ULOGBBS.BAK");
       way += " and ";
-      way += HostFileName(*rs, "ULOGPTR.BAK");
+      way += HostFileName(rs->settings.tbbsPath, "ULOGPTR.BAK");
       way += " (see the README).";
       env.WriteStderrLine(way.Str());
     }

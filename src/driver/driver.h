@@ -34,6 +34,15 @@ void RunSteps(RunState& rs);
 // The mode dispatch of one decoded record.
 void DispatchRecord(RunState& rs);
 
+// Opens the board's USERLOG.BBS as the mode needs it: a mode that appends
+// (append, overwrite) refuses a file that ends part way through a record.
+void OpenUserFile(RunState& rs);
+
+// Builds the name index over the records the mode looks names up in: all
+// of USERLOG.BBS as counted, or in overwrite mode the sysop's record alone,
+// the one record the fresh file holds.
+void IndexUserFile(RunState& rs);
+
 }  // namespace queldran
 
 #endif  // QUELDRAN_DRIVER_DRIVER_H_

@@ -110,11 +110,11 @@ void RunReported(RunState& rs, const std::function<void()>& steps) {
   } catch (const RunEnd&) {
     // An unchecked failure, in the steps or in the report: nothing is
     // closed, and its scratch files go at once.
-    EraseScratchFiles(rs);
+    EraseScratchFiles(rs.env, rs.settings.tbbsPath, rs.scratchFilesStanding);
     throw;
   }
   // After the files are closed: a host may not erase a file still open.
-  EraseScratchFiles(rs);
+  EraseScratchFiles(rs.env, rs.settings.tbbsPath, rs.scratchFilesStanding);
   throw RunEnd{exitCode, ""};
 }
 

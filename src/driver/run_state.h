@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "report/message_log.h"
 #include "userlog/name_index.h"
+#include "userlog/userlog_file.h"
 
 namespace queldran {
 
@@ -52,6 +53,9 @@ struct RunState {
                       logToStdout,
                       settings.errorLogName,
                       settings.logLevel};
+  }
+  UserlogFile UserFile() {
+    return UserlogFile{env, userlogFile, hostFilesChanged};
   }
 
   Env& env;

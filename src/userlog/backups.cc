@@ -5,8 +5,8 @@
 // cut part way through the run always leaves a whole backup to go back to.
 #include "userlog/backups.h"
 
+#include "config/config_file.h"
 #include "console/screen.h"
-#include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "text/run_end.h"
@@ -20,8 +20,8 @@ namespace {
 // The pointer file that an overwrite run starts the board with.
 constexpr uint8_t kFreshPointerFile[128] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2};
 
-void SyncDirectory(RunState& rs, const Text& name, const char* failureName) {
-  uint8_t err = rs.env.SyncDirectoryOf(name.Str());
+void SyncDirectory(Env& env, const Text& name, const char* failureName) {
+  uint8_t err = env.SyncDirectoryOf(name.Str());
   if (err != kIoOk) FatalIoError(err, failureName);
 }
 
@@ -44,57 +44,60 @@ constexpr FreshFile kFreshUsers{"ULOGBBS.NEW", "USERLOG.BBS"};
 // cannot be taken away (a directory) ends the run under the scratch
 // name, before any host file has changed.
 template <typename Make>
-void MakeScratch(RunState& rs, const FreshFile& f, Make make) {
-  const Text scratch = HostFileName(rs, f.scratch);
-  const uint8_t err = rs.env.EraseFile(scratch.Str());
+void MakeScratch(Env& env, std::string_view tbbsPath, const FreshFile& f,
+                 Make make) {
+  const Text scratch = HostFileName(tbbsPath, f.scratch);
+  const uint8_t err = env.EraseFile(scratch.Str());
   if (err != kIoOk && err != kIoFileNotFound) {
     FatalIoError(err, f.scratch);
   }
   make(scratch);
 }
 
-void MoveInPlaceOf(RunState& rs, const FreshFile& f) {
-  const Text scratch = HostFileName(rs, f.scratch);
-  const Text host = HostFileName(rs, f.host);
-  uint8_t err = rs.env.ReplaceFile(scratch.Str(), host.Str());
+void MoveInPlaceOf(const UserlogFile& users, std::string_view tbbsPath,
+                   const FreshFile& f) {
+  const Text scratch = HostFileName(tbbsPath, f.scratch);
+  const Text host = HostFileName(tbbsPath, f.host);
+  uint8_t err = users.env.ReplaceFile(scratch.Str(), host.Str());
   if (err != kIoOk) FatalIoError(err, f.host);
-  rs.hostFilesChanged = true;
-  SyncDirectory(rs, host, f.host);
+  users.changed = true;
+  SyncDirectory(users.env, host, f.host);
 }
 
-void WriteFreshPointerFile(RunState& rs, const Text& name) {
+void WriteFreshPointerFile(Env& env, const Text& name) {
   FileHandle file = kNoFile;
-  uint8_t err = rs.env.CreateNewFile(name.Str(), &file);
+  uint8_t err = env.CreateNewFile(name.Str(), &file);
   if (err != kIoOk) FatalIoError(err, kFreshPointers.scratch);
   uint32_t put = 0;
-  err = rs.env.WriteFile(file, kFreshPointerFile, sizeof kFreshPointerFile,
-                         &put);
+  err = env.WriteFile(file, kFreshPointerFile, sizeof kFreshPointerFile, &put);
   if (err == kIoOk && put < sizeof kFreshPointerFile) err = kIoDiskFull;
-  if (err == kIoOk) err = rs.env.SyncFile(file);
+  if (err == kIoOk) err = env.SyncFile(file);
   if (err != kIoOk) {
-    rs.env.CloseFile(file);  // let go; the write's error is the one to tell
+    env.CloseFile(file);  // let go; the write's error is the one to tell
     UncheckedIoFailure(err, "USERLOG.PTR write");
   }
-  err = rs.env.CloseFile(file);
+  err = env.CloseFile(file);
   if (err != kIoOk) UncheckedIoFailure(err, "USERLOG.PTR close");
 }
 
-// The fresh user file: record 0 of the old one, which UserlogRecord holds.
-void WriteFreshUserlog(RunState& rs, const Text& name) {
-  uint8_t err = rs.env.CreateNewFile(name.Str(), &rs.userlogFile);
+// The fresh user file: record 0 of the old one, which `record` holds.
+void WriteFreshUserlog(const UserlogFile& users, const UserlogRecord& record,
+                       const Text& name) {
+  uint8_t err = users.env.CreateNewFile(name.Str(), &users.handle);
   if (err != kIoOk) FatalIoError(err, kFreshUsers.scratch);
   // The record goes into the scratch file, not the host's: however this
   // ends, the board has not changed yet.
-  const bool changedBefore = rs.hostFilesChanged;
+  const bool changedBefore = users.changed;
   try {
-    WriteUserlogRecord(rs, RecordUndo{0, nullptr});  // the file is empty
+    // The file is empty.
+    WriteUserlogRecord(users, record, RecordUndo{0, nullptr});
   } catch (const RunEnd&) {
-    rs.hostFilesChanged = changedBefore;
+    users.changed = changedBefore;
     throw;
   }
-  rs.hostFilesChanged = changedBefore;
-  SyncUserlog(rs);
-  CloseUserlog(rs);
+  users.changed = changedBefore;
+  SyncUserlog(users);
+  CloseUserlog(users);
 }
 
 // A missing file's report says where it was looked for: a TBBS_PATH
@@ -119,13 +122,13 @@ void WriteFreshUserlog(RunState& rs, const Text& name) {
 // with its backups in another directory than the file.  Such a board is
 // not one this run can keep whole, so it is refused before any file is
 // written or copied.
-void RefuseLinkedHostFiles(RunState& rs) {
+void RefuseLinkedHostFiles(Env& env, std::string_view tbbsPath) {
   for (const char* bare : {"USERLOG.BBS", "USERLOG.PTR"}) {
-    const Text name = HostFileName(rs, bare);
+    const Text name = HostFileName(tbbsPath, bare);
     bool link = false;
     // A name that cannot be asked about (a missing file, a drive that
     // names nothing) is for the checks that follow to report.
-    if (rs.env.IsLink(name.Str(), &link) != kIoOk || !link) continue;
+    if (env.IsLink(name.Str(), &link) != kIoOk || !link) continue;
     Pstr<60> text = bare;
     text += " is a symbolic link";
     Text detail = "\"";
@@ -136,25 +139,24 @@ void RefuseLinkedHostFiles(RunState& rs) {
   }
 }
 
-void CheckHostFiles(RunState& rs) {
-  RefuseLinkedHostFiles(rs);
-  const Text users = HostFileName(rs, "USERLOG.BBS");
-  if (!FileExists(rs.env, users)) {
-    MissingFile("TBBS_PATH", rs.settings.tbbsPath, users, "USERLOG.BBS");
+void CheckHostFiles(Env& env, const RunSettings& settings) {
+  RefuseLinkedHostFiles(env, settings.tbbsPath);
+  const Text users = HostFileName(settings.tbbsPath, "USERLOG.BBS");
+  if (!FileExists(env, users)) {
+    MissingFile("TBBS_PATH", settings.tbbsPath, users, "USERLOG.BBS");
   }
-  const Text pointers = HostFileName(rs, "USERLOG.PTR");
-  if (!FileExists(rs.env, pointers)) {
-    MissingFile("TBBS_PATH", rs.settings.tbbsPath, pointers,
-                "USERLOG.PTR");
+  const Text pointers = HostFileName(settings.tbbsPath, "USERLOG.PTR");
+  if (!FileExists(env, pointers)) {
+    MissingFile("TBBS_PATH", settings.tbbsPath, pointers, "USERLOG.PTR");
   }
-  if (!FileExists(rs.env, rs.settings.dbfName)) {
-    MissingFile("DBF_USERLOG", rs.settings.dbfName, rs.settings.dbfName,
-                rs.settings.dbfName);
+  if (!FileExists(env, settings.dbfName)) {
+    MissingFile("DBF_USERLOG", settings.dbfName, settings.dbfName,
+                settings.dbfName);
   }
   // Without record 0 there is no sysop: an append would put the first user
   // in the sysop's place, and an overwrite has nothing to start from.  A
   // size that cannot be read is left to the steps that read the file.
-  const int64_t size = FileSizeOf(rs.env, users);
+  const int64_t size = FileSizeOf(env, users);
   if (size >= 0 && size < kUserlogRecordLength) {
     FatalError(kErrIoText, kExitFileOp,
                "USERLOG.BBS holds no sysop record (record 0)");
@@ -163,7 +165,7 @@ void CheckHostFiles(RunState& rs) {
   // the backup: copying a file of gigabytes only to refuse it would fill
   // the disk and replace the previous run's backups for nothing.  (The
   // count itself stays with CountUsers, which says it on screen.)
-  if (!rs.settings.modeOverwrite &&
+  if (!settings.modeOverwrite &&
       size / kUserlogRecordLength > int64_t{kUserLimit}) {
     FatalError(kErrTooMany, kExitTooMany, "BBS");
   }
@@ -171,60 +173,65 @@ void CheckHostFiles(RunState& rs) {
 
 // The whole name is used, however long TBBS_PATH is: a name cut to a fixed
 // length could name another file, and this routine erases.
-void DeleteIfExists(RunState& rs, std::string_view name) {
-  if (!FileExists(rs.env, name)) return;
-  uint8_t err = rs.env.EraseFile(std::string(name));
+void DeleteIfExists(Env& env, std::string_view name) {
+  if (!FileExists(env, name)) return;
+  uint8_t err = env.EraseFile(std::string(name));
   if (err != kIoOk) UncheckedIoFailure(err, "erase");
 }
 
-void BackupHostFiles(RunState& rs) {
-  WriteProgress(rs.Con(), "backing up userlog files...");
-  DeleteIfExists(rs, HostFileName(rs, "ULOGBBS.BAK"));
-  DeleteIfExists(rs, HostFileName(rs, "ULOGPTR.BAK"));
-  DeleteIfExists(rs, HostFileName(rs, "USERLOG.INX"));
+void BackupHostFiles(const Console& con, std::string_view tbbsPath) {
+  WriteProgress(con, "backing up userlog files...");
+  Env& env = con.env;
+  DeleteIfExists(env, HostFileName(tbbsPath, "ULOGBBS.BAK"));
+  DeleteIfExists(env, HostFileName(tbbsPath, "ULOGPTR.BAK"));
+  DeleteIfExists(env, HostFileName(tbbsPath, "USERLOG.INX"));
   // Every mode copies, overwrite too: its host files stay in their places
   // until the table has passed its checks (StartFreshUserlog), so a run
   // that ends before never leaves the board without them.
   uint8_t why = kIoOk;
-  if (FileCopy(rs.env, HostFileName(rs, "USERLOG.BBS"),
-               HostFileName(rs, "ULOGBBS.BAK"), &why) != kCopyOk) {
+  if (FileCopy(env, HostFileName(tbbsPath, "USERLOG.BBS"),
+               HostFileName(tbbsPath, "ULOGBBS.BAK"), &why) != kCopyOk) {
     FatalError(kErrCopy, kExitFileOp, "USERLOG.BBS", CauseOfIoError(why));
   }
-  if (FileCopy(rs.env, HostFileName(rs, "USERLOG.PTR"),
-               HostFileName(rs, "ULOGPTR.BAK"), &why) != kCopyOk) {
+  if (FileCopy(env, HostFileName(tbbsPath, "USERLOG.PTR"),
+               HostFileName(tbbsPath, "ULOGPTR.BAK"), &why) != kCopyOk) {
     FatalError(kErrCopy, kExitFileOp, "USERLOG.PTR", CauseOfIoError(why));
   }
 }
 
-void StartFreshUserlog(RunState& rs) {
-  uint8_t err = rs.env.OpenFile(HostFileName(rs, "ULOGBBS.BAK").Str(),
-                                OpenMode::kReadWrite, &rs.userlogFile);
+void StartFreshUserlog(const UserlogFile& users, std::string_view tbbsPath,
+                       UserlogRecord& record, bool& scratchStanding) {
+  Env& env = users.env;
+  uint8_t err = env.OpenFile(HostFileName(tbbsPath, "ULOGBBS.BAK").Str(),
+                             OpenMode::kReadWrite, &users.handle);
   if (err != kIoOk) FatalIoError(err, "ULOGBBS.BAK");
-  ReadUserlogRecord(rs);
-  CloseUserlog(rs);
+  ReadUserlogRecord(users, record);
+  CloseUserlog(users);
   // A run that ends from here until both moves are made takes the scratch
   // files away (EraseScratchFiles, at the top of the run).
-  rs.scratchFilesStanding = true;
-  MakeScratch(rs, kFreshPointers,
-              [&rs](const Text& name) { WriteFreshPointerFile(rs, name); });
-  MakeScratch(rs, kFreshUsers,
-              [&rs](const Text& name) { WriteFreshUserlog(rs, name); });
+  scratchStanding = true;
+  MakeScratch(env, tbbsPath, kFreshPointers,
+              [&env](const Text& name) { WriteFreshPointerFile(env, name); });
+  MakeScratch(env, tbbsPath, kFreshUsers, [&](const Text& name) {
+    WriteFreshUserlog(users, record, name);
+  });
   // The pointer file first, as the board has always had it: a run that
   // ends between the two leaves the old user file with fresh pointers,
   // never fresh users behind the old pointers.
-  MoveInPlaceOf(rs, kFreshPointers);
-  MoveInPlaceOf(rs, kFreshUsers);
-  rs.scratchFilesStanding = false;
+  MoveInPlaceOf(users, tbbsPath, kFreshPointers);
+  MoveInPlaceOf(users, tbbsPath, kFreshUsers);
+  scratchStanding = false;
 }
 
 // Best effort: the run is ending, and a scratch file left behind is made
 // anew by the next run.
-void EraseScratchFiles(RunState& rs) {
-  if (!rs.scratchFilesStanding) return;
-  rs.scratchFilesStanding = false;
+void EraseScratchFiles(Env& env, std::string_view tbbsPath,
+                       bool& scratchStanding) {
+  if (!scratchStanding) return;
+  scratchStanding = false;
   for (const FreshFile* f : {&kFreshPointers, &kFreshUsers}) {
-    const Text scratch = HostFileName(rs, f->scratch);
-    if (FileExists(rs.env, scratch)) rs.env.EraseFile(scratch.Str());
+    const Text scratch = HostFileName(tbbsPath, f->scratch);
+    if (FileExists(env, scratch)) env.EraseFile(scratch.Str());
   }
 }
 

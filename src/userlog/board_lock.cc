@@ -1,6 +1,5 @@
 #include "userlog/board_lock.h"
 
-#include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "text/text_helpers.h"
@@ -20,10 +19,10 @@ Text BoardInUseDetail(const Text& lockName, uint32_t holder) {
   return t;
 }
 
-void LockBoard(RunState& rs) {
-  const Text name = HostFileName(rs, kBoardLockName);
+void LockBoard(Env& env, std::string_view tbbsPath, FileHandle& lock) {
+  const Text name = HostFileName(tbbsPath, kBoardLockName);
   uint32_t holder = 0;
-  const uint8_t err = rs.env.LockFile(name.Str(), &rs.boardLock, &holder);
+  const uint8_t err = env.LockFile(name.Str(), &lock, &holder);
   switch (err) {
     case kIoOk:
       return;
@@ -47,11 +46,11 @@ void LockBoard(RunState& rs) {
   }
 }
 
-void ReleaseBoard(RunState& rs) {
-  if (rs.boardLock == kNoFile) return;
+void ReleaseBoard(Env& env, FileHandle& lock) {
+  if (lock == kNoFile) return;
   // Closing is letting go; a close that fails has let go all the same.
-  rs.env.CloseFile(rs.boardLock);
-  rs.boardLock = kNoFile;
+  env.CloseFile(lock);
+  lock = kNoFile;
 }
 
 }  // namespace queldran

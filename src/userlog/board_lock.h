@@ -9,12 +9,12 @@
 #define QUELDRAN_USERLOG_BOARD_LOCK_H_
 
 #include <cstdint>
+#include <string_view>
 
+#include "platform/env.h"
 #include "text/pstr.h"
 
 namespace queldran {
-
-struct RunState;
 
 inline constexpr const char kBoardLockName[] = "QUELDRAN.LCK";
 
@@ -26,13 +26,14 @@ inline constexpr const char kBoardInUseText[] =
 // changed."  The process is left out where the host does not tell it (0).
 Text BoardInUseDetail(const Text& lockName, uint32_t holder);
 
-// Takes the board's lock into rs.boardLock.  A board that another run
-// holds ends this run at once (exit 4), before the log is opened, so that
-// nothing of this run reaches the holder's log or its files.
-void LockBoard(RunState& rs);
+// Takes the lock of the board in `tbbsPath` into `lock`.  A board that
+// another run holds ends this run at once (exit 4), before the log is
+// opened, so that nothing of this run reaches the holder's log or its files.
+void LockBoard(Env& env, std::string_view tbbsPath, FileHandle& lock);
 
-// Lets the board go; the run's own files are closed by now.
-void ReleaseBoard(RunState& rs);
+// Lets the board go (`lock` is kNoFile after); the run's own files are
+// closed by now.
+void ReleaseBoard(Env& env, FileHandle& lock);
 
 }  // namespace queldran
 

@@ -2,7 +2,6 @@
 #include "userlog/name_index.h"
 
 #include "console/keyboard.h"
-#include "driver/run_state.h"
 #include "report/fatal.h"
 #include "text/text_helpers.h"
 #include "userlog/userlog_file.h"
@@ -62,52 +61,48 @@ Pstr<30> NameKey(std::string_view name) {
   return UpperCaseText(name);
 }
 
-void AddName(RunState& rs, const Pstr<30>& name) {
-  NameIndex& index = rs.nameIndex;
+void AddName(NameIndex& index, const Pstr<30>& name) {
   uint16_t record = index.count;
   index.names[record] = name;
   Link(index, record);
   index.count = static_cast<uint16_t>(record + 1);
 }
 
-void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name) {
-  NameIndex& index = rs.nameIndex;
+void RenameEntry(NameIndex& index, uint16_t record, const Pstr<30>& name) {
   Unlink(index, record);
   index.names[record] = name;
   Link(index, record);
 }
 
-int16_t FindName(RunState& rs, const Pstr<30>& name) {
-  return FindStored(rs.nameIndex, NameKey(name));
+int16_t FindName(const NameIndex& index, const Pstr<30>& name) {
+  return FindStored(index, NameKey(name));
 }
 
-void BuildNameIndex(RunState& rs) {
-  PollAbortKey(rs.Con());
-  Clear(rs.nameIndex);
-  const uint16_t n =
-      rs.settings.modeOverwrite ? 1 : rs.counters.bbsUserCount;
+void BuildNameIndex(const Console& con, NameIndex& index,
+                    const UserlogFile& users, uint16_t records) {
+  PollAbortKey(con);
+  Clear(index);
   // The names are read a block of records at a time, not 30 bytes per
   // record: the same bytes, in far fewer reads.  A read that failed or
   // ended early stops the build at the first record whose name it did not
   // deliver, after the records before it were indexed (and checked for
   // duplicates), as reading each name on its own would have.
   uint8_t block[kNameBlockRecords * kUserlogRecordLength];
-  for (uint16_t first = 0; first < n;) {
-    const uint16_t count = static_cast<uint16_t>(
-        n - first < kNameBlockRecords ? n - first : kNameBlockRecords);
+  for (uint16_t first = 0; first < records;) {
+    const uint16_t left = static_cast<uint16_t>(records - first);
+    const uint16_t count = left < kNameBlockRecords ? left : kNameBlockRecords;
     uint32_t got = 0;
-    const uint8_t err = ReadUserlogBlock(rs, first, count, block, &got);
+    const uint8_t err = ReadUserlogBlock(users, first, count, block, &got);
     for (uint16_t j = 0; j < count; ++j) {
       const uint32_t at = uint32_t{j} * kUserlogRecordLength;
       if (got < at + 30) FailRecordNameRead(err);
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.
-      if (FindStored(rs.nameIndex, name) != -1) {
-        FatalError(kErrDuplicate, kExitDuplicate,
-                   IntToText(rs.nameIndex.count));
+      if (FindStored(index, name) != -1) {
+        FatalError(kErrDuplicate, kExitDuplicate, IntToText(index.count));
       }
-      AddName(rs, name);
+      AddName(index, name);
     }
     first = static_cast<uint16_t>(first + count);
   }

@@ -21,7 +21,8 @@
 
 namespace queldran {
 
-struct RunState;
+struct Console;
+struct UserlogFile;
 
 // The index's capacity, which is also the most users a run will leave in
 // USERLOG.BBS, since a larger file is refused at the next run's count.
@@ -44,16 +45,20 @@ struct NameIndex {
 Pstr<30> NameKey(std::string_view name);
 
 // Adds record `count` with this name (as stored in the file).
-void AddName(RunState& rs, const Pstr<30>& name);
+void AddName(NameIndex& index, const Pstr<30>& name);
 
 // Gives record `record`, already in the index, its new stored name.
-void RenameEntry(RunState& rs, uint16_t record, const Pstr<30>& name);
+void RenameEntry(NameIndex& index, uint16_t record, const Pstr<30>& name);
 
 // The first record, in record order, whose name is the key of `name`;
 // -1 when there is none.
-int16_t FindName(RunState& rs, const Pstr<30>& name);
+int16_t FindName(const NameIndex& index, const Pstr<30>& name);
 
-void BuildNameIndex(RunState& rs);
+// Indexes the first `records` records of the open user file, refusing a
+// name that two of them hold (exit 6).  The sysop's Esc is looked for
+// first, on the console.
+void BuildNameIndex(const Console& con, NameIndex& index,
+                    const UserlogFile& users, uint16_t records);
 
 }  // namespace queldran
 

@@ -3,7 +3,8 @@
 // failure text tells the log's reader which step failed.
 #include "userlog/userlog_file.h"
 
-#include "driver/run_state.h"
+#include <string>
+
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 
@@ -23,29 +24,29 @@ void Check(uint8_t ioError, char digit) {
   if (ioError != kIoOk) Fail(ioError, digit);
 }
 
-void Seek(RunState& rs, uint64_t offset, char digit) {
-  Check(rs.env.SeekFile(rs.userlogFile, offset), digit);
+void Seek(const UserlogFile& f, uint64_t offset, char digit) {
+  Check(f.env.SeekFile(f.handle, offset), digit);
 }
 
 }  // namespace
 
-Text HostFileName(const RunState& rs, const char* bareName) {
-  Text name = rs.settings.tbbsPath;
+Text HostFileName(std::string_view tbbsPath, const char* bareName) {
+  Text name = tbbsPath;
   name += bareName;
   return name;
 }
 
-void OpenUserlog(RunState& rs) {
-  Check(rs.env.OpenFile(HostFileName(rs, "USERLOG.BBS").Str(),
-                        OpenMode::kReadWrite, &rs.userlogFile),
+void OpenUserlog(const UserlogFile& f, std::string_view name,
+                 UserlogTail tail) {
+  Check(f.env.OpenFile(std::string(name), OpenMode::kReadWrite, &f.handle),
         '1');
   // A file that ends in part of a record cannot take an append: at its
   // true end the new record would start off the 512-byte grid, and at the
   // end of its whole records it would overwrite the partial tail.  Such a
   // file is refused before anything is written.
-  if (rs.settings.modeAppend || rs.settings.modeOverwrite) {
+  if (tail == UserlogTail::kWholeRecords) {
     uint64_t size = 0;
-    Check(rs.env.FileSize(rs.userlogFile, &size), '1');
+    Check(f.env.FileSize(f.handle, &size), '1');
     if (size % kRecordBytes != 0) {
       FatalError(kErrIoText, kExitFileOp,
                  "USERLOG.BBS is not whole 512-byte records");
@@ -53,36 +54,34 @@ void OpenUserlog(RunState& rs) {
   }
 }
 
-void CloseUserlog(RunState& rs) {
-  FileHandle file = rs.userlogFile;
-  rs.userlogFile = kNoFile;
-  Check(rs.env.CloseFile(file), '2');
+void CloseUserlog(const UserlogFile& f) {
+  FileHandle file = f.handle;
+  f.handle = kNoFile;
+  Check(f.env.CloseFile(file), '2');
 }
 
-void ReadUserlogRecord(RunState& rs) {
+void ReadUserlogRecord(const UserlogFile& f, UserlogRecord& record) {
   uint32_t got = 0;
-  Check(rs.env.ReadFile(rs.userlogFile, rs.userlogRecord.data(), kRecordBytes,
-                        &got),
-        '3');
+  Check(f.env.ReadFile(f.handle, record.data(), kRecordBytes, &got), '3');
   if (got < kRecordBytes) Fail(kIoReadPastEnd, '3');
 }
 
-uint64_t SeekUserlogEnd(RunState& rs) {
+uint64_t SeekUserlogEnd(const UserlogFile& f) {
   uint64_t size = 0;
-  Check(rs.env.FileSize(rs.userlogFile, &size), '4');
-  Seek(rs, size, '4');
+  Check(f.env.FileSize(f.handle, &size), '4');
+  Seek(f, size, '4');
   return size;
 }
 
-void SeekUserlogRecord(RunState& rs, uint16_t record) {
-  Seek(rs, uint64_t{record} * kRecordBytes, '5');
+void SeekUserlogRecord(const UserlogFile& f, uint16_t record) {
+  Seek(f, uint64_t{record} * kRecordBytes, '5');
 }
 
-void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
-  rs.hostFilesChanged = true;
+void WriteUserlogRecord(const UserlogFile& f, const UserlogRecord& record,
+                        const RecordUndo& undo) {
+  f.changed = true;
   uint32_t put = 0;
-  uint8_t err = rs.env.WriteFile(rs.userlogFile, rs.userlogRecord.data(),
-                                 kRecordBytes, &put);
+  uint8_t err = f.env.WriteFile(f.handle, record.data(), kRecordBytes, &put);
   if (err == kIoOk && put == kRecordBytes) return;
   if (err == kIoOk) err = kIoDiskFull;
   // A write refused or cut short part way may have stored some of the
@@ -93,11 +92,10 @@ void WriteUserlogRecord(RunState& rs, const RecordUndo& undo) {
   // because of the write, and that is what the report must name; a disk
   // that also refuses the undo leaves the backups as the way back.
   if (undo.previous == nullptr) {
-    rs.env.TruncateFile(rs.userlogFile, undo.offset);
-  } else if (rs.env.SeekFile(rs.userlogFile, undo.offset) == kIoOk) {
+    f.env.TruncateFile(f.handle, undo.offset);
+  } else if (f.env.SeekFile(f.handle, undo.offset) == kIoOk) {
     uint32_t restored = 0;
-    rs.env.WriteFile(rs.userlogFile, undo.previous->data(), kRecordBytes,
-                     &restored);
+    f.env.WriteFile(f.handle, undo.previous->data(), kRecordBytes, &restored);
   }
   Fail(err, '6');
 }
@@ -113,23 +111,21 @@ Pstr<30> RecordNameOf(const uint8_t* record) {
                           static_cast<size_t>(n));
 }
 
-uint8_t ReadUserlogBlock(RunState& rs, uint16_t first, uint16_t count,
+uint8_t ReadUserlogBlock(const UserlogFile& f, uint16_t first, uint16_t count,
                          uint8_t* bytes, uint32_t* got) {
-  Seek(rs, static_cast<uint32_t>(first) * kRecordBytes, '7');
-  return rs.env.ReadFile(rs.userlogFile, bytes,
-                         static_cast<uint32_t>(count) * kRecordBytes, got);
+  Seek(f, static_cast<uint32_t>(first) * kRecordBytes, '7');
+  return f.env.ReadFile(f.handle, bytes,
+                        static_cast<uint32_t>(count) * kRecordBytes, got);
 }
 
 void FailRecordNameRead(uint8_t ioError) {
   Fail(ioError != kIoOk ? ioError : kIoReadPastEnd, '8');
 }
 
-void PositionUserlog(RunState& rs, uint16_t record) {
-  Seek(rs, static_cast<uint32_t>(record) * kRecordBytes, '9');
+void PositionUserlog(const UserlogFile& f, uint16_t record) {
+  Seek(f, static_cast<uint32_t>(record) * kRecordBytes, '9');
 }
 
-void SyncUserlog(RunState& rs) {
-  Check(rs.env.SyncFile(rs.userlogFile), '6');
-}
+void SyncUserlog(const UserlogFile& f) { Check(f.env.SyncFile(f.handle), '6'); }
 
 }  // namespace queldran

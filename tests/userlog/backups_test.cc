@@ -6,6 +6,14 @@
 namespace queldran::testing {
 namespace {
 
+// The steps as the run takes them, with the parts of `s`.
+void Check(RunState& s) { CheckHostFiles(s.env, s.settings); }
+void Backup(RunState& s) { BackupHostFiles(s.Con(), s.settings.tbbsPath); }
+void StartFresh(RunState& s) {
+  StartFreshUserlog(s.UserFile(), s.settings.tbbsPath, s.userlogRecord,
+                    s.scratchFilesStanding);
+}
+
 class BackupsTest : public BoardTest {
  protected:
   void Board(bool withPtr = true) {
@@ -30,7 +38,7 @@ TEST_F(BackupsTest, MissingFilesAreNamedBeforeAnythingChanges) {
     TestEnv e(d.path());
     auto state = std::make_unique<RunState>(e);
     for (const auto& name : c.present) d.Write(name, "x");
-    EXPECT_EQ(ExitOf(*state, [&] { CheckHostFiles(*state); }), 1);
+    EXPECT_EQ(ExitOf(*state, [&] { Check(*state); }), 1);
     EXPECT_NE(e.Stderr().find(std::string("<< ERROR >> ") + c.message),
               std::string::npos)
         << e.Stderr();
@@ -43,7 +51,7 @@ TEST_F(BackupsTest, CopyModesSaveBothFilesAndDropTheOldOnes) {
   dir.Write("ULOGBBS.BAK", "stale");
   dir.Write("USERLOG.INX", "index");
   SetMode(true, true);
-  BackupHostFiles(*rs);
+  Backup(*rs);
   EXPECT_EQ(dir.Read("ULOGBBS.BAK"), dir.Read("USERLOG.BBS"));
   EXPECT_EQ(dir.Read("ULOGPTR.BAK"), "old pointers");
   EXPECT_EQ(dir.Read("USERLOG.PTR"), "old pointers");
@@ -63,7 +71,7 @@ TEST_F(BackupsTest, AFailedCopyStopsTheRun) {
                ? 5
                : 0;
   });
-  EXPECT_EQ(ExitOf([&] { BackupHostFiles(*rs); }), 4);
+  EXPECT_EQ(ExitOf([&] { Backup(*rs); }), 4);
   EXPECT_NE(
       env.Stderr().find("<< ERROR >> A problem occurred when copying USERLOG.PTR"),
       std::string::npos);
@@ -80,13 +88,13 @@ TEST_F(BackupsTest, OverwriteModeCopiesTheFilesAndStartsAfreshInTheirPlaces) {
   for (int run = 0; run < 2; ++run) {  // the second run replaces the backups
     const std::string bbsBefore = dir.Read("USERLOG.BBS");
     const std::string ptrBefore = dir.Read("USERLOG.PTR");
-    BackupHostFiles(*rs);
+    Backup(*rs);
     // Until the table has passed its checks the board keeps its files.
     EXPECT_EQ(dir.Read("USERLOG.BBS"), bbsBefore);
     EXPECT_EQ(dir.Read("USERLOG.PTR"), ptrBefore);
     EXPECT_EQ(dir.Read("ULOGBBS.BAK"), bbsBefore);
     EXPECT_EQ(dir.Read("ULOGPTR.BAK"), ptrBefore);
-    StartFreshUserlog(*rs);
+    StartFresh(*rs);
     EXPECT_EQ(dir.Read("USERLOG.PTR"), ptr);
     EXPECT_EQ(dir.Read("USERLOG.BBS"), NamedRecord("SYSOP"));
     EXPECT_EQ(rs->userlogFile, kNoFile);
@@ -146,11 +154,11 @@ TEST_F(BackupsTest, AFreshFileThatCannotBeMadeLeavesTheOldInPlace) {
     state->settings.modeOverwrite = true;
     d.Write("USERLOG.BBS", NamedRecord("SYSOP") + NamedRecord("OLD"));
     d.Write("USERLOG.PTR", "old pointers");
-    BackupHostFiles(*state);
+    Backup(*state);
     e.FailWhen([&c](const FileCall& call) -> uint8_t {
       return call.op == c.op && call.name == c.name ? 5 : 0;
     });
-    EXPECT_EQ(ExitOf(*state, [&] { StartFreshUserlog(*state); }), c.exitCode);
+    EXPECT_EQ(ExitOf(*state, [&] { StartFresh(*state); }), c.exitCode);
     // Both fresh files are made before the pointer file takes its place.
     const std::string name = c.name;
     const bool pointersMade = name == "USERLOG.BBS";
@@ -170,8 +178,8 @@ TEST_F(BackupsTest, OverwriteOfAnEmptyUserFileEndsAtRecordZero) {
   dir.Write("USERLOG.BBS", "");
   dir.Write("USERLOG.PTR", "p");
   SetMode(false, false, true);
-  BackupHostFiles(*rs);
-  EXPECT_EQ(ExitOf([&] { StartFreshUserlog(*rs); }), 4);
+  Backup(*rs);
+  EXPECT_EQ(ExitOf([&] { StartFresh(*rs); }), 4);
   EXPECT_NE(env.Stderr().find("Tried to read beyond eof: USERLOG.BBS 3"),
             std::string::npos);
 }
@@ -180,10 +188,10 @@ TEST_F(BackupsTest, DeleteIfExistsUsesTheWholeName) {
   const std::string deep = "a-rather-long-board-directory-name/";
   dir.Write(deep + "ULOGBBS.BAK", "x");
   dir.Write("a-rather-long-board-directory-name/ULOG", "keep");
-  DeleteIfExists(*rs, deep + "ULOGBBS.BAK");
+  DeleteIfExists(rs->env, deep + "ULOGBBS.BAK");
   EXPECT_FALSE(dir.Exists(deep + "ULOGBBS.BAK"));
   EXPECT_TRUE(dir.Exists(deep + "ULOG"));
-  DeleteIfExists(*rs, "NOT-THERE.BAK");  // silent
+  DeleteIfExists(rs->env, "NOT-THERE.BAK");  // silent
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "userlog/name_index.h"
 
 #include "board_fixture.h"
+#include "driver/driver.h"
 #include "userlog/userlog_file.h"
 
 namespace queldran::testing {
@@ -22,10 +23,10 @@ class NameIndexTest : public BoardTest {
   void Open(const std::vector<std::string>& names) {
     dir.Write("USERLOG.BBS", UserFile(names));
     rs->counters.bbsUserCount = static_cast<uint16_t>(names.size());
-    OpenUserlog(*rs);
+    OpenUserFile(*rs);
   }
   int Build() {
-    return ExitOf([&] { BuildNameIndex(*rs); });
+    return ExitOf([&] { IndexUserFile(*rs); });
   }
 };
 
@@ -55,12 +56,12 @@ TEST_F(NameIndexTest, FindsTheFirstMatchAmongNamesOfOneSum) {
   Open({"SYSOP", "AD", "CC", "JOHN SMITH"});
   ASSERT_EQ(Build(), -1);
   EXPECT_EQ(rs->nameIndex.count, 4);
-  EXPECT_EQ(FindName(*rs, "AD"), 1);
-  EXPECT_EQ(FindName(*rs, "CC"), 2);
-  EXPECT_EQ(FindName(*rs, "EB"), -1);
-  EXPECT_EQ(FindName(*rs, "SYSOP"), 0);
+  EXPECT_EQ(FindName(rs->nameIndex, "AD"), 1);
+  EXPECT_EQ(FindName(rs->nameIndex, "CC"), 2);
+  EXPECT_EQ(FindName(rs->nameIndex, "EB"), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, "SYSOP"), 0);
   // Looked up as the builder stores names: upper-cased.
-  EXPECT_EQ(FindName(*rs, "john smith"), 3);
+  EXPECT_EQ(FindName(rs->nameIndex, "john smith"), 3);
 }
 
 // Names built to share one weighted sum (one added to a byte and taken
@@ -87,7 +88,8 @@ TEST_F(NameIndexTest, ManyNamesOfOneSumAreEachFound) {
   Open(names);
   ASSERT_EQ(Build(), -1) << env.Stderr();
   for (size_t i = 1; i < names.size(); ++i) {
-    ASSERT_EQ(FindName(*rs, Pstr<30>(names[i])), static_cast<int16_t>(i))
+    ASSERT_EQ(FindName(rs->nameIndex, Pstr<30>(names[i])),
+              static_cast<int16_t>(i))
         << names[i];
   }
   std::string other = stem;
@@ -96,7 +98,7 @@ TEST_F(NameIndexTest, ManyNamesOfOneSumAreEachFound) {
   other[2] = static_cast<char>(other[2] - 5);
   other[3] = static_cast<char>(other[3] + 5);
   ASSERT_EQ(WeightedSum(other), WeightedSum(stem));
-  EXPECT_EQ(FindName(*rs, Pstr<30>(other)), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, Pstr<30>(other)), -1);
 
   rs = std::make_unique<RunState>(env);
   SetMode(true, true);
@@ -124,7 +126,7 @@ TEST_F(NameIndexTest, OverwriteModeIndexesOnlyTheSysop) {
   Open({"SYSOP", "A", "B"});
   ASSERT_EQ(Build(), -1);
   EXPECT_EQ(rs->nameIndex.count, 1);
-  EXPECT_EQ(FindName(*rs, "A"), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, "A"), -1);
 }
 
 TEST_F(NameIndexTest, EmptyUserFileLeavesTheIndexEmpty) {
@@ -132,7 +134,7 @@ TEST_F(NameIndexTest, EmptyUserFileLeavesTheIndexEmpty) {
   Open({});
   ASSERT_EQ(Build(), -1);
   EXPECT_EQ(rs->nameIndex.count, 0);
-  EXPECT_EQ(FindName(*rs, ""), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, ""), -1);
 }
 
 TEST_F(NameIndexTest, ThirtyCharacterNamesAreFoundAgain) {
@@ -141,19 +143,19 @@ TEST_F(NameIndexTest, ThirtyCharacterNamesAreFoundAgain) {
   dir.Write("USERLOG.BBS", NamedRecord("SYSOP") + record);
   rs->counters.bbsUserCount = 2;
   SetMode(true, true);
-  OpenUserlog(*rs);
+  OpenUserFile(*rs);
   ASSERT_EQ(Build(), -1);
-  EXPECT_EQ(FindName(*rs, Pstr<30>(name30)), 1);
+  EXPECT_EQ(FindName(rs->nameIndex, Pstr<30>(name30)), 1);
 }
 
 TEST_F(NameIndexTest, RenamedEntryIsFoundUnderItsNewNameOnly) {
   SetMode(true, false);
   Open({"SYSOP", "OLD", "OTHER"});
   ASSERT_EQ(Build(), -1);
-  RenameEntry(*rs, 1, "NEW");
-  EXPECT_EQ(FindName(*rs, "NEW"), 1);
-  EXPECT_EQ(FindName(*rs, "OLD"), -1);
-  EXPECT_EQ(FindName(*rs, "OTHER"), 2);
+  RenameEntry(rs->nameIndex, 1, "NEW");
+  EXPECT_EQ(FindName(rs->nameIndex, "NEW"), 1);
+  EXPECT_EQ(FindName(rs->nameIndex, "OLD"), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, "OTHER"), 2);
 }
 
 TEST_F(NameIndexTest, NameReadFailuresCarryTheirTags) {
@@ -218,7 +220,7 @@ TEST_F(NameIndexTest, ABlockReadEndsTheBuildAtTheRecordItBelongsTo) {
     EXPECT_NE(env.Stderr().find(c.message), std::string::npos) << env.Stderr();
     EXPECT_EQ(rs->nameIndex.count, c.indexed);
     env.FailWhen(nullptr);
-    if (rs->userlogFile != kNoFile) CloseUserlog(*rs);
+    if (rs->userlogFile != kNoFile) CloseUserlog(rs->UserFile());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "userlog/userlog_file.h"
 
 #include "board_fixture.h"
+#include "driver/driver.h"
 #include "platform/io_errors.h"
 
 namespace queldran::testing {
@@ -12,7 +13,7 @@ class UserlogFileTest : public BoardTest {};
 Pstr<30> FirstRecordName(RunState& rs) {
   uint8_t block[kUserlogRecordLength];
   uint32_t got = 0;
-  EXPECT_EQ(ReadUserlogBlock(rs, 0, 1, block, &got), kIoOk);
+  EXPECT_EQ(ReadUserlogBlock(rs.UserFile(), 0, 1, block, &got), kIoOk);
   EXPECT_EQ(got, kUserlogRecordLength);
   return RecordNameOf(block);
 }
@@ -20,10 +21,10 @@ Pstr<30> FirstRecordName(RunState& rs) {
 TEST_F(UserlogFileTest, RecordNamesRunToTheFirstNul) {
   std::string noNul(512, 'Q');  // no NUL among bytes 0..29
   dir.Write("USERLOG.BBS", NamedRecord("") + noNul + NamedRecord("JANE DOE"));
-  OpenUserlog(*rs);
+  OpenUserFile(*rs);
   uint8_t block[3 * kUserlogRecordLength];
   uint32_t got = 0;
-  ASSERT_EQ(ReadUserlogBlock(*rs, 0, 3, block, &got), kIoOk);
+  ASSERT_EQ(ReadUserlogBlock(rs->UserFile(), 0, 3, block, &got), kIoOk);
   ASSERT_EQ(got, 3 * kUserlogRecordLength);
   EXPECT_EQ(RecordNameOf(block), "");
   EXPECT_EQ(RecordNameOf(block + 512), std::string(30, 'Q'));
@@ -32,13 +33,15 @@ TEST_F(UserlogFileTest, RecordNamesRunToTheFirstNul) {
 
 TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
   dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A", "B"}));
-  OpenUserlog(*rs);
+  OpenUserFile(*rs);
   rs->userlogRecord.fill(0x42);
   const UserlogRecord before{};  // what a failed write would put back
-  SeekUserlogRecord(*rs, 1);
-  WriteUserlogRecord(*rs, RecordUndo{512, &before});
-  WriteUserlogRecord(*rs, RecordUndo{SeekUserlogEnd(*rs), nullptr});
-  CloseUserlog(*rs);
+  SeekUserlogRecord(rs->UserFile(), 1);
+  WriteUserlogRecord(rs->UserFile(), rs->userlogRecord,
+                     RecordUndo{512, &before});
+  WriteUserlogRecord(rs->UserFile(), rs->userlogRecord,
+                     RecordUndo{SeekUserlogEnd(rs->UserFile()), nullptr});
+  CloseUserlog(rs->UserFile());
   std::string file = dir.Read("USERLOG.BBS");
   ASSERT_EQ(file.size(), 4u * 512);
   EXPECT_EQ(file.substr(0, 512), NamedRecord("SYSOP"));
@@ -47,13 +50,39 @@ TEST_F(UserlogFileTest, WritesTouchOnlyTheirRecord) {
   EXPECT_EQ(file.substr(1536), std::string(512, '\x42'));
 }
 
+// The calls need nothing of a run but the user file's part and a record.
+TEST_F(UserlogFileTest, APartOfItsOwnReadsAndWritesRecords) {
+  dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
+  FileHandle handle = kNoFile;
+  bool changed = false;
+  const UserlogFile users{env, handle, changed};
+  OpenUserlog(users, "USERLOG.BBS", UserlogTail::kWholeRecords);
+  UserlogRecord record{};
+  SeekUserlogRecord(users, 1);
+  ReadUserlogRecord(users, record);
+  EXPECT_EQ(RecordNameOf(record.data()), "A");
+  EXPECT_FALSE(changed);
+  record.fill(0x42);
+  WriteUserlogRecord(users, record,
+                     RecordUndo{SeekUserlogEnd(users), nullptr});
+  EXPECT_TRUE(changed);
+  CloseUserlog(users);
+  EXPECT_EQ(handle, kNoFile);
+  const std::string file = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(file.size(), 3u * 512);
+  EXPECT_EQ(file.substr(0, 1024), UserFile({"SYSOP", "A"}));
+  EXPECT_EQ(file.substr(1024), std::string(512, '\x42'));
+}
+
 TEST_F(UserlogFileTest, TbbsPathIsJoinedAsItStands) {
   rs->settings.tbbsPath = "BOARD";
-  EXPECT_EQ(HostFileName(*rs, "USERLOG.BBS"), "BOARDUSERLOG.BBS");
+  EXPECT_EQ(HostFileName(rs->settings.tbbsPath, "USERLOG.BBS"),
+            "BOARDUSERLOG.BBS");
   rs->settings.tbbsPath = "BOARD/";
-  EXPECT_EQ(HostFileName(*rs, "USERLOG.BBS"), "BOARD/USERLOG.BBS");
+  EXPECT_EQ(HostFileName(rs->settings.tbbsPath, "USERLOG.BBS"),
+            "BOARD/USERLOG.BBS");
   dir.Write("board/userlog.bbs", UserFile({"SYSOP"}));
-  OpenUserlog(*rs);  // the upper-cased setting finds the lower-case files
+  OpenUserFile(*rs);  // the upper-cased setting finds the lower-case files
   EXPECT_EQ(FirstRecordName(*rs), "SYSOP");
 }
 
@@ -82,11 +111,13 @@ TEST_F(UserlogFileTest, EachFailureNamesItsStep) {
     d.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
     e.FailCall(c.call, c.ioError, 10);
     int exitCode = ExitOf(*state, [&] {
-      OpenUserlog(*state);
-      SeekUserlogRecord(*state, 1);
-      ReadUserlogRecord(*state);
-      WriteUserlogRecord(*state, RecordUndo{SeekUserlogEnd(*state), nullptr});
-      CloseUserlog(*state);
+      OpenUserFile(*state);
+      SeekUserlogRecord(state->UserFile(), 1);
+      ReadUserlogRecord(state->UserFile(), state->userlogRecord);
+      WriteUserlogRecord(
+          state->UserFile(), state->userlogRecord,
+          RecordUndo{SeekUserlogEnd(state->UserFile()), nullptr});
+      CloseUserlog(state->UserFile());
     });
     EXPECT_EQ(exitCode, 4) << c.text;
     EXPECT_NE(e.Stderr().find(c.text), std::string::npos)
@@ -97,14 +128,14 @@ TEST_F(UserlogFileTest, EachFailureNamesItsStep) {
 TEST_F(UserlogFileTest, AppendModesRefuseAPartialLastRecord) {
   dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}) + "tail");
   SetMode(false, true);
-  EXPECT_EQ(ExitOf([&] { OpenUserlog(*rs); }), 4);
+  EXPECT_EQ(ExitOf([&] { OpenUserFile(*rs); }), 4);
   EXPECT_NE(env.Stderr().find(
                 "<< ERROR >> USERLOG.BBS is not whole 512-byte records"),
             std::string::npos);
   // Update alone rewrites whole records in place and takes such a file.
   auto update = std::make_unique<RunState>(env);
   update->settings.modeUpdate = true;
-  EXPECT_EQ(ExitOf([&] { OpenUserlog(*update); }), -1);
+  EXPECT_EQ(ExitOf([&] { OpenUserFile(*update); }), -1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "userlog/append_update.h"
+#include "driver/append_update.h"
 
-#include "board_fixture.h"
 #include "convert/record_layout.h"
+#include "driver/driver.h"
 #include "report/message_log.h"
+#include "userlog/board_fixture.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 
@@ -19,8 +20,8 @@ class AppendUpdateTest : public BoardTest {
     rs->settings.errorLogName = "ERROR.LOG";
     rs->counters.bbsUserCount = static_cast<uint16_t>(names.size());
     OpenLog(rs->Log(), ModeLine(rs->settings));
-    OpenUserlog(*rs);
-    BuildNameIndex(*rs);
+    OpenUserFile(*rs);
+    IndexUserFile(*rs);
   }
   void Record(uint16_t n, const char* oldName, const char* userName) {
     rs->counters.dbfRecordNo = n;
@@ -50,7 +51,7 @@ TEST_F(AppendUpdateTest, AppendAddsAZeroBasedRecordWithZeroPointers) {
   }
   EXPECT_EQ(bob.substr(443), std::string(69, '\0'));
   EXPECT_EQ(rs->counters.appendedCount, 1);
-  EXPECT_EQ(FindName(*rs, "BOB"), 2);
+  EXPECT_EQ(FindName(rs->nameIndex, "BOB"), 2);
   EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"bob\" added ok"));
 }
 
@@ -95,7 +96,7 @@ TEST_F(AppendUpdateTest, UpdateRefusalsAndNotices) {
       EXPECT_NE(at, std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(dir.Read("USERLOG.BBS") != before, c.written) << c.oldName;
-    CloseUserlog(*rs);
+    CloseUserlog(rs->UserFile());
   }
 }
 
@@ -113,8 +114,8 @@ TEST_F(AppendUpdateTest, UpdateKeepsTheBytesItDoesNotOwn) {
   EXPECT_EQ(rs->counters.updatedCount, 1);
   EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"ALICIA\" updated ok"));
   // The record is found under its new name, and its old name is free.
-  EXPECT_EQ(FindName(*rs, "ALICIA"), 1);
-  EXPECT_EQ(FindName(*rs, "ALICE"), -1);
+  EXPECT_EQ(FindName(rs->nameIndex, "ALICIA"), 1);
+  EXPECT_EQ(FindName(rs->nameIndex, "ALICE"), -1);
 }
 
 TEST_F(AppendUpdateTest, OverwritePointersTakesThemFromTheTable) {

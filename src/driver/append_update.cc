@@ -1,7 +1,7 @@
 // AppendUser and UpdateUser: the only two operations that change
 // USERLOG.BBS, one dBase record at a time.  Refusals are level-0 messages:
 // they are always logged, and the run goes on with the next record.
-#include "userlog/append_update.h"
+#include "driver/append_update.h"
 
 #include "convert/field_warnings.h"
 #include "convert/record_builder.h"
@@ -63,7 +63,7 @@ void LogDone(RunState& rs, const char* outcome) {
 
 void AppendUser(RunState& rs) {
   ImportRecord& in = rs.importRecord;
-  if (FindName(rs, in.USER_NAME) != -1) {
+  if (FindName(rs.nameIndex, in.USER_NAME) != -1) {
     Report(rs, "not appending dbf record #", RecordNo(rs), " - ",
            Quoted("USER_NAME", in.USER_NAME), " is a duplicate");
     return;
@@ -82,7 +82,7 @@ void AppendUser(RunState& rs) {
   PutWord(rs.userlogRecord, kPtr133Offset, 0);
   PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
   PutLong(rs.userlogRecord, kUlPtrOffset, 0);
-  const uint64_t end = SeekUserlogEnd(rs);
+  const uint64_t end = SeekUserlogEnd(rs.UserFile());
   // The new record's number is the index's count, so the file must end
   // right behind the records the index holds.  It does not when the count
   // of USERLOG.BBS found no file to measure (it then counts 0 users and the
@@ -94,10 +94,10 @@ void AppendUser(RunState& rs) {
     FatalError(kErrIoText, kExitFileOp,
                "USERLOG.BBS changed since its names were read");
   }
-  WriteUserlogRecord(rs, RecordUndo{end, nullptr});
+  WriteUserlogRecord(rs.UserFile(), rs.userlogRecord, RecordUndo{end, nullptr});
   // The entry joins the index once its record is in the file, under the
   // name the file now holds.
-  AddName(rs, StoredName(rs));
+  AddName(rs.nameIndex, StoredName(rs));
   rs.counters.appendedCount++;
   LogDone(rs, " added ok");
 }
@@ -113,8 +113,8 @@ void UpdateUser(RunState& rs) {
     Report(rs, "dbf record #", n, ", USER_NAME is blank, keeping old name");
     in.USER_NAME = in.OLD_NAME;
   }
-  int16_t oldRecord = FindName(rs, in.OLD_NAME);
-  int16_t newRecord = FindName(rs, in.USER_NAME);
+  int16_t oldRecord = FindName(rs.nameIndex, in.OLD_NAME);
+  int16_t newRecord = FindName(rs.nameIndex, in.USER_NAME);
   if (oldRecord == -1) {
     Report(rs, "dbf record #", n, ", ", Quoted("OLD_NAME", in.OLD_NAME),
            " not found in USERLOG.BBS, so can't update record.");
@@ -135,8 +135,8 @@ void UpdateUser(RunState& rs) {
     in.USER_NAME = in.OLD_NAME;
   }
   const uint16_t record = static_cast<uint16_t>(oldRecord);
-  SeekUserlogRecord(rs, record);
-  ReadUserlogRecord(rs);
+  SeekUserlogRecord(rs.UserFile(), record);
+  ReadUserlogRecord(rs.UserFile(), rs.userlogRecord);
   // Kept for the write: a write that fails part way puts these bytes back.
   const UserlogRecord previous = rs.userlogRecord;
   LoggedWarnings warnings(rs.Log(), rs.counters.dbfRecordNo);
@@ -146,13 +146,14 @@ void UpdateUser(RunState& rs) {
     PutWord(rs.userlogRecord, kAgedCubbyOffset, in.aged_cubby);
     PutLong(rs.userlogRecord, kUlPtrOffset, in.ul_ptr);
   }
-  SeekUserlogRecord(rs, record);
+  SeekUserlogRecord(rs.UserFile(), record);
   WriteUserlogRecord(
-      rs, RecordUndo{static_cast<uint32_t>(record) * kUserlogRecordLength,
-                     &previous});
+      rs.UserFile(), rs.userlogRecord,
+      RecordUndo{static_cast<uint32_t>(record) * kUserlogRecordLength,
+                 &previous});
   // A renamed record is found under its new name for the rest of the run,
   // and its old name is free again.
-  RenameEntry(rs, record, StoredName(rs));
+  RenameEntry(rs.nameIndex, record, StoredName(rs));
   rs.counters.updatedCount++;
   LogDone(rs, " updated ok");
 }

@@ -65,7 +65,7 @@ void RecordLoop(RunState& rs) {
   for (uint16_t n = 1; n < d; ++n) {
     PollAbortKey(rs.Con());
     rs.counters.dbfRecordNo = n;
-    ReadDbfRecord(rs);
+    ReadDbfRecord(rs.Dbf());
     DecodeImportRecord(rs);
     ShowProgressLine(rs.Con(), rs.counters.dbfRecordNo,
                      rs.importRecord.USER_NAME.View());
@@ -97,7 +97,7 @@ void EndOfRun(RunState& rs) {
   WriteLogLine(rs.Log(), Replicate(78, '='));
   CloseLog(rs.Log());
   CloseUserlog(rs);
-  CloseDbf(rs);
+  CloseDbf(rs.Dbf());
   ReleaseBoard(rs);
   SetWindow(rs.Con(), kWholeScreen);
   GotoXY(rs.Con(), 1, 23);
@@ -115,12 +115,13 @@ void RunSteps(RunState& rs) {
   OpenLog(rs.Log(), ModeLine(rs.settings));
   CheckHostFiles(rs);
   BackupHostFiles(rs);
-  CountUsers(rs);
-  ValidateDbf(rs);
+  CountUsers(rs.Dbf(), rs.Log(), HostFileName(rs, "USERLOG.BBS").View(),
+             rs.settings.modeOverwrite, rs.counters.bbsUserCount);
+  ValidateDbf(rs.Dbf(), rs.Log());
   if (rs.settings.modeOverwrite) StartFreshUserlog(rs);
   OpenUserlog(rs);
   BuildNameIndex(rs);
-  SeekDbfRecord(rs, 1);
+  SeekDbfRecord(rs.Dbf(), 1);
   PositionUserlog(rs, 1);
   WriteProgress(rs.Con(), "processing .dbf user #");
   RecordLoop(rs);

@@ -110,7 +110,7 @@ void EndOfRun(RunState& rs) {
 void RunSteps(RunState& rs) {
   SetDefaults(rs);
   DrawScreen(rs.Con());
-  ReadConfigFile(rs);
+  ReadConfigFile(rs.Config());
   LockBoard(rs);
   OpenLog(rs.Log(), ModeLine(rs.settings));
   CheckHostFiles(rs);

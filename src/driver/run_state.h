@@ -39,6 +39,7 @@ struct RunState {
                       settings.errorLogName,
                       settings.logLevel};
   }
+  ConfigReader Config() { return ConfigReader{Con(), settings, configFile}; }
   DbfReader Dbf() {
     return DbfReader{env,       dbfFile,      settings.dbfName,
                      dbfRecord, dbfReadAhead, counters.dbfUserCount};

@@ -20,7 +20,7 @@ BoardSettings ReadBoardSettings(Env& board) {
   SetDefaults(*rs);
   BoardSettings result;
   try {
-    RunReported(*rs, [&rs] { ReadConfigFile(*rs); });
+    RunReported(*rs, [&rs] { ReadConfigFile(rs->Config()); });
   } catch (const RunEnd& end) {
     result.shown = quiet.StderrLines();
     result.exitCode = end.exitCode;

@@ -52,7 +52,7 @@ void ReadOnce(std::string_view config, bool terminal) {
     RunReported(rs, [&] {
       SetDefaults(rs);
       DrawScreen(rs.Con());
-      ReadConfigFile(rs);
+      ReadConfigFile(rs.Config());
       CheckSettings(rs.settings);
       Expect(env.NameFitsHost(rs.settings.errorLogName.View()) &&
                  env.NameFitsHost(rs.settings.dbfName.View()) &&

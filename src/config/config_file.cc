@@ -8,7 +8,6 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "driver/run_state.h"
 #include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "text/text_file.h"
@@ -28,17 +27,18 @@ int PositionOf(const Pstr<128>& line, char c) {
 
 // A name the host could not take as it stands would reach another file
 // than the one named (a NUL cuts it short), or none at all.
-void RefuseUnfitName(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
-  if (rs.env.NameFitsHost(value.View())) return;
+void RefuseUnfitName(Env& env, const Pstr<20>& key, const Pstr<40>& value) {
+  if (env.NameFitsHost(value.View())) return;
   Pstr<60> text = key;
   text += " holds a character no file name can hold";
   FatalError(kErrConfig, kExitConfig, text);
 }
 
-void ApplySetting(RunState& rs, const Pstr<20>& key, const Pstr<40>& value) {
-  RunSettings& s = rs.settings;
+void ApplySetting(const ConfigReader& reader, const Pstr<20>& key,
+                  const Pstr<40>& value) {
+  RunSettings& s = reader.settings;
   if (key == "ERROR_LOG" || key == "DBF_USERLOG" || key == "TBBS_PATH") {
-    RefuseUnfitName(rs, key, value);
+    RefuseUnfitName(reader.console.env, key, value);
   }
   // Flags once set stay set: no value switches DEBUG or a mode off again.
   if (key == "DEBUG") {
@@ -135,24 +135,23 @@ bool NameOneFile(Env& env, std::string_view a, std::string_view b) {
 // into it, before its backup is even taken: the log must be a file of its
 // own.  The report names the line that set the log (or, when none did,
 // the one that set the name it meets).
-void RefuseLogOnBoardFile(RunState& rs) {
-  RunSettings& s = rs.settings;
+void RefuseLogOnBoardFile(Env& env, RunSettings& s) {
   const std::string log = s.errorLogName.Str();
   if (log.empty()) return;  // standard output
   std::string label;
   int16_t otherLine = 0;
   for (const char* bare : kBoardFiles) {
-    if (NameOneFile(rs.env, log, s.tbbsPath.Str() + bare)) {
+    if (NameOneFile(env, log, s.tbbsPath.Str() + bare)) {
       label = bare;
       otherLine = s.tbbsPathLineNo;
       break;
     }
   }
-  if (label.empty() && NameOneFile(rs.env, log, s.dbfName.View())) {
+  if (label.empty() && NameOneFile(env, log, s.dbfName.View())) {
     label = "table (DBF_USERLOG)";
     otherLine = s.dbfLineNo;
   }
-  if (label.empty() && NameOneFile(rs.env, log, s.configName.View())) {
+  if (label.empty() && NameOneFile(env, log, s.configName.View())) {
     label = s.configName.Str();
   }
   if (label.empty()) return;
@@ -175,18 +174,19 @@ void ResolveMode(RunSettings& s) {
   if (!s.modeUpdate && !s.modeAppend && !s.modeOverwrite) s.modeUpdate = true;
 }
 
-void ShowSyntaxOk(RunState& rs) {
-  ConsoleLineBreak(rs.Con());
-  ConsoleLineBreak(rs.Con());
-  ConsoleWrite(rs.Con(), "** config file syntax seems ok **");
-  ConsoleLineBreak(rs.Con());
-  ConsoleLineBreak(rs.Con());
+void ShowSyntaxOk(const Console& con) {
+  ConsoleLineBreak(con);
+  ConsoleLineBreak(con);
+  ConsoleWrite(con, "** config file syntax seems ok **");
+  ConsoleLineBreak(con);
+  ConsoleLineBreak(con);
 }
 
 }  // namespace
 
-void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
-  PollAbortKey(rs.Con());
+void ParseConfigLine(const ConfigReader& reader, const Pstr<128>& line) {
+  const Console& con = reader.console;
+  PollAbortKey(con);
   // The "=" is looked for in the whole line, comment included.
   const int e = PositionOf(line, '=');
   const int l = line.Length();
@@ -196,10 +196,10 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
   if (e == 0) FatalError(kErrConfig, kExitConfig, "missing equal sign");
 
   const std::string_view cut = line.View().substr(0, static_cast<size_t>(s - 1));
-  if (rs.settings.debug) {
-    WriteProgress(rs.Con(), cut);
-    ConsoleWrite(rs.Con(), "   <press a key>...");
-    WaitForEnter(rs.Con());
+  if (reader.settings.debug) {
+    WriteProgress(con, cut);
+    ConsoleWrite(con, "   <press a key>...");
+    WaitForEnter(con);
   }
 
   // Key and value keep their blanks: "MODE = UPDATE" is no MODE line.
@@ -209,50 +209,61 @@ void ParseConfigLine(RunState& rs, const Pstr<128>& line) {
   if (count > 0) {
     value = UpperCaseText(cut.substr(static_cast<size_t>(e), static_cast<size_t>(count)));
   }
-  ApplySetting(rs, key, value);
+  ApplySetting(reader, key, value);
 }
 
-void ReadConfigFile(RunState& rs) {
-  RunSettings& s = rs.settings;
-  PollAbortKey(rs.Con());
+void ReadConfigFile(const ConfigReader& reader) {
+  RunSettings& s = reader.settings;
+  const Console& con = reader.console;
+  Env& env = con.env;
+  PollAbortKey(con);
   s.configLineNo = 1;
-  if (!FileExists(rs.env, s.configName)) {
+  if (!FileExists(env, s.configName)) {
     FatalError(kErrMissingFile, kExitMissingFile, s.configName);
   }
 
-  TextReader reader;
-  uint8_t err = OpenTextReader(rs.env, s.configName.Str(), &reader);
+  TextReader lines;
+  uint8_t err = OpenTextReader(env, s.configName.Str(), &lines);
   if (err != kIoOk) FatalIoError(err, s.configName);
-  // Held in the run state while open, so that a fatal error closes it.
-  rs.configFile = reader.file;
+  // Held where the end of the run finds it, so that a fatal error closes it.
+  reader.file = lines.file;
 
   bool atEnd = false;
-  err = TextReaderAtEnd(reader, &atEnd);
+  err = TextReaderAtEnd(lines, &atEnd);
   if (err != kIoOk) UncheckedIoFailure(err, "config read");
   while (!atEnd) {
-    PollAbortKey(rs.Con());
+    PollAbortKey(con);
     Pstr<128> line;
-    err = ReadTextLine(reader, &line, &atEnd);
+    err = ReadTextLine(lines, &line, &atEnd);
     if (err != kIoOk) UncheckedIoFailure(err, "config read");
     // Anywhere in a line, a comment too: a name that a NUL cut short once
     // made a run erase another file than the one it named.
-    if (reader.lineHeldNul) {
+    if (lines.lineHeldNul) {
       FatalError(kErrConfig, kExitConfig, "the line holds a NUL byte");
     }
-    ParseConfigLine(rs, line);
+    ParseConfigLine(reader, line);
     // Every physical line counts, so the number in an error message is the
     // one an editor shows.  Signed 16-bit, as it always was.
     s.configLineNo = static_cast<int16_t>(s.configLineNo + 1);
   }
 
-  rs.configFile = kNoFile;
-  err = CloseTextReader(rs.env, reader);
+  reader.file = kNoFile;
+  err = CloseTextReader(env, lines);
   if (err != kIoOk) UncheckedIoFailure(err, "config close");
 
-  RefuseLogOnBoardFile(rs);
+  RefuseLogOnBoardFile(env, s);
 
   ResolveMode(s);
-  if (s.debug) ShowSyntaxOk(rs);
+  if (s.debug) ShowSyntaxOk(con);
+}
+
+std::optional<FatalEnd> RefusalOfConfigFile(const ConfigReader& reader) {
+  try {
+    ReadConfigFile(reader);
+  } catch (const FatalEnd& refusal) {
+    return refusal;
+  }
+  return std::nullopt;
 }
 
 Text ModeLine(const RunSettings& s) {

@@ -3,12 +3,14 @@
 #define QUELDRAN_CONFIG_CONFIG_FILE_H_
 
 #include <cstdint>
+#include <optional>
 
+#include "console/screen.h"
+#include "platform/env.h"
+#include "report/fatal.h"
 #include "text/pstr.h"
 
 namespace queldran {
-
-struct RunState;
 
 struct RunSettings {
   Pstr<40> configName = "QUELDRAN.CFG";
@@ -35,13 +37,32 @@ struct RunSettings {
 // "Running in >>> Update and Append <<< mode." for the resolved mode.
 Text ModeLine(const RunSettings& s);
 
+// What reading the configuration works on: the console it echoes the
+// lines to in debug mode and polls for the abort key (and the Env it reads
+// the file through), the settings it sets, and where the open file is held
+// so that the end of a refused run closes it.  The console's debug flag is
+// settings.debug: a DEBUG line turns the echo on for the lines after it.
+struct ConfigReader {
+  Console console;
+  RunSettings& settings;
+  FileHandle& file;  // kNoFile when closed
+};
+
 // Reads the file, applies every line, resolves the mode, shows the debug
 // trailer.  Ends the run through FatalError on a missing file or a bad line,
-// and when the log's name names one of the board's own files.
-void ReadConfigFile(RunState& rs);
+// and when the log's name names one of the board's own files; the file then
+// stays in reader.file, for the end of the run to close.
+void ReadConfigFile(const ConfigReader& reader);
+
+// ReadConfigFile for a caller that only asks whether the configuration is
+// taken: the error a run would end with is returned (its line in
+// settings.configLineNo) instead of unwinding, and nothing is reported.
+// Empty when the configuration is taken.  An unchecked failure still
+// unwinds as a RunEnd.
+std::optional<FatalEnd> RefusalOfConfigFile(const ConfigReader& reader);
 
 // Applies one line (at most 128 characters) to the settings.
-void ParseConfigLine(RunState& rs, const Pstr<128>& line);
+void ParseConfigLine(const ConfigReader& reader, const Pstr<128>& line);
 
 }  // namespace queldran
 

@@ -9,13 +9,11 @@
 #include <cstring>
 
 #include "dbf/dbf_layout.h"
-#include "driver/run_state.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "report/message_log.h"
 #include "text/run_end.h"
 #include "text/text_helpers.h"
-#include "userlog/userlog_file.h"
 
 namespace queldran {
 
@@ -23,15 +21,15 @@ namespace {
 
 constexpr int64_t kUserlogBytesPerUser = kUserlogRecordLength;
 
-void CheckDbf(RunState& rs, uint8_t ioError) {
-  if (ioError != kIoOk) FatalIoError(ioError, rs.settings.dbfName);
+void CheckDbf(const DbfReader& dbf, uint8_t ioError) {
+  if (ioError != kIoOk) FatalIoError(ioError, dbf.name);
 }
 
 // Reads exactly n bytes into the front of DbfRecord; a file that ends
 // first counts as a read past its end.
-uint8_t ReadIntoRecord(RunState& rs, uint32_t n) {
+uint8_t ReadIntoRecord(const DbfReader& dbf, uint32_t n) {
   uint32_t got = 0;
-  uint8_t ioError = rs.env.ReadFile(rs.dbfFile, rs.dbfRecord.data(), n, &got);
+  uint8_t ioError = dbf.env.ReadFile(dbf.file, dbf.record.data(), n, &got);
   if (ioError == kIoOk && got < n) ioError = kIoReadPastEnd;
   return ioError;
 }
@@ -49,43 +47,43 @@ bool OverLimit(int64_t count) { return count > int64_t{kUserLimit}; }
 
 }  // namespace
 
-void OpenDbf(RunState& rs) {
+void OpenDbf(const DbfReader& dbf) {
   FileHandle file = kNoFile;
-  CheckDbf(rs, rs.env.OpenFile(rs.settings.dbfName.Str(), OpenMode::kReadWrite,
-                               &file));
-  rs.dbfFile = file;
+  CheckDbf(dbf, dbf.env.OpenFile(dbf.name.Str(), OpenMode::kReadWrite, &file));
+  dbf.file = file;
 }
 
-void CloseDbf(RunState& rs) {
-  FileHandle file = rs.dbfFile;
-  rs.dbfFile = kNoFile;
-  CheckDbf(rs, rs.env.CloseFile(file));
+void CloseDbf(const DbfReader& dbf) {
+  FileHandle file = dbf.file;
+  dbf.file = kNoFile;
+  CheckDbf(dbf, dbf.env.CloseFile(file));
 }
 
-void CountUsers(RunState& rs) {
+void CountUsers(const DbfReader& dbf, const MessageLog& log,
+                std::string_view userlogName, bool overwrite,
+                uint16_t& bbsUserCount) {
   // A size that cannot be read (-1) counts 0 users, as does a table
   // shorter than its header: the quotient is cut towards zero.
-  const int64_t bbsSize =
-      FileSizeOf(rs.env, HostFileName(rs.settings.tbbsPath, "USERLOG.BBS"));
+  const int64_t bbsSize = FileSizeOf(dbf.env, userlogName);
   const int64_t bbsUsers = bbsSize / kUserlogBytesPerUser;
-  rs.counters.bbsUserCount = static_cast<uint16_t>(bbsUsers);
+  bbsUserCount = static_cast<uint16_t>(bbsUsers);
 
   uint8_t openError = kIoOk;
-  const int64_t dbfSize = FileSizeOf(rs.env, rs.settings.dbfName, &openError);
+  const int64_t dbfSize = FileSizeOf(dbf.env, dbf.name, &openError);
   const int64_t dbfUsers =
       (dbfSize - int64_t{kDbfHeaderLength}) / int64_t{kDbfRecordLength};
-  rs.counters.dbfUserCount = static_cast<uint16_t>(dbfUsers);
+  dbf.userCount = static_cast<uint16_t>(dbfUsers);
 
   // A table that cannot be opened, or is shorter than its header, holds no
   // count at all: it is not "too many users".
   if (dbfSize < 0) {
-    Pstr<60> text = rs.settings.dbfName;
+    Pstr<60> text = dbf.name;
     text += " is not a readable file";
     FatalError(kErrIoText, kExitFileOp, text, CauseOfIoError(openError));
   }
   // An overwrite run keeps only record 0 of the old file: its size never
   // refuses the run, which is how an oversized board is made small again.
-  if (!rs.settings.modeOverwrite && OverLimit(bbsUsers)) {
+  if (!overwrite && OverLimit(bbsUsers)) {
     FatalError(kErrTooMany, kExitTooMany, "BBS");
   }
   if (dbfSize < int64_t{kDbfHeaderLength}) {
@@ -94,50 +92,50 @@ void CountUsers(RunState& rs) {
   if (OverLimit(dbfUsers)) FatalError(kErrTooMany, kExitTooMany, "DBF");
 
   Text line = "Found ";
-  line += IntToText(rs.counters.bbsUserCount);
+  line += IntToText(bbsUserCount);
   line += " users in TBBS userlog, and ";
-  line += IntToText(rs.counters.dbfUserCount);
+  line += IntToText(dbf.userCount);
   line += " users in USERLOG.DBF";
-  ProgressMessage(rs.Log(), 5, line);
+  ProgressMessage(log, 5, line);
 }
 
-void ValidateDbf(RunState& rs) {
-  OpenDbf(rs);
+void ValidateDbf(const DbfReader& dbf, const MessageLog& log) {
+  OpenDbf(dbf);
 
   uint64_t size = 0;
-  uint8_t ioError = rs.env.FileSize(rs.dbfFile, &size);
+  uint8_t ioError = dbf.env.FileSize(dbf.file, &size);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf size");
   if (size % kDbfRecordLength != kDbfSizeRemainder) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
   }
-  ProgressMessage(rs.Log(), 5, "dbf size checks ok");
+  ProgressMessage(log, 5, "dbf size checks ok");
 
-  ioError = ReadIntoRecord(rs, kDbfDescriptorLength);
+  ioError = ReadIntoRecord(dbf, kDbfDescriptorLength);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf header");
-  if (Le16(rs.dbfRecord, 8) != kDbfHeaderLength) {
+  if (Le16(dbf.record, 8) != kDbfHeaderLength) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(headersize)");
   }
-  ProgressMessage(rs.Log(), 5, "dbf header size checks ok");
-  if (Le16(rs.dbfRecord, 10) != kDbfRecordLength) {
+  ProgressMessage(log, 5, "dbf header size checks ok");
+  if (Le16(dbf.record, 10) != kDbfRecordLength) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(recordsize)");
   }
-  ProgressMessage(rs.Log(), 5, "dbf record size checks ok");
+  ProgressMessage(log, 5, "dbf record size checks ok");
 
   uint16_t sum = 0;
   for (uint16_t i = 1; i <= kDbfFieldCount; ++i) {
-    CheckDbf(rs, ReadIntoRecord(rs, kDbfDescriptorLength));
-    sum = AddDescriptorChecksum(sum, i, rs.dbfRecord.data());
+    CheckDbf(dbf, ReadIntoRecord(dbf, kDbfDescriptorLength));
+    sum = AddDescriptorChecksum(sum, i, dbf.record.data());
   }
   if (sum != kDbfDescriptorChecksum) {
     FatalError(kErrDbfLayout, kExitDbfLayout, "(checksum)");
   }
-  ProgressMessage(rs.Log(), 5, "dbf header checksum ok");
+  ProgressMessage(log, 5, "dbf header checksum ok");
 }
 
-void SeekDbfRecord(RunState& rs, uint16_t n) {
+void SeekDbfRecord(const DbfReader& dbf, uint16_t n) {
   uint32_t offset = kDbfHeaderLength + uint32_t{kDbfRecordLength} * n;
-  CheckDbf(rs, rs.env.SeekFile(rs.dbfFile, offset));
-  DbfReadAhead& ra = rs.dbfReadAhead;
+  CheckDbf(dbf, dbf.env.SeekFile(dbf.file, offset));
+  DbfReadAhead& ra = dbf.readAhead;
   ra.have = ra.used = 0;
   ra.next = n;
   ra.error = 0;
@@ -150,27 +148,25 @@ void SeekDbfRecord(RunState& rs, uint16_t n) {
 // that did not arrive whole: the records before it are processed first,
 // and the run ends at that record as a read of it alone would have ended
 // it.
-void ReadDbfRecord(RunState& rs) {
-  DbfReadAhead& ra = rs.dbfReadAhead;
+void ReadDbfRecord(const DbfReader& dbf) {
+  DbfReadAhead& ra = dbf.readAhead;
   if (ra.have - ra.used < kDbfRecordLength && ra.error == kIoOk &&
       !ra.ended) {
-    const uint32_t left = ra.next < rs.counters.dbfUserCount
-                              ? rs.counters.dbfUserCount - ra.next
-                              : 1;
+    const uint32_t left = ra.next < dbf.userCount ? dbf.userCount - ra.next : 1;
     const uint32_t records =
         left < kDbfReadAheadRecords ? left : kDbfReadAheadRecords;
     const uint32_t want = records * kDbfRecordLength;
     uint32_t got = 0;
-    ra.error = rs.env.ReadFile(rs.dbfFile, ra.bytes, want, &got);
+    ra.error = dbf.env.ReadFile(dbf.file, ra.bytes, want, &got);
     ra.ended = got < want;
     ra.have = got;
     ra.used = 0;
     ra.next += records;
   }
   if (ra.have - ra.used < kDbfRecordLength) {
-    CheckDbf(rs, ra.error != kIoOk ? ra.error : kIoReadPastEnd);
+    CheckDbf(dbf, ra.error != kIoOk ? ra.error : kIoReadPastEnd);
   }
-  std::memcpy(rs.dbfRecord.data(), ra.bytes + ra.used, kDbfRecordLength);
+  std::memcpy(dbf.record.data(), ra.bytes + ra.used, kDbfRecordLength);
   ra.used += kDbfRecordLength;
 }
 

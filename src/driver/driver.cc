@@ -78,7 +78,7 @@ void RecordLoop(RunState& rs) {
   for (uint16_t n = 1; n < d; ++n) {
     PollAbortKey(rs.Con());
     rs.counters.dbfRecordNo = n;
-    ReadDbfRecord(rs);
+    ReadDbfRecord(rs.Dbf());
     LoggedWarnings warnings(rs.Log(), n);
     DecodeImportRecord(rs.dbfRecord, rs.importRecord, warnings);
     ShowProgressLine(rs.Con(), rs.counters.dbfRecordNo,
@@ -111,7 +111,7 @@ void EndOfRun(RunState& rs) {
   WriteLogLine(rs.Log(), Replicate(78, '='));
   CloseLog(rs.Log());
   CloseUserlog(rs.UserFile());
-  CloseDbf(rs);
+  CloseDbf(rs.Dbf());
   ReleaseBoard(rs.env, rs.boardLock);
   SetWindow(rs.Con(), kWholeScreen);
   GotoXY(rs.Con(), 1, 23);
@@ -124,20 +124,22 @@ void EndOfRun(RunState& rs) {
 void RunSteps(RunState& rs) {
   SetDefaults(rs);
   DrawScreen(rs.Con());
-  ReadConfigFile(rs);
+  ReadConfigFile(rs.Config());
   LockBoard(rs.env, rs.settings.tbbsPath, rs.boardLock);
   OpenLog(rs.Log(), ModeLine(rs.settings));
   CheckHostFiles(rs.env, rs.settings);
   BackupHostFiles(rs.Con(), rs.settings.tbbsPath);
-  CountUsers(rs);
-  ValidateDbf(rs);
+  CountUsers(rs.Dbf(), rs.Log(),
+             HostFileName(rs.settings.tbbsPath, "USERLOG.BBS").View(),
+             rs.settings.modeOverwrite, rs.counters.bbsUserCount);
+  ValidateDbf(rs.Dbf(), rs.Log());
   if (rs.settings.modeOverwrite) {
     StartFreshUserlog(rs.UserFile(), rs.settings.tbbsPath, rs.userlogRecord,
                       rs.scratchFilesStanding);
   }
   OpenUserFile(rs);
   IndexUserFile(rs);
-  SeekDbfRecord(rs, 1);
+  SeekDbfRecord(rs.Dbf(), 1);
   PositionUserlog(rs.UserFile(), 1);
   WriteProgress(rs.Con(), "processing .dbf user #");
   RecordLoop(rs);

@@ -29,48 +29,45 @@ void CloseFiles(RunState& rs) {
   CloseQuietly(rs.env, rs.boardLock);
 }
 
-// The screen contents stay for the sysop to read; the console is left
-// plain for the shell behind it.
-void ResetConsole(RunState& rs) {
-  SetWindow(rs.Con(), kWholeScreen);
-  GotoXY(rs.Con(), 1, 25);
-  CursorNormal(rs.Con());
-  SetTextColour(rs.Con(), 7);
-  FlushScreen(rs.Con());
-}
-
-void Report(RunState& rs, const FatalEnd& fatal) {
-  rs.Aborting = false;
-  const Pstr<240> message =
-      ComposeFatalMessage(rs.settings.configLineNo, fatal.code, fatal.text);
+void Report(const MessageLog& log, bool& aborting,
+            const RunSettings& settings, const FatalEnd& fatal) {
+  aborting = false;
+  const Pstr<240> shown = ShownFatalMessage(settings.configLineNo, fatal);
   if (fatal.code == kErrAbort) {
-    rs.Aborting = true;
-    ReportFatal(rs.Log(), message, fatal.detail);
+    aborting = true;
+    ReportFatal(log, shown, fatal.detail);
     return;
   }
-  Pstr<240> shown = "<< ERROR >> ";
-  shown += message;
   // Only a failure to find or reach a file can come from a drive that
   // names no folder; the run's own checks (layout, counts, names,
   // configuration lines) cannot.
   const uint8_t code = fatal.code;
   const bool fileFailure = code == kErrMissingFile || code == kErrCopy ||
                            code == kErrProgram || code == kErrIoText;
-  ReportFatal(rs.Log(), shown, fatal.detail,
-              fileFailure ? DriveHint(rs) : std::string());
+  ReportFatal(log, shown, fatal.detail,
+              fileFailure ? DriveHint(log.console.env, settings)
+                          : std::string());
 }
 
 }  // namespace
 
-std::string DriveHint(RunState& rs) {
-  const Pstr<40>* names[] = {&rs.settings.errorLogName, &rs.settings.tbbsPath,
-                             &rs.settings.dbfName};
+void ResetConsole(const Console& con) {
+  SetWindow(con, kWholeScreen);
+  GotoXY(con, 1, 25);
+  CursorNormal(con);
+  SetTextColour(con, 7);
+  FlushScreen(con);
+}
+
+std::string DriveHint(Env& env, const RunSettings& settings) {
+  const Pstr<40>* names[] = {&settings.errorLogName, &settings.tbbsPath,
+                             &settings.dbfName};
   for (const Pstr<40>* name : names) {
     const std::string_view text = name->View();
     if (!HasDriveLetter(text)) continue;
     const char letter = static_cast<char>(
         text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
-    if (!rs.env.UnmappedDrive(letter)) continue;
+    if (!env.UnmappedDrive(letter)) continue;
     std::string hint = "Drive ";
     hint += letter;
     hint += ": names no folder: set ";
@@ -81,21 +78,27 @@ std::string DriveHint(RunState& rs) {
   return {};
 }
 
-uint8_t EndFatally(RunState& rs, const FatalEnd& fatal) {
+FatalEnd ReportFatalEnd(const MessageLog& log, bool& aborting,
+                        const RunSettings& settings, const FatalEnd& fatal) {
   FatalEnd current = fatal;
   for (;;) {
     try {
-      Report(rs, current);
-      break;
+      Report(log, aborting, settings, current);
+      return current;
     } catch (const FatalEnd& abort) {
       // The sysop ended the run at the report's pause: the abort is
-      // reported in its place (Aborting is on, so without a pause).
+      // reported in its place (aborting is on, so without a pause).
       current = abort;
     }
   }
+}
+
+uint8_t EndFatally(RunState& rs, const FatalEnd& fatal) {
+  const FatalEnd reported =
+      ReportFatalEnd(rs.Log(), rs.Aborting, rs.settings, fatal);
   CloseFiles(rs);
-  ResetConsole(rs);
-  return current.exitCode;
+  ResetConsole(rs.Con());
+  return reported.exitCode;
 }
 
 void RunReported(RunState& rs, const std::function<void()>& steps) {

@@ -8,7 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "config/config_file.h"
+#include "console/screen.h"
+#include "platform/env.h"
 #include "report/fatal.h"
+#include "report/message_log.h"
 
 namespace queldran {
 
@@ -20,6 +24,18 @@ struct RunState;
 // exit code is the run's.  A log line that cannot be written ends the
 // process as an unchecked failure (RunEnd) with nothing closed.
 uint8_t EndFatally(RunState& rs, const FatalEnd& fatal);
+
+// The report alone, as EndFatally makes it: `fatal` on the console and,
+// when it is open, in the log, an abort at its pause reported in its place.
+// `aborting` is the flag log.console reads.  Returns the error reported
+// last, whose exit code the run ends with.  Closes nothing: for a caller
+// that shows what a run would show (the tool, on a refused configuration).
+FatalEnd ReportFatalEnd(const MessageLog& log, bool& aborting,
+                        const RunSettings& settings, const FatalEnd& fatal);
+
+// The screen contents stay for the sysop to read; the console is left
+// plain for the shell behind it, as every run's end leaves it.
+void ResetConsole(const Console& con);
 
 // Runs `steps` the way the top of a run does: a fatal error they end with
 // is ended (EndFatally), the scratch files of an unfinished overwrite are
@@ -35,7 +51,7 @@ void RunReported(RunState& rs, const std::function<void()>& steps);
 // missing one on to the check of the host files), e.g.
 // "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir".
 // Empty when every drive letter there is mapped, or the host has drives.
-std::string DriveHint(RunState& rs);
+std::string DriveHint(Env& env, const RunSettings& settings);
 
 }  // namespace queldran
 

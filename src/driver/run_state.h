@@ -8,27 +8,13 @@
 #include "config/config_file.h"
 #include "console/screen.h"
 #include "convert/records.h"
+#include "dbf/dbf_file.h"
 #include "platform/env.h"
 #include "report/message_log.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 
 namespace queldran {
-
-// The table's records read ahead in blocks: `bytes` holds `have` bytes
-// read from `next`'s offset on, of which the first `used` are taken.  A
-// block read that failed or ended early keeps its result in `error` /
-// `ended` until the loop reaches the record it belongs to, the first that
-// did not arrive whole.
-constexpr uint32_t kDbfReadAheadRecords = 78;  // about 64 KiB
-struct DbfReadAhead {
-  uint8_t bytes[kDbfReadAheadRecords * kDbfRecordLength];
-  uint32_t have = 0;
-  uint32_t used = 0;
-  uint32_t next = 0;  // the record number the next block starts at
-  uint8_t error = 0;
-  bool ended = false;
-};
 
 // All unsigned 16-bit: they wrap as the original's did.
 struct RunCounters {
@@ -56,6 +42,11 @@ struct RunState {
   }
   UserlogFile UserFile() {
     return UserlogFile{env, userlogFile, hostFilesChanged};
+  }
+  ConfigReader Config() { return ConfigReader{Con(), settings, configFile}; }
+  DbfReader Dbf() {
+    return DbfReader{env,       dbfFile,      settings.dbfName,
+                     dbfRecord, dbfReadAhead, counters.dbfUserCount};
   }
 
   Env& env;

@@ -65,6 +65,15 @@ Pstr<240> ComposeFatalMessage(int16_t configLineNo, uint8_t code,
   return m;
 }
 
+Pstr<240> ShownFatalMessage(int16_t configLineNo, const FatalEnd& fatal) {
+  const Pstr<240> message =
+      ComposeFatalMessage(configLineNo, fatal.code, fatal.text);
+  if (fatal.code == kErrAbort) return message;
+  Pstr<240> shown = "<< ERROR >> ";
+  shown += message;
+  return shown;
+}
+
 IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& name) {
   switch (ioError) {
     case 0: return {kErrIoText, Named("error zero ", name)};

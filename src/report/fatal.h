@@ -46,6 +46,10 @@ IoErrorText IoErrorMessage(uint8_t ioError, const Pstr<20>& fileName);
 Pstr<240> ComposeFatalMessage(int16_t configLineNo, uint8_t code,
                               const Pstr<60>& text);
 
+// The first line the report of `fatal` shows: its message, marked
+// "<< ERROR >> " unless it is the user's abort.
+Pstr<240> ShownFatalMessage(int16_t configLineNo, const FatalEnd& fatal);
+
 }  // namespace queldran
 
 #endif  // QUELDRAN_REPORT_FATAL_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "driver/fatal_end.h"
 #include "driver/run_state.h"
 #include "platform/dos_names.h"
+#include "platform/mem_env.h"
 #include "platform/test_env.h"
+#include "report/fatal.h"
 #include "text/run_end.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +32,7 @@ class ConfigTest : public ::testing::Test {
   }
   int ReadNow() {
     try {
-      RunReported(rs, [&] { ReadConfigFile(rs); });
+      RunReported(rs, [&] { ReadConfigFile(rs.Config()); });
     } catch (const RunEnd& e) {
       end = e;
       return e.exitCode;
@@ -271,7 +274,7 @@ TEST(ConfigNameTest, ANameValueTheHostCannotTakeIsAnError) {
       DrawScreen(rs.Con());
       int code = -1;
       try {
-        RunReported(rs, [&] { ReadConfigFile(rs); });
+        RunReported(rs, [&] { ReadConfigFile(rs.Config()); });
       } catch (const RunEnd& e) {
         code = e.exitCode;
       }
@@ -424,7 +427,7 @@ TEST_F(ConfigTest, AbortKeyIsPolledBeforeAndAtEachLine) {
     runEnv.QueueKeyAfterPolls(c.pollsBefore, 27);
     int exitCode = -1;
     try {
-      RunReported(state, [&] { ReadConfigFile(state); });
+      RunReported(state, [&] { ReadConfigFile(state.Config()); });
     } catch (const RunEnd& e) {
       exitCode = e.exitCode;
     }
@@ -475,6 +478,67 @@ TEST_F(ConfigTest, NothingIsWritten) {
   }
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"QUELDRAN.CFG"}));
 }
+
+// The refusal as a value, for a caller that only asks: a reader made of
+// its own parts, with no run around it and the files in memory, gets back
+// the error a run would end with.  Nothing is reported, and only a file
+// that a run's end would close is left open.
+struct RefusalCase {
+  const char* name;
+  const char* file;  // nullptr: there is no QUELDRAN.CFG
+  int exitCode;      // -1: taken
+  uint8_t code;
+  const char* text;
+  int16_t lineNo;
+  bool leftOpen;
+};
+
+class ConfigRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ConfigRefusalTest, IsTheErrorTheRunWouldEndWith) {
+  const RefusalCase& c = GetParam();
+  MemEnv files;
+  TestEnv env(files);
+  if (c.file != nullptr) files.PutFile("QUELDRAN.CFG", c.file);
+  RunSettings settings;
+  ConsoleState screen;
+  const bool aborting = false;
+  FileHandle file = kNoFile;
+  const ConfigReader reader{Console{env, screen, settings.debug, aborting},
+                            settings, file};
+
+  const std::optional<FatalEnd> refusal = RefusalOfConfigFile(reader);
+  if (c.exitCode == -1) {
+    EXPECT_FALSE(refusal.has_value());
+    EXPECT_TRUE(settings.modeAppend);
+  } else {
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->exitCode, c.exitCode);
+    EXPECT_EQ(refusal->code, c.code);
+    EXPECT_EQ(refusal->text, c.text);
+    EXPECT_EQ(settings.configLineNo, c.lineNo);
+  }
+  EXPECT_EQ(env.Stderr(), "");
+  EXPECT_EQ(file != kNoFile, c.leftOpen);
+  if (file != kNoFile) env.CloseFile(file);
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ConfigRefusalTest,
+    ::testing::Values(
+        RefusalCase{"Taken", "MODE=APPEND\r\n", -1, 0, "", 0, false},
+        RefusalCase{"NoFile", nullptr, kExitMissingFile, kErrMissingFile,
+                    "QUELDRAN.CFG", 1, false},
+        RefusalCase{"BadLine", "MODE=APPEND\r\nno sign\r\n", kExitConfig,
+                    kErrConfig, "missing equal sign", 2, true},
+        RefusalCase{"LevelOutOfRange", "LOGLEVEL=9\r\n", kExitConfig,
+                    kErrConfig, "LOGLEVEL not in range", 1, true},
+        // Refused once the whole file is read and closed.
+        RefusalCase{"LogOnTheUserFile", ";log\r\nERROR_LOG=userlog.bbs\r\n",
+                    kExitConfig, kErrConfig,
+                    "ERROR_LOG names the board's USERLOG.BBS", 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace queldran::testing

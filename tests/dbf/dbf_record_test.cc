@@ -48,22 +48,22 @@ TEST_F(RecordTest, ReadsStartAtRecordOneAndTakeTheDeletionFlagAsItIs) {
   Validate();
   EXPECT_EQ(rs.counters.dbfUserCount, 3);
 
-  SeekDbfRecord(rs, 1);
-  ReadDbfRecord(rs);
+  SeekDbfRecord(rs.Dbf(), 1);
+  ReadDbfRecord(rs.Dbf());
   EXPECT_EQ(Held(rs), Named("FIRST"));
-  ReadDbfRecord(rs);
+  ReadDbfRecord(rs.Dbf());
   EXPECT_EQ(Held(rs), deleted);
 
   // Only the end-of-file byte is left behind the last record.
-  EXPECT_EQ(Run([&] { ReadDbfRecord(rs); }).exitCode, 4);
+  EXPECT_EQ(Run([&] { ReadDbfRecord(rs.Dbf()); }).exitCode, 4);
   EXPECT_NE(Shown().find(kBeyondEof), std::string::npos) << Shown();
 }
 
 TEST_F(RecordTest, SeeksBeyondSixteenBits) {
   WriteWith(101, {{87833, Named("HUNDRED")}});
   Validate();
-  SeekDbfRecord(rs, 100);
-  ReadDbfRecord(rs);
+  SeekDbfRecord(rs.Dbf(), 100);
+  ReadDbfRecord(rs.Dbf());
   EXPECT_EQ(Held(rs), Named("HUNDRED"));
 }
 
@@ -76,8 +76,8 @@ TEST_F(RecordTest, ReadsTheLastOfTwentyFiveThousand) {
   }
   Validate();
   EXPECT_EQ(rs.counters.dbfUserCount, 25000);
-  SeekDbfRecord(rs, 24999);
-  ReadDbfRecord(rs);
+  SeekDbfRecord(rs.Dbf(), 24999);
+  ReadDbfRecord(rs.Dbf());
   EXPECT_EQ(Held(rs), Named("LAST"));
 }
 
@@ -85,10 +85,10 @@ TEST_F(RecordTest, FileCutShortAfterValidationEndsTheRun) {
   WriteWith(3, {{4871, Named("FIRST")}});
   Validate();
   std::filesystem::resize_file(DbfPath(), 5709 + 400);
-  SeekDbfRecord(rs, 1);
-  ReadDbfRecord(rs);
+  SeekDbfRecord(rs.Dbf(), 1);
+  ReadDbfRecord(rs.Dbf());
   EXPECT_EQ(Held(rs), Named("FIRST"));
-  EXPECT_EQ(Run([&] { ReadDbfRecord(rs); }).exitCode, 4);
+  EXPECT_EQ(Run([&] { ReadDbfRecord(rs.Dbf()); }).exitCode, 4);
   EXPECT_NE(Shown().find(kBeyondEof), std::string::npos) << Shown();
   EXPECT_EQ(rs.dbfFile, kNoFile);
 }
@@ -117,7 +117,7 @@ TEST_P(ReadAheadTest, AFailureIsReportedAtTheRecordItBelongsTo) {
   }
   WriteWith(kRecords, placed);
   Validate();
-  SeekDbfRecord(rs, 1);
+  SeekDbfRecord(rs.Dbf(), 1);
   int reads = 0;
   if (c.ioError == 0) {
     // The first block read is the next file call.
@@ -131,7 +131,7 @@ TEST_P(ReadAheadTest, AFailureIsReportedAtTheRecordItBelongsTo) {
   int n = 1;
   const Outcome out = Run([&] {
     for (; n < kRecords; ++n) {
-      ReadDbfRecord(rs);
+      ReadDbfRecord(rs.Dbf());
       ASSERT_EQ(Held(rs), Named("USER " + std::to_string(n)));
     }
   });
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordTest, CloseReleasesTheHandle) {
   WriteWith(2, {});
   Validate();
-  CloseDbf(rs);
+  CloseDbf(rs.Dbf());
   EXPECT_EQ(rs.dbfFile, kNoFile);
   EXPECT_EQ(Shown().find("ERROR"), std::string::npos);
 }
@@ -188,22 +188,22 @@ TEST_P(FaultTest, EndsAsExpected) {
   WriteWith(3, {});
   if (c.step != Step::kValidate) {
     Validate();
-    if (c.step == Step::kRead) SeekDbfRecord(rs, 1);
+    if (c.step == Step::kRead) SeekDbfRecord(rs.Dbf(), 1);
   }
   env.FailCall(env.Calls().size() + c.call, c.ioError, c.shortBytes);
   Outcome out = Run([&] {
     switch (c.step) {
       case Step::kValidate:
-        ValidateDbf(rs);
+        ValidateDbf(rs.Dbf(), rs.Log());
         break;
       case Step::kSeek:
-        SeekDbfRecord(rs, 1);
+        SeekDbfRecord(rs.Dbf(), 1);
         break;
       case Step::kRead:
-        ReadDbfRecord(rs);
+        ReadDbfRecord(rs.Dbf());
         break;
       case Step::kClose:
-        CloseDbf(rs);
+        CloseDbf(rs.Dbf());
         break;
     }
   });

@@ -17,6 +17,7 @@
 #include "text/run_end.h"
 #include "support/dbf_fixture.h"
 #include "support/temp_dir.h"
+#include "userlog/userlog_file.h"
 
 namespace queldran::testing {
 
@@ -51,11 +52,17 @@ class DbfTest : public ::testing::Test {
     return {};
   }
 
+  // CountUsers on the run's own files and counters, as the run calls it.
+  void CountBothFiles() {
+    CountUsers(rs.Dbf(), rs.Log(), HostFileName(rs.settings.tbbsPath, "USERLOG.BBS").View(),
+               rs.settings.modeOverwrite, rs.counters.bbsUserCount);
+  }
+
   // CountUsers, then ValidateDbf, as the run does them.
   Outcome CountAndValidate() {
     return Run([&] {
-      CountUsers(rs);
-      ValidateDbf(rs);
+      CountBothFiles();
+      ValidateDbf(rs.Dbf(), rs.Log());
     });
   }
 

@@ -186,7 +186,7 @@ TEST_P(CountTest, CountsBothFiles) {
     WriteSizedDbfFile(DbfPath(), static_cast<uint32_t>(c.dbfRecords));
   }
   StartLog(5);
-  Outcome out = Run([&] { CountUsers(rs); });
+  Outcome out = Run([&] { CountBothFiles(); });
   EXPECT_EQ(out.exitCode, c.exitCode);
   std::string log = Log();
   if (c.exitCode == -1) {
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LogLevelTest, ::testing::Values(1, 4, 5));
 TEST_F(DbfTest, FailedCheckLogsOnlyTheLinesBeforeIt) {
   WriteRawFile(DbfPath(), WithHeaderLength(4033, 837));
   StartLog(5);
-  EXPECT_EQ(Run([&] { ValidateDbf(rs); }).exitCode, 2);
+  EXPECT_EQ(Run([&] { ValidateDbf(rs.Dbf(), rs.Log()); }).exitCode, 2);
   std::string log = Log();
   EXPECT_NE(log.find("dbf size checks ok\r\ndbf header size checks ok\r\n"
                      "program aborted with error:\r\n"

@@ -262,13 +262,13 @@ TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
   run.settings.errorLogName = "C:\\ERROR.LOG";
   run.settings.tbbsPath = "D:\\TBBS\\";
   run.settings.dbfName = "E:USERLOG.DBF";
-  EXPECT_EQ(DriveHint(run),
+  EXPECT_EQ(DriveHint(run.env, run.settings),
             "Drive D: names no folder: set QUELDRAN_DRIVE_D=dir");
   run.settings.tbbsPath = "d:\\TBBS\\";  // either case of the letter
-  EXPECT_EQ(DriveHint(run),
+  EXPECT_EQ(DriveHint(run.env, run.settings),
             "Drive D: names no folder: set QUELDRAN_DRIVE_D=dir");
   run.settings.tbbsPath = "TBBS\\";
-  EXPECT_EQ(DriveHint(run),
+  EXPECT_EQ(DriveHint(run.env, run.settings),
             "Drive E: names no folder: set QUELDRAN_DRIVE_E=dir");
 
   // In debug mode the message and its hint share one pause.
@@ -286,7 +286,7 @@ TEST_F(FatalTest, AFileFailureNamesTheFirstUnmappedDriveOnceWithOnePause) {
 
 TEST_F(FatalTest, NoHintWhereEveryDriveHasItsFolder) {
   rs.settings.tbbsPath = "C:\\TBBS\\";
-  EXPECT_EQ(DriveHint(rs), env.UnmappedDrive('C')
+  EXPECT_EQ(DriveHint(rs.env, rs.settings), env.UnmappedDrive('C')
                                ? "Drive C: names no folder: set QUELDRAN_DRIVE_C=dir"
                                : "");
   TwoUnmappedDrives host(env);
@@ -294,7 +294,7 @@ TEST_F(FatalTest, NoHintWhereEveryDriveHasItsFolder) {
   DrawScreen(run.Con());
   run.settings.tbbsPath = "C:\\TBBS\\";
   run.settings.dbfName = "USERLOG.DBF";
-  EXPECT_EQ(DriveHint(run), "");
+  EXPECT_EQ(DriveHint(run.env, run.settings), "");
   // The run's own checks never get one.
   run.settings.dbfName = "D:\\USERLOG.DBF";
   EXPECT_EQ(ExitOf(run, [&] { FatalError(kErrDbfLayout, 2, "(filesize)"); }), 2);

@@ -1,13 +1,14 @@
 #include "board_settings.h"
 
-#include <memory>
+#include <optional>
 
 #include "capturing_env.h"
-#include "driver/driver.h"
+#include "console/screen.h"
 #include "driver/fatal_end.h"
-#include "driver/run_state.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
+#include "report/fatal.h"
+#include "report/message_log.h"
 #include "text/run_end.h"
 #include "tool_files.h"
 #include "userlog/board_lock.h"
@@ -16,25 +17,42 @@ namespace queldran::tool {
 
 BoardSettings ReadBoardSettings(Env& board) {
   CapturingEnv quiet(board, CapturingEnv::Keys::kEnterAlways);
-  auto rs = std::make_unique<RunState>(quiet);
-  SetDefaults(*rs);
   BoardSettings result;
+  // What the reader and the report of its refusal work on, as a run has
+  // them at its start: the log is not open yet, so the report goes to the
+  // screen alone.
+  RunSettings& settings = result.settings;
+  ConsoleState screen;
+  bool aborting = false;
+  FileHandle configFile = kNoFile;
+  FileHandle logFile = kNoFile;
+  bool logOpen = false;
+  bool logToStdout = false;
+  const Console console{quiet, screen, settings.debug, aborting};
+  const MessageLog log{console, logFile, logOpen, logToStdout,
+                       settings.errorLogName, settings.logLevel};
   try {
-    RunReported(*rs, [&rs] { ReadConfigFile(*rs); });
+    const std::optional<FatalEnd> refusal =
+        RefusalOfConfigFile(ConfigReader{console, settings, configFile});
+    if (refusal.has_value()) {
+      // Shown as queldran shows it, for the callers that repeat it.
+      const FatalEnd reported =
+          ReportFatalEnd(log, aborting, settings, *refusal);
+      if (configFile != kNoFile) quiet.CloseFile(configFile);
+      ResetConsole(console);
+      result.exitCode = reported.exitCode;
+      result.refusal = Cp437ToUtf8(
+          ShownFatalMessage(settings.configLineNo, reported).Str());
+      result.shown = quiet.StderrLines();
+    }
   } catch (const RunEnd& end) {
-    result.shown = quiet.StderrLines();
+    // An unchecked failure: queldran ends with no message of its own.
+    if (configFile != kNoFile) quiet.CloseFile(configFile);
     result.exitCode = end.exitCode;
-    // The refusal is the last thing the reader said; a debug echo may
-    // stand before it.
-    for (const std::string& line : quiet.StderrLines()) {
-      if (!line.empty()) result.refusal = Cp437ToUtf8(line);
-    }
-    if (result.refusal.empty()) {
-      result.refusal = "the configuration ends the run with exit code " +
-                       std::to_string(end.exitCode);
-    }
+    result.refusal = "the configuration ends the run with exit code " +
+                     std::to_string(end.exitCode);
+    result.shown = quiet.StderrLines();
   }
-  result.settings = rs->settings;
   return result;
 }
 

@@ -14,11 +14,13 @@ namespace queldran::tool {
 
 struct BoardSettings {
   RunSettings settings;
-  // Empty when queldran would take the configuration; else what it would
-  // show when it refuses it ("<< ERROR >> Can't find file ..."), in UTF-8.
+  // Empty when queldran would take the configuration; else the message
+  // it would refuse it with ("<< ERROR >> Can't find file ..."), in UTF-8,
+  // or for a read that fails unchecked the exit code it would end with.
   std::string refusal;
-  // Everything the reader showed on its way, in code page 437, and the
-  // exit code of its refusal (0 when it took the configuration).
+  // When refused: everything queldran would show up to its end (a debug
+  // echo, the report), in code page 437; and the exit code of its refusal
+  // (0 when it took the configuration).
   std::vector<std::string> shown;
   int exitCode = 0;
 };

@@ -30,6 +30,7 @@
 #include "platform/test_env.h"
 #include "report/fatal.h"
 #include "text/run_end.h"
+#include "text/text_helpers.h"
 #include "userlog/name_index.h"
 #include "userlog/userlog_file.h"
 
@@ -114,8 +115,12 @@ void CheckNextRunStarts(Env& env) {
   // page faults than the run itself.  The stack's pages stay mapped.
   RunState rs(env);
   try {
-    RunReported(rs, [&rs] {
+    RunReported(rs, [&rs, &env] {
       SetDefaults(rs);
+      // The count the next run's CountUsers takes from the file's size:
+      // without it the index would read no record and meet no duplicate.
+      rs.counters.bbsUserCount = static_cast<uint16_t>(
+          FileSizeOf(env, "USERLOG.BBS") / kUserlogRecordLength);
       OpenUserFile(rs);
       IndexUserFile(rs);
       CloseUserlog(rs.UserFile());

@@ -3,6 +3,7 @@
 #include "convert/import_record.h"
 
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "convert/field_decode.h"
@@ -31,24 +32,70 @@ inline int32_t Number(const DbfRecord& dbf, uint16_t position, uint8_t width,
 
 // The value into its slot.  The table's own test holds every row's slot to
 // the kind of value its reading gives, so no row lands in the wrong kind.
-void SetText(const FieldValue& slot, std::string_view text) {
-  std::visit(
-      [text](auto* p) {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (requires(T& t) { t = text; }) *p = text;
-      },
-      slot);
+// (Asked alternative by alternative rather than through std::visit: with
+// the row's slot known, the compiler then keeps only the one that holds.)
+inline void SetText(const FieldValue& slot, std::string_view text) {
+  if (auto p = std::get_if<Pstr<30>*>(&slot)) {
+    **p = text;
+  } else if (auto p8 = std::get_if<Pstr<8>*>(&slot)) {
+    **p8 = text;
+  } else if (auto p6 = std::get_if<Pstr<6>*>(&slot)) {
+    **p6 = text;
+  } else if (auto p64 = std::get_if<Pstr<64>*>(&slot)) {
+    **p64 = text;
+  }
 }
 
 // The number fields keep the low 8, 16 or 32 bits of the signed result,
 // so a negative value lands in its byte or word in two's complement.
-void SetNumber(const FieldValue& slot, int32_t v) {
-  std::visit(
-      [v](auto* p) {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (std::is_integral_v<T>) *p = static_cast<T>(v);
-      },
-      slot);
+inline void SetNumber(const FieldValue& slot, int32_t v) {
+  if (auto p = std::get_if<uint8_t*>(&slot)) {
+    **p = static_cast<uint8_t>(v);
+  } else if (auto p16 = std::get_if<uint16_t*>(&slot)) {
+    **p16 = static_cast<uint16_t>(v);
+  } else if (auto p32 = std::get_if<int32_t*>(&slot)) {
+    **p32 = v;
+  }
+}
+
+// One row of the table, taken at compile time: its slot is a known call
+// and its reading a known case, so each row comes out as the few
+// instructions a hand-written line for it would be.  A loop over the rows
+// at run time costs a call, a variant and a switch per field, 125 fields a
+// record, which more than doubles the time the record loop spends here.
+template <size_t I>
+inline void DecodeRow(const DbfRecord& dbf, ImportRecord& in,
+                      FieldWarnings& warn) {
+  constexpr const FieldRow& row = kFieldTable[I];
+  constexpr uint16_t at = row.position;
+  const FieldValue slot = row.slot(in);
+  if constexpr (row.read == FieldRead::kTrimmed) {
+    SetText(slot, FieldTrimmed(dbf, at, row.read_width));
+  } else if constexpr (row.read == FieldRead::kAsStored) {
+    SetText(slot, FieldBytes(dbf, at, row.read_width));
+  } else if constexpr (row.read == FieldRead::kNumber) {
+    // A wide number has no limit and no warning name.
+    constexpr std::string_view name =
+        row.warn_name != nullptr ? std::string_view(row.warn_name)
+                                 : std::string_view();
+    SetNumber(slot, Number(dbf, at, row.read_width, row.limit, name, warn));
+  } else if constexpr (row.read == FieldRead::kFlag) {
+    SetNumber(slot, FieldFlag(dbf, at));
+  } else if constexpr (row.read == FieldRead::kDate) {
+    *std::get<PackedDate*>(slot) = FieldDate(dbf, at, warn);
+  } else if constexpr (row.read == FieldRead::kStamp) {
+    *std::get<PackedDateTime*>(slot) = FieldDateTime(dbf, at, warn);
+  } else if constexpr (row.read == FieldRead::kCharCode) {
+    // The character code itself, not a number.
+    SetNumber(slot, dbf[at]);
+  }
+  // kStampTime: read with its date.
+}
+
+template <size_t... I>
+void DecodeRows(const DbfRecord& dbf, ImportRecord& in, FieldWarnings& warn,
+                std::index_sequence<I...>) {
+  (DecodeRow<I>(dbf, in, warn), ...);
 }
 
 }  // namespace
@@ -58,37 +105,7 @@ void DecodeImportRecord(const DbfRecord& dbf, ImportRecord& in,
   // Byte 0, the deletion flag, is not read: deleted records import too.
   // The rows go in the order of their positions, so the warnings of a
   // record come out in the order its fields stand in the table.
-  for (const FieldRow& row : kFieldTable) {
-    const FieldValue slot = row.slot(in);
-    const uint16_t at = row.position;
-    switch (row.read) {
-      case FieldRead::kTrimmed:
-        SetText(slot, FieldTrimmed(dbf, at, row.read_width));
-        break;
-      case FieldRead::kAsStored:
-        SetText(slot, FieldBytes(dbf, at, row.read_width));
-        break;
-      case FieldRead::kNumber:
-        SetNumber(slot, Number(dbf, at, row.read_width, row.limit,
-                               row.warn_name, warn));
-        break;
-      case FieldRead::kFlag:
-        SetNumber(slot, FieldFlag(dbf, at));
-        break;
-      case FieldRead::kDate:
-        *std::get<PackedDate*>(slot) = FieldDate(dbf, at, warn);
-        break;
-      case FieldRead::kStamp:
-        *std::get<PackedDateTime*>(slot) = FieldDateTime(dbf, at, warn);
-        break;
-      case FieldRead::kStampTime:
-        break;  // read with its date
-      case FieldRead::kCharCode:
-        // The character code itself, not a number.
-        SetNumber(slot, dbf[at]);
-        break;
-    }
-  }
+  DecodeRows(dbf, in, warn, std::make_index_sequence<kFieldTable.size()>{});
 }
 
 }  // namespace queldran

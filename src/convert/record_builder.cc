@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "convert/field_decode.h"
@@ -32,30 +33,21 @@ std::string_view Part(std::string_view text, size_t from, size_t count) {
 
 // The value of a row's slot: a text, or the bits of a number (two's
 // complement for a negative one).
-std::string_view TextOf(const FieldValue& slot) {
-  return std::visit(
-      [](auto* p) -> std::string_view {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (requires(const T& t) { t.View(); }) {
-          return p->View();
-        } else {
-          return {};
-        }
-      },
-      slot);
+// (Asked alternative by alternative rather than through std::visit: with
+// the row's slot known, the compiler then keeps only the one that holds.)
+inline std::string_view TextOf(const FieldValue& slot) {
+  if (auto p = std::get_if<Pstr<30>*>(&slot)) return (*p)->View();
+  if (auto p = std::get_if<Pstr<8>*>(&slot)) return (*p)->View();
+  if (auto p = std::get_if<Pstr<6>*>(&slot)) return (*p)->View();
+  if (auto p = std::get_if<Pstr<64>*>(&slot)) return (*p)->View();
+  return {};
 }
 
-uint32_t BitsOf(const FieldValue& slot) {
-  return std::visit(
-      [](auto* p) -> uint32_t {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (std::is_integral_v<T>) {
-          return static_cast<uint32_t>(*p);
-        } else {
-          return 0;
-        }
-      },
-      slot);
+inline uint32_t BitsOf(const FieldValue& slot) {
+  if (auto p = std::get_if<uint8_t*>(&slot)) return **p;
+  if (auto p = std::get_if<uint16_t*>(&slot)) return **p;
+  if (auto p = std::get_if<int32_t*>(&slot)) return static_cast<uint32_t>(**p);
+  return 0;
 }
 
 // The low `size` bytes of the number, least significant first.
@@ -79,19 +71,21 @@ void PutPieces(UserlogRecord& record, const FieldRow& row,
 }
 
 // The date of a date or of a stamp: month, day, year.
-void PutPackedDate(UserlogRecord& record, uint16_t position,
-                   const FieldValue& slot) {
-  std::visit(
-      [&](auto* p) {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (requires(const T& d) { d.month + d.day + d.year; }) {
-          const uint8_t bytes[kPackedDateSize] = {p->month, p->day, p->year};
-          PutText(record, position, kPackedDateSize,
-                  std::string_view(reinterpret_cast<const char*>(bytes),
-                                   kPackedDateSize));
-        }
-      },
-      slot);
+template <typename D>
+void PutDateBytes(UserlogRecord& record, uint16_t position, const D& d) {
+  const uint8_t bytes[kPackedDateSize] = {d.month, d.day, d.year};
+  PutText(record, position, kPackedDateSize,
+          std::string_view(reinterpret_cast<const char*>(bytes),
+                           kPackedDateSize));
+}
+
+inline void PutPackedDate(UserlogRecord& record, uint16_t position,
+                          const FieldValue& slot) {
+  if (auto p = std::get_if<PackedDate*>(&slot)) {
+    PutDateBytes(record, position, **p);
+  } else if (auto s = std::get_if<PackedDateTime*>(&slot)) {
+    PutDateBytes(record, position, **s);
+  }
 }
 
 void PutStampTime(UserlogRecord& record, uint16_t position,
@@ -182,70 +176,74 @@ void PutBits242(const ImportRecord& in, UserlogRecord& record) {
 
 }  // namespace
 
+namespace {
+
+// One row of the table, taken at compile time, as the decoder takes them:
+// a known slot and a known case, not a call, a variant and a switch per
+// field of every record.
+template <size_t I>
+inline void ClearBitRow(UserlogRecord& r) {
+  constexpr const FieldRow& row = kFieldTable[I];
+  if constexpr (row.store == FieldStore::kBit) r[row.pieces[0].offset] = 0;
+}
+
+template <size_t I>
+inline void BuildRow(ImportRecord& in, UserlogRecord& r, FieldWarnings& warn) {
+  constexpr const FieldRow& row = kFieldTable[I];
+  constexpr uint16_t at = row.pieces[0].offset;
+  constexpr FieldStore store = row.store;
+  // The name area, the address area and byte 242 are built as a whole,
+  // before and after the rows; the pointers only by an update that asks.
+  if constexpr (store == FieldStore::kText) {
+    PutPieces(r, row, TextOf(row.slot(in)));
+  } else if constexpr (store == FieldStore::kText384) {
+    // At most 63 characters, so the field always keeps a NUL.
+    constexpr uint16_t size = row.pieces[0].size;
+    Text text = LeftPart(static_cast<uint8_t>(size - 1),
+                         TrimChar('R', ' ', TextOf(row.slot(in))));
+    PutText(r, at, size, PadToWidth(text, static_cast<uint8_t>(size), '\0'));
+  } else if constexpr (store == FieldStore::kAFlags) {
+    // The A-flags merge with the user's flags: "-" leaves a flag as it
+    // was.  The warnings name the group by its digit.
+    r[at] = MergeAFlags(*std::get<Pstr<8>*>(row.slot(in)), r[at], row.name[1],
+                        warn);
+  } else if constexpr (store == FieldStore::kNumber) {
+    PutNumber(r, at, row.pieces[0].size, BitsOf(row.slot(in)));
+  } else if constexpr (store == FieldStore::kPagelen) {
+    // Lowered in the ImportRecord itself; the next decode overwrites it.
+    uint8_t& pagelen = *std::get<uint8_t*>(row.slot(in));
+    if (pagelen > 10) --pagelen;
+    r[at] = pagelen;
+  } else if constexpr (store == FieldStore::kProtocol) {
+    // A protocol number above 11 (a negative dBase value among them) is
+    // stored as 0.
+    const uint8_t v = *std::get<uint8_t*>(row.slot(in));
+    r[at] = v <= kMaxProtocol ? v : 0;
+  } else if constexpr (store == FieldStore::kBit) {
+    if (BitsOf(row.slot(in)) != 0) {
+      r[at] = static_cast<uint8_t>(r[at] | row.bits);
+    }
+  } else if constexpr (store == FieldStore::kPackedDate) {
+    PutPackedDate(r, at, row.slot(in));
+  } else if constexpr (store == FieldStore::kStampTime) {
+    PutStampTime(r, at, *std::get<PackedDateTime*>(row.slot(in)));
+  }
+}
+
+template <size_t... I>
+void BuildRows(ImportRecord& in, UserlogRecord& r, FieldWarnings& warn,
+               std::index_sequence<I...>) {
+  // The bit sets are built from 0: bits no flag rules are cleared.
+  (ClearBitRow<I>(r), ...);
+  (BuildRow<I>(in, r, warn), ...);
+}
+
+}  // namespace
+
 void BuildUserlogRecord(ImportRecord& in, UserlogRecord& r,
                         FieldWarnings& warn) {
   PutNameArea(in, r);
-  // The bit sets are built from 0: bits no flag rules are cleared.
-  for (const FieldRow& row : kFieldTable) {
-    if (row.store == FieldStore::kBit) r[row.pieces[0].offset] = 0;
-  }
-  for (const FieldRow& row : kFieldTable) {
-    const FieldValue slot = row.slot(in);
-    const uint16_t at = row.pieces[0].offset;
-    switch (row.store) {
-      case FieldStore::kNowhere:
-      case FieldStore::kPointer:
-        break;
-      case FieldStore::kNameArea:
-      case FieldStore::kNameAreaText:
-      case FieldStore::kAddressLine:
-      case FieldStore::kBits242:
-        break;  // built as a whole, before and after the rows
-      case FieldStore::kText:
-        PutPieces(r, row, TextOf(slot));
-        break;
-      case FieldStore::kText384: {
-        // At most 63 characters, so the field always keeps a NUL.
-        const uint16_t size = row.pieces[0].size;
-        Text text = LeftPart(static_cast<uint8_t>(size - 1),
-                             TrimChar('R', ' ', TextOf(slot)));
-        PutText(r, at, size, PadToWidth(text, static_cast<uint8_t>(size), '\0'));
-        break;
-      }
-      case FieldStore::kAFlags:
-        // The A-flags merge with the user's flags: "-" leaves a flag as
-        // it was.  The warnings name the group by its digit.
-        r[at] =
-            MergeAFlags(*std::get<Pstr<8>*>(slot), r[at], row.name[1], warn);
-        break;
-      case FieldStore::kNumber:
-        PutNumber(r, at, row.pieces[0].size, BitsOf(slot));
-        break;
-      case FieldStore::kPagelen: {
-        // Lowered in the ImportRecord itself; the next decode overwrites it.
-        uint8_t& pagelen = *std::get<uint8_t*>(slot);
-        if (pagelen > 10) --pagelen;
-        r[at] = pagelen;
-        break;
-      }
-      case FieldStore::kProtocol: {
-        // A protocol number above 11 (a negative dBase value among them)
-        // is stored as 0.
-        const uint8_t v = *std::get<uint8_t*>(slot);
-        r[at] = v <= kMaxProtocol ? v : 0;
-        break;
-      }
-      case FieldStore::kBit:
-        if (BitsOf(slot) != 0) r[at] = static_cast<uint8_t>(r[at] | row.bits);
-        break;
-      case FieldStore::kPackedDate:
-        PutPackedDate(r, at, slot);
-        break;
-      case FieldStore::kStampTime:
-        PutStampTime(r, at, *std::get<PackedDateTime*>(slot));
-        break;
-    }
-  }
+  BuildRows(in, r, warn, std::make_index_sequence<kFieldTable.size()>{});
   PutBits242(in, r);
   PutAddressArea(in, r, warn);
 }

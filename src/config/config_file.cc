@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_doubts.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/dos_names.h"
@@ -174,6 +175,18 @@ void ResolveMode(RunSettings& s) {
   if (!s.modeUpdate && !s.modeAppend && !s.modeOverwrite) s.modeUpdate = true;
 }
 
+void NoteDoubt(RunSettings& s, const Pstr<20>& key, const Pstr<40>& value) {
+  const std::string doubt = ConfigLineDoubt(key.View(), value.View());
+  if (doubt.empty()) return;
+  Text t = "Warning: ";
+  t += s.configName;
+  t += " line ";
+  t += std::to_string(s.configLineNo);
+  t += ": ";
+  t += doubt;
+  s.configDoubts.push_back(t);
+}
+
 void ShowSyntaxOk(const Console& con) {
   ConsoleLineBreak(con);
   ConsoleLineBreak(con);
@@ -210,6 +223,8 @@ void ParseConfigLine(const ConfigReader& reader, const Pstr<128>& line) {
     value = UpperCaseText(cut.substr(static_cast<size_t>(e), static_cast<size_t>(count)));
   }
   ApplySetting(reader, key, value);
+  // With the "=" inside the comment the line names no value to doubt.
+  if (e < s) NoteDoubt(reader.settings, key, value);
 }
 
 void ReadConfigFile(const ConfigReader& reader) {

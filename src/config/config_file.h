@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "console/screen.h"
 #include "platform/env.h"
@@ -32,7 +33,14 @@ struct RunSettings {
   // The configuration was refused because the log's name names one of
   // the board's own files (a refusal that no single line makes).
   bool logNamesBoardFile = false;
+  // One warning per line that is taken but cannot do what it says (an
+  // unknown key, an unknown value): the lines come before the log is
+  // open, so the run shows and logs them once it is.
+  std::vector<Text> configDoubts;
 };
+
+// The log level of those warnings: that of a value the run had to change.
+constexpr uint8_t kConfigDoubtLevel = 2;
 
 // "Running in >>> Update and Append <<< mode." for the resolved mode.
 Text ModeLine(const RunSettings& s);

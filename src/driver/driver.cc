@@ -127,6 +127,9 @@ void RunSteps(RunState& rs) {
   ReadConfigFile(rs.Config());
   LockBoard(rs.env, rs.settings.tbbsPath, rs.boardLock);
   OpenLog(rs.Log(), ModeLine(rs.settings));
+  for (const Text& doubt : rs.settings.configDoubts) {
+    StatusMessage(rs.Log(), kConfigDoubtLevel, doubt);
+  }
   CheckHostFiles(rs.env, rs.settings);
   BackupHostFiles(rs.Con(), rs.settings.tbbsPath);
   CountUsers(rs.Dbf(), rs.Log(),

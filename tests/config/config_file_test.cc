@@ -102,6 +102,65 @@ TEST_F(ConfigTest, ModeLinesAddUpAndResolve) {
   }
 }
 
+struct DoubtCase {
+  const char* line;
+  const char* warning;  // after "Warning: QUELDRAN.CFG line 2: "; "" for none
+};
+
+// A line taken but not honoured is noted for the run to show and log once
+// the log is open; nothing is shown while the file is read.
+TEST_F(ConfigTest, LinesThatCannotBeHonouredAreNotedOneByOne) {
+  const DoubtCase cases[] = {
+      {"MDOE=APPEND", "unknown key \"MDOE\": queldran ignores the line"},
+      {"MODE = APPEND",
+       "blanks around \"=\" make the key \"MODE \", not MODE: queldran "
+       "ignores the line (write MODE=APPEND)"},
+      {"mode=both;comment",
+       "MODE=BOTH is not UPDATE, APPEND or OVERWRITE: queldran ignores it "
+       "(one MODE line each for UPDATE and APPEND selects both)"},
+      {"MODE=", "MODE= is not UPDATE, APPEND or OVERWRITE: queldran ignores "
+                "it (one MODE line each for UPDATE and APPEND selects both)"},
+      {"DEBUG=YES", "DEBUG=YES is not TRUE or ON: queldran ignores it "
+                    "(nothing switches debug off)"},
+      {"OVERWRITE_POINTERS=ON",
+       "OVERWRITE_POINTERS=ON is not TRUE: queldran ignores it (only TRUE "
+       "switches it on)"},
+      {"DEBUG=FALSE", ""},
+      {"debug=off", ""},
+      {"OVERWRITE_POINTERS=FALSE", ""},
+      {"overwrite_pointers=off", ""},
+      {"OVERWRITE_POINTERS=TRUE", ""},
+      {"MODE=OVERWRITE", ""},
+      {"TBBS_PATH=anything at all", ""},
+      {"LOGLEVEL=2", ""},
+      {"MODE;a=b", ""},  // the "=" is in the comment
+      {"; MDOE=APPEND", ""},
+  };
+  for (const DoubtCase& c : cases) {
+    rs.settings = RunSettings{};
+    ASSERT_EQ(Read(std::string("MODE=UPDATE\r\n") + c.line + "\r\n"), -1)
+        << c.line;
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(rs.settings.configDoubts.empty()) << c.line;
+    } else {
+      ASSERT_EQ(rs.settings.configDoubts.size(), 1u) << c.line;
+      EXPECT_EQ(rs.settings.configDoubts[0].Str(),
+                std::string("Warning: QUELDRAN.CFG line 2: ") + c.warning);
+    }
+  }
+  EXPECT_TRUE(Shown().empty());
+  // One per line, in file order, each with its own number.
+  rs.settings = RunSettings{};
+  ASSERT_EQ(Read("A=1\r\n\r\nMODE=X\r\nB=2\r\n"), -1);
+  ASSERT_EQ(rs.settings.configDoubts.size(), 3u);
+  EXPECT_TRUE(rs.settings.configDoubts[0].View().starts_with(
+      "Warning: QUELDRAN.CFG line 1: unknown key \"A\""));
+  EXPECT_TRUE(rs.settings.configDoubts[1].View().starts_with(
+      "Warning: QUELDRAN.CFG line 3: MODE=X "));
+  EXPECT_TRUE(rs.settings.configDoubts[2].View().starts_with(
+      "Warning: QUELDRAN.CFG line 4: unknown key \"B\""));
+}
+
 TEST_F(ConfigTest, StartValuesWhenNothingIsSet) {
   EXPECT_EQ(Read(""), -1);
   const RunSettings& s = rs.settings;

@@ -106,6 +106,40 @@ TEST_F(ModesTest, UpdateOnly) {
                "Totals: 0 records APPENDED, 1 records UPDATED."));
 }
 
+// Lines the run cannot honour are ignored, as they always were, and each
+// is named once, on the screen's lines and in the log; a plain "no" is not.
+TEST_F(ModesTest, LinesTheRunCannotHonourAreWarnedAboutAndIgnored) {
+  Board("MDOE=APPEND\r\nDEBUG=OFF\r\nMODE = APPEND\r\nMODE=BOTH\r\n"
+        "OVERWRITE_POINTERS=FALSE\r\nLOGLEVEL=4\r\n");
+  ASSERT_EQ(Run(), 0) << output;
+  ExpectBackups();
+  const std::vector<std::string> warnings = {
+      "Warning: QUELDRAN.CFG line 1: unknown key \"MDOE\": queldran ignores "
+      "the line",
+      "Warning: QUELDRAN.CFG line 3: blanks around \"=\" make the key "
+      "\"MODE \", not MODE: queldran ignores the line (write MODE=APPEND)",
+      "Warning: QUELDRAN.CFG line 4: MODE=BOTH is not UPDATE, APPEND or "
+      "OVERWRITE: queldran ignores it (one MODE line each for UPDATE and "
+      "APPEND selects both)"};
+  for (const std::string& w : warnings) {
+    EXPECT_NE(output.find(w + "\n"), std::string::npos) << w << "\n" << output;
+  }
+  EXPECT_EQ(output.find("DEBUG"), std::string::npos) << output;
+  EXPECT_EQ(output.find("OVERWRITE_POINTERS"), std::string::npos) << output;
+  EXPECT_EQ(
+      LogLines(dir.Read("ERROR.LOG")),
+      Expected("Running in >>> Update <<< mode.",
+               With(warnings,
+                    {"dbf record #1 - USER_NAME:\"Alicia\" updated ok",
+                     "dbf record #2, OLD_NAME is blank, so can't update",
+                     "dbf record #3, OLD_NAME:\"NOBODY\" not found in "
+                     "USERLOG.BBS, so can't update record.",
+                     "dbf record #4, OLD_NAME is blank, so can't update",
+                     "dbf record #5, OLD_NAME:\"SYSOP\"  is sysops... wierd "
+                     "error!!! Not updating record."}),
+               "Totals: 0 records APPENDED, 1 records UPDATED."));
+}
+
 TEST_F(ModesTest, AppendOnly) {
   Board("mode=append\r\nLOGLEVEL=1\r\n");
   ASSERT_EQ(Run(), 0) << output;

@@ -206,6 +206,13 @@ const ConfigCase kConfigCases[] = {
      "40, \"DATA/A-VERY-LONG-DIRECTORY-NAME/USERLOG.\""},
     {"MODE=update", ""},
     {"DEBUG=on", ""},
+    // A plain "no" leaves the flag off, as written.
+    {"DEBUG=FALSE", ""},
+    {"debug=off", ""},
+    {"OVERWRITE_POINTERS=FALSE", ""},
+    {"OVERWRITE_POINTERS=off", ""},
+    {"DEBUG=", "DEBUG= is not TRUE or ON: queldran ignores it (nothing "
+               "switches debug off)"},
     {"TBBS_PATH=host\\", ""},
     {"TBBS_PATH=", ""},
     {"LOGLEVEL=3;quiet", ""},
@@ -235,6 +242,19 @@ TEST(ConfigWarningsTest, EachDoubtfulLineIsNamed) {
             (std::vector<std::string>{
                 "line 1: unknown key \"A\": queldran ignores the line",
                 "line 3: unknown key \"B\": queldran ignores the line"}));
+}
+
+// The configuration shipped with the program says what it means.
+TEST(ConfigWarningsTest, TheShippedSampleDrawsNoWarning) {
+  std::ifstream in(QUELDRAN_SOURCE_DIR "/sample/QUELDRAN.CFG",
+                   std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string sample((std::istreambuf_iterator<char>(in)),
+                           std::istreambuf_iterator<char>());
+  ASSERT_NE(sample.find("\nDEBUG=FALSE"), std::string::npos);
+  ASSERT_NE(sample.find("\nOVERWRITE_POINTERS=FALSE"), std::string::npos);
+  EXPECT_EQ(tool::ConfigWarnings(sample, OnlyCUnmapped),
+            std::vector<std::string>{});
 }
 
 // queldran itself runs such a file in update mode without a word; preview

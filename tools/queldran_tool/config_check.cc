@@ -1,5 +1,6 @@
 #include "config_check.h"
 
+#include "config/config_doubts.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "text/text_helpers.h"
@@ -13,21 +14,10 @@ constexpr size_t kKeyLimit = 20;
 constexpr size_t kValueLimit = 40;
 constexpr char kCtrlZ = 26;
 
-const char* const kKeys[] = {"DEBUG",     "MODE",          "ERROR_LOG",
-                             "DBF_USERLOG", "TBBS_PATH", "OVERWRITE_POINTERS",
-                             "LOGLEVEL"};
-
 // The text helpers take Texts of up to 255 characters; a line here holds
 // at most 128.
 std::string Upper(std::string_view s) { return UpperCaseText(s).Str(); }
 std::string Trimmed(std::string_view s) { return TrimChar('B', ' ', s).Str(); }
-
-bool IsKey(std::string_view key) {
-  for (const char* k : kKeys) {
-    if (key == k) return true;
-  }
-  return false;
-}
 
 std::string Quoted(std::string_view cp437) {
   return "\"" + Cp437ToUtf8(cp437) + "\"";
@@ -63,17 +53,8 @@ void CheckLine(const std::string& line,
   std::string fullValue = Upper(cut.substr(equal + 1));
   std::string value = fullValue.substr(0, std::min(fullValue.size(), kValueLimit));
 
-  if (!IsKey(key)) {
-    std::string trimmed = Upper(Trimmed(cut.substr(0, equal)));
-    if (IsKey(trimmed)) {
-      warnings->push_back("blanks around \"=\" make the key " + Quoted(key) +
-                          ", not " + trimmed +
-                          ": queldran ignores the line (write " + trimmed +
-                          "=" + Cp437ToUtf8(Trimmed(value)) + ")");
-    } else {
-      warnings->push_back("unknown key " + Quoted(key) +
-                          ": queldran ignores the line");
-    }
+  if (!IsConfigKey(key)) {
+    warnings->push_back(Cp437ToUtf8(ConfigLineDoubt(key, value)));
     return;
   }
   if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
@@ -92,23 +73,8 @@ void CheckLine(const std::string& line,
                         " characters; queldran keeps the first 40, " +
                         Quoted(fullValue.substr(0, kValueLimit)));
   }
-  if (key == "MODE" && value != "UPDATE" && value != "APPEND" &&
-      value != "OVERWRITE") {
-    warnings->push_back("MODE=" + Cp437ToUtf8(value) +
-                        " is not UPDATE, APPEND or OVERWRITE: queldran "
-                        "ignores it (one MODE line each for UPDATE and "
-                        "APPEND selects both)");
-  }
-  if (key == "DEBUG" && value != "TRUE" && value != "ON") {
-    warnings->push_back("DEBUG=" + Cp437ToUtf8(value) +
-                        " is not TRUE or ON: queldran ignores it (nothing "
-                        "switches debug off)");
-  }
-  if (key == "OVERWRITE_POINTERS" && value != "TRUE") {
-    warnings->push_back("OVERWRITE_POINTERS=" + Cp437ToUtf8(value) +
-                        " is not TRUE: queldran ignores it (only TRUE "
-                        "switches it on)");
-  }
+  const std::string doubt = ConfigLineDoubt(key, value);
+  if (!doubt.empty()) warnings->push_back(Cp437ToUtf8(doubt));
   if (key == "TBBS_PATH" && !value.empty() && value.back() != '\\' &&
       value.back() != '/') {
     warnings->push_back("TBBS_PATH=" + Cp437ToUtf8(value) +

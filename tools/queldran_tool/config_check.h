@@ -14,8 +14,8 @@ namespace queldran::tool {
 // One line per doubtful setting ("line 3: ..."), for the file's bytes
 // (code page 437), its lines counted as queldran counts them: an unknown
 // key, blanks around "=" or at the end of a value, a MODE other than
-// UPDATE, APPEND or OVERWRITE, DEBUG other than TRUE or ON,
-// OVERWRITE_POINTERS other than TRUE, a TBBS_PATH without its closing
+// UPDATE, APPEND or OVERWRITE, DEBUG other than TRUE, ON, FALSE or
+// OFF, OVERWRITE_POINTERS other than TRUE, FALSE or OFF, a TBBS_PATH without its closing
 // "\" or "/", a drive letter that names nothing here (`driveUnmapped`
 // answers for a letter, upper case: Env::UnmappedDrive), a value longer
 // than the 40 characters queldran keeps.

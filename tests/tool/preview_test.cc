@@ -169,6 +169,37 @@ TEST_F(PreviewTest, ThroughTheBuiltProgram) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
+// The built tool warns as the built queldran would, and its prediction of
+// the run holds the run's own warnings; a plain "no" draws none.
+TEST_F(PreviewTest, BuiltProgramWarnsAsTheRunWould) {
+  dir.Write("QUELDRAN.CFG",
+            "MDOE=APPEND\r\nDEBUG=OFF\r\nMODE = APPEND\r\nMODE=BOTH\r\n"
+            "OVERWRITE_POINTERS=FALSE\r\n");
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(),
+                  std::string("'") + QUELDRAN_TOOL_BINARY +
+                      "' preview </dev/null",
+                  &output),
+            0)
+      << output;
+  for (const char* w :
+       {"QUELDRAN.CFG line 1: unknown key \"MDOE\": queldran ignores the "
+        "line\n",
+        "QUELDRAN.CFG line 3: blanks around \"=\" make the key \"MODE \", "
+        "not MODE: queldran ignores the line (write MODE=APPEND)\n",
+        "QUELDRAN.CFG line 4: MODE=BOTH is not UPDATE, APPEND or OVERWRITE: "
+        "queldran ignores it (one MODE line each for UPDATE and APPEND "
+        "selects both)\n"}) {
+    EXPECT_NE(output.find(std::string("\npreview: warning: ") + w),
+              std::string::npos)
+        << w << output;
+    EXPECT_NE(output.find(std::string("\nWarning: ") + w), std::string::npos)
+        << w << output;
+  }
+  EXPECT_EQ(output.find("DEBUG"), std::string::npos) << output;
+  EXPECT_EQ(output.find("OVERWRITE_POINTERS"), std::string::npos) << output;
+}
+
 struct ConfigCase {
   const char* line;
   const char* warning;  // after "line N: "; "" for none

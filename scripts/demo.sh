@@ -24,9 +24,12 @@ echo "== The board before the run (USERLOG.BBS, one line per user):"
 show_users "$board/USERLOG.BBS"
 echo
 echo "== queldran (batch: messages go to standard error)"
+# Standard output must not be the terminal this script was typed on, or the
+# run would draw its full screen there and the lines below would overwrite
+# it: through a pipe it is a batch run wherever the demo is started.
 set +e
-(cd "$board" && ../queldran </dev/null)
-code=$?
+(cd "$board" && ../queldran </dev/null) | cat
+code=${PIPESTATUS[0]}
 set -e
 echo
 echo "== exit code: $code"

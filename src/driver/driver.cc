@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 
 #include <memory>
+#include <string>
 
 #include "build_version.h"
 #include "config/config_file.h"
@@ -198,6 +199,17 @@ uint8_t AnswerArguments(Env& env, const std::vector<std::string>& args) {
 }
 
 uint8_t RunQueldran(Env& env) {
+  // On a terminal too small for the screen the status window (or its
+  // right edge) would lie off it, and a fatal error would go unseen: the
+  // run shows its lines instead, and the first one says why.
+  int columns = 0, rows = 0;
+  if (env.TerminalTooSmall(&columns, &rows)) {
+    env.WriteStderrLine("queldran: the terminal is " +
+                        std::to_string(columns) + " x " +
+                        std::to_string(rows) + "; the screen needs " +
+                        std::to_string(kScreenColumns) + " x " +
+                        std::to_string(kScreenRows) + ", so lines follow");
+  }
   // The run state holds the name index and the record buffers: too large
   // for the stack.
   auto rs = std::make_unique<RunState>(env);

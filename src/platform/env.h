@@ -264,6 +264,14 @@ class Env {
   // instead, as in batch.
   virtual bool StdoutIsTerminal() = 0;
 
+  // True when standard output is a terminal that could place the cursor
+  // but has fewer than the screen's 80 columns or 25 rows, with its size
+  // in *columns and *rows.  Part of the screen would lie off it (on 20
+  // rows, the status window with a fatal error), so StdoutIsTerminal
+  // answers false and the run shows its lines on standard error instead.
+  // The answer stays the same for the whole run.
+  virtual bool TerminalTooSmall(int* columns, int* rows) = 0;
+
   // Writes bytes to standard output unbuffered (the log when ERROR_LOG is
   // empty and standard output is not the screen).
   virtual uint8_t WriteStdout(const uint8_t* bytes, size_t n) = 0;
@@ -393,6 +401,9 @@ class EnvWrapper : public Env {
 
   ClockReading Now() override { return target_.Now(); }
   bool StdoutIsTerminal() override { return target_.StdoutIsTerminal(); }
+  bool TerminalTooSmall(int* columns, int* rows) override {
+    return target_.TerminalTooSmall(columns, rows);
+  }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
     return target_.WriteStdout(bytes, n);
   }

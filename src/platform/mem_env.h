@@ -76,6 +76,7 @@ class MemEnv : public Env {
                    uint32_t* holder) override;
   ClockReading Now() override { return ClockReading{}; }
   bool StdoutIsTerminal() override { return false; }
+  bool TerminalTooSmall(int*, int*) override { return false; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
   void WriteStderrLine(const std::string&) override {}
   void WriteStderrRaw(const std::string&) override {}

@@ -76,6 +76,12 @@ class TestEnv : public EnvWrapper {
   // When set, the TestEnv behaves as a terminal: PresentScreen keeps the
   // image for LastScreen().
   void SetTerminal(bool isTerminal) { terminal_ = isTerminal; }
+  // A terminal of `columns` x `rows` too small for the screen: the run
+  // shows its lines on standard error (SetTerminal stays false).
+  void SetTooSmallTerminal(int columns, int rows) {
+    smallColumns_ = columns;
+    smallRows_ = rows;
+  }
   const ScreenImage& LastScreen() const { return screen_; }
   int ForcedPresents() const { return forcedPresents_; }
   bool TerminalRestored() const { return restored_; }
@@ -121,6 +127,12 @@ class TestEnv : public EnvWrapper {
                    uint32_t* holder) override;
   ClockReading Now() override;
   bool StdoutIsTerminal() override { return terminal_; }
+  bool TerminalTooSmall(int* columns, int* rows) override {
+    if (smallColumns_ == 0) return false;
+    *columns = smallColumns_;
+    *rows = smallRows_;
+    return true;
+  }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
   void WriteStderrLine(const std::string& cp437) override;
   void WriteStderrRaw(const std::string& text) override;
@@ -155,6 +167,7 @@ class TestEnv : public EnvWrapper {
   std::deque<PendingKey> keys_;
   int keyPolls_ = 0;
   bool terminal_ = false;
+  int smallColumns_ = 0, smallRows_ = 0;
   ScreenImage screen_;
   int forcedPresents_ = 0;
   bool restored_ = false;

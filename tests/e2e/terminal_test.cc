@@ -1,5 +1,6 @@
-// The program on a real terminal: a tmux pane of 80 x 25 runs the built
-// binary, and the pane is read back as the operator would see it.
+// The program on a real terminal: a tmux pane of 80 x 25 (smaller and
+// larger ones too) runs the built binary, and the pane is read back as the
+// operator would see it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -150,6 +151,80 @@ TEST_F(TerminalTest, NormalRunOnExactly25RowsScrollsNothing) {
             std::string::npos);
   EXPECT_EQ(Cursor(), std::make_pair(1, 23));
   EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+}
+
+// A pane smaller than the screen in either direction gets the run's
+// lines, after one line saying why; the screen's own size and a larger
+// pane get the screen.
+TEST(SmallTerminalTest, LinesBelow80x25AndTheScreenFrom80x25) {
+  if (!TmuxPane::Available()) {
+    GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
+  }
+  struct Case {
+    int columns, rows;
+    bool lines;
+  };
+  const Case cases[] = {{80, 20, true}, {79, 25, true}, {80, 25, false},
+                        {90, 30, false}};
+  for (const Case& c : cases) {
+    const std::string size =
+        std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    SCOPED_TRACE(size);
+    TempDir dir;
+    TmuxPane pane(dir);
+    dir.Write("QUELDRAN.CFG", "MODE=UPDATE\r\n");
+    dir.Write("USERLOG.BBS",
+              testing::HostRecord("SYSOP", 1) + testing::HostRecord("A", 2));
+    dir.Write("USERLOG.PTR", "ptr");
+    testing::WriteDbfFile(dir.File("USERLOG.DBF"),
+                          {testing::TableRecord("", ""),
+                           testing::TableRecord("A", "B")});
+    ASSERT_EQ(pane.LaunchSized(c.columns, c.rows), 0);
+    ASSERT_TRUE(WaitFor([&] { return dir.Exists("ended"); }))
+        << pane.Capture();
+    EXPECT_EQ(dir.Read("exit.txt"), "EXIT=0\n");
+    EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+    const std::string shown = pane.History();
+    const std::string why = "queldran: the terminal is " + size +
+                            "; the screen needs 80 x 25, so lines follow\n";
+    ASSERT_NE(shown.find("**** program finished normally ****"),
+              std::string::npos)
+        << shown;
+    if (c.lines) {
+      EXPECT_EQ(shown.substr(0, why.size()), why) << shown;
+      EXPECT_EQ(shown.find("┌"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown.find("queldran: the terminal"), std::string::npos)
+          << shown;
+      EXPECT_EQ(TmuxPane::At(pane.Capture(), 1, 1), "┌") << shown;
+    }
+  }
+}
+
+// The keyboard still stops a run that shows its lines: Esc and Ctrl-C at
+// a debug pause abort it, and the terminal's modes come back.
+TEST(SmallTerminalTest, EscAndCtrlCStopARunThatShowsLines) {
+  if (!TmuxPane::Available()) {
+    GTEST_SKIP() << "tmux is not installed: the terminal is not tested";
+  }
+  for (const char* key : {"Escape", "C-c"}) {
+    SCOPED_TRACE(key);
+    TempDir dir;
+    TmuxPane pane(dir);
+    dir.Write("QUELDRAN.CFG", "DEBUG=TRUE\r\nMODE=UPDATE\r\n");
+    ASSERT_EQ(pane.LaunchSized(80, 20), 0);
+    ASSERT_TRUE(WaitFor([&] {
+      return pane.Capture().find("<press a key>") != std::string::npos;
+    })) << pane.Capture();
+    pane.Tmux(std::string("send-keys -t run ") + key);
+    ASSERT_TRUE(WaitFor([&] { return dir.Exists("ended"); }))
+        << pane.Capture();
+    EXPECT_EQ(dir.Read("exit.txt"), "EXIT=9\n");
+    EXPECT_NE(pane.History().find("Abort requested by user"),
+              std::string::npos)
+        << pane.History();
+    EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+  }
 }
 
 TEST_F(TerminalTest, HelpOnATerminalDrawsNoScreen) {

@@ -49,6 +49,12 @@ class TmuxPane {
   // and keeps the pane open so that it can be read.  With `waitForGo` the
   // program starts only once the test has made the file "go".
   int Launch(int rows, bool waitForGo = false, const std::string& args = "") {
+    return LaunchSized(80, rows, waitForGo, args);
+  }
+
+  // As Launch, in a pane of `columns` by `rows`.
+  int LaunchSized(int columns, int rows, bool waitForGo = false,
+                  const std::string& args = "") {
     dir_.Write("run.sh",
                std::string(waitForGo ? "while [ ! -e go ]; do sleep 0.05; done\n"
                                      : "") +
@@ -59,9 +65,9 @@ class TmuxPane {
                    "stty -a > stty.after\n"
                    ": > ended\n"
                    "exec sleep 600\n");
-    return Tmux("new-session -d -s " + target_ + " -x 80 -y " +
-                std::to_string(rows) + " -c '" + dir_.path() +
-                "' 'sh ./run.sh'");
+    return Tmux("new-session -d -s " + target_ + " -x " +
+                std::to_string(columns) + " -y " + std::to_string(rows) +
+                " -c '" + dir_.path() + "' 'sh ./run.sh'");
   }
 
   // The visible screen of the pane; with `colours`, its escape sequences
@@ -104,6 +110,14 @@ class TmuxPane {
       s += c - 1 < static_cast<int>(glyphs.size()) ? glyphs[c - 1] : " ";
     }
     return s;
+  }
+
+  // Everything the pane has shown, the lines scrolled off its top
+  // included.
+  std::string History() {
+    std::string out;
+    Tmux("capture-pane -p -S - -t " + target_, &out);
+    return out;
   }
 
   // The pane's cursor as column and row, each from 1; {-1, -1} when tmux

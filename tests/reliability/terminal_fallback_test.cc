@@ -1,6 +1,7 @@
-// Standard output on a terminal that cannot place the cursor: the screen
-// cannot be drawn there, so the run shows its lines on standard error as
-// in batch instead of showing nothing at all.
+// Standard output on a terminal that cannot place the cursor, or that is
+// smaller than the screen: the screen cannot be drawn there (whole), so
+// the run shows its lines on standard error as in batch instead of
+// showing nothing at all or a screen cut at the terminal's edge.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -22,8 +23,9 @@ struct PtyRun {
 };
 
 // Runs queldran in `board` with standard output on a fresh pseudo
-// terminal of 80 x 25 and TERM set to `term`.
-PtyRun RunOnTerminal(const TempDir& board, const std::string& term) {
+// terminal of `columns` x `rows` and TERM set to `term`.
+PtyRun RunOnTerminal(const TempDir& board, const std::string& term,
+                     int columns = 80, int rows = 25) {
   PtyRun r;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -31,8 +33,8 @@ PtyRun RunOnTerminal(const TempDir& board, const std::string& term) {
     return r;
   }
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master, TIOCSWINSZ, &size);
   const std::string slave = ptsname(master);
   const std::string errors = board.File(".stderr");
@@ -69,6 +71,56 @@ PtyRun RunOnTerminal(const TempDir& board, const std::string& term) {
   close(master);
   r.errors = board.Read(".stderr");
   return r;
+}
+
+void WriteBoard(const TempDir& board) {
+  board.Write("QUELDRAN.CFG", "MODE=UPDATE\r\n");
+  board.Write("USERLOG.BBS", HostRecord("SYSOP", 1) + HostRecord("A", 2));
+  board.Write("USERLOG.PTR", "ptr");
+  WriteDbfFile(board.File("USERLOG.DBF"),
+               {TableRecord("", ""), TableRecord("A", "B")});
+}
+
+TEST(TerminalFallbackTest, ATerminalSmallerThanTheScreenGetsLinesAfterWhy) {
+  struct Case {
+    int columns, rows;
+    const char* first;  // the first line on standard error; "" for a screen
+  };
+  const Case cases[] = {
+      {80, 20,
+       "queldran: the terminal is 80 x 20; the screen needs 80 x 25, so "
+       "lines follow\n"},
+      {79, 25,
+       "queldran: the terminal is 79 x 25; the screen needs 80 x 25, so "
+       "lines follow\n"},
+      {40, 100,
+       "queldran: the terminal is 40 x 100; the screen needs 80 x 25, so "
+       "lines follow\n"},
+      {80, 25, ""},
+      {132, 50, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    TempDir board;
+    WriteBoard(board);
+    const PtyRun r = RunOnTerminal(board, "xterm", c.columns, c.rows);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+        << r.errors;
+    const std::string first = c.first;
+    if (first.empty()) {
+      EXPECT_EQ(r.errors, "");
+      EXPECT_NE(r.terminal.find("QUELDRAN,"), std::string::npos);
+      continue;
+    }
+    // The reason first, then the batch run's lines and its endings.
+    EXPECT_EQ(r.errors.substr(0, first.size()), first) << r.errors;
+    EXPECT_EQ(r.errors.find("queldran: the terminal", 1), std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("**** program finished normally ****\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.terminal.find("QUELDRAN,"), std::string::npos) << r.terminal;
+  }
 }
 
 TEST(TerminalFallbackTest, ATerminalThatCannotPlaceTheCursorGetsLines) {

@@ -28,6 +28,7 @@ class CapturingEnv : public EnvWrapper {
   const std::string& Stdout() const { return stdout_; }
 
   bool StdoutIsTerminal() override { return false; }
+  bool TerminalTooSmall(int*, int*) override { return false; }
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override;
   void WriteStderrLine(const std::string& cp437) override;
   void WriteStderrRaw(const std::string& text) override;

@@ -435,9 +435,12 @@ class PosixEnv : public Env {
   }
 
   // A terminal whose terminfo entry cannot place the cursor would show
-  // nothing of the screen; the run then writes its lines to standard
-  // error as it does in batch.
+  // nothing of the screen, and one smaller than the screen would cut it;
+  // the run then writes its lines to standard error as it does in batch.
   bool StdoutIsTerminal() override { return terminal_.CanDrawScreen(); }
+  bool TerminalTooSmall(int* columns, int* rows) override {
+    return terminal_.TooSmall(columns, rows);
+  }
 
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
     while (n > 0) {

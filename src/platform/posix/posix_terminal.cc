@@ -236,6 +236,8 @@ struct PosixTerminal::State {
   bool screenReady = false;  // terminfo knows how to address the cursor
   bool drawableKnown = false;  // CanDrawScreen has answered `drawable`
   bool drawable = false;
+  bool tooSmall = false;  // `drawable` is false for the terminal's size
+  int smallCols = 0, smallRows = 0;  // that size, as first asked
   const char* cup = nullptr;
   const char* setaf = nullptr;
   const char* setab = nullptr;
@@ -533,7 +535,23 @@ bool PosixTerminal::CanDrawScreen() {
   s.drawableKnown = true;
   s.drawable = s.stdoutTerminal && LoadTerminfo() &&
                Capability("cup") != nullptr;
+  if (s.drawable) {
+    s.QuerySize();
+    s.tooSmall = s.termCols < kScreenColumns || s.termRows < kScreenRows;
+    s.smallCols = s.termCols;
+    s.smallRows = s.termRows;
+    s.drawable = !s.tooSmall;
+  }
   return s.drawable;
+}
+
+bool PosixTerminal::TooSmall(int* width, int* height) {
+  CanDrawScreen();
+  const State& s = *state_;
+  if (!s.tooSmall) return false;
+  *width = s.smallCols;
+  *height = s.smallRows;
+  return true;
 }
 
 void PosixTerminal::Present(const ScreenImage& image, bool force) {

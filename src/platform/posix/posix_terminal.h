@@ -29,10 +29,16 @@ class PosixTerminal {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   // True when standard output is a terminal whose terminfo entry can
-  // address the cursor, so that the screen can be drawn on it.  A terminal
-  // that cannot ("dumb", or an unknown TERM with no fallback) would show
-  // nothing at all.
+  // address the cursor and that holds the whole screen of 80 x 25, so that
+  // the screen can be drawn on it.  A terminal that cannot place the
+  // cursor ("dumb", or an unknown TERM with no fallback) would show
+  // nothing at all; a smaller one would lose the rows or columns beyond
+  // its edge.  The size is the one at the first call.
   bool CanDrawScreen();
+
+  // True when CanDrawScreen answers false only for the terminal's size,
+  // with its columns in *width and its rows in *height.
+  bool TooSmall(int* width, int* height);
 
   // Brings the terminal up to date with `image`: only changed cells are
   // written.  Without `force`, at most about 30 redraws a second; a

@@ -156,6 +156,11 @@ struct WindowsConsole::State {
   bool stdinConsole = IsConsole(in);
   bool stdoutConsole = IsConsole(out);
   bool restored = false;  // once given back, the console is not taken again
+  // The window's size as StdoutIsConsole first saw it: a window smaller
+  // than the screen gets the run's lines instead.
+  bool sizeKnown = false;
+  bool tooSmall = false;
+  int smallCols = 0, smallRows = 0;
 
   // Keyboard.
   bool keyboardTaken = false;
@@ -327,7 +332,28 @@ WindowsConsole::~WindowsConsole() {
   if (--gInstances == 0) SetConsoleCtrlHandler(OnControlEvent, FALSE);
 }
 
-bool WindowsConsole::StdoutIsConsole() { return state_->stdoutConsole; }
+bool WindowsConsole::StdoutIsConsole() {
+  State& s = *state_;
+  if (!s.sizeKnown) {
+    s.sizeKnown = true;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (s.stdoutConsole && GetConsoleScreenBufferInfo(s.out, &info)) {
+      s.smallCols = info.srWindow.Right - info.srWindow.Left + 1;
+      s.smallRows = info.srWindow.Bottom - info.srWindow.Top + 1;
+      s.tooSmall = s.smallCols < kScreenColumns || s.smallRows < kScreenRows;
+    }
+  }
+  return s.stdoutConsole && !s.tooSmall;
+}
+
+bool WindowsConsole::TooSmall(int* columns, int* rows) {
+  StdoutIsConsole();
+  const State& s = *state_;
+  if (!s.tooSmall) return false;
+  *columns = s.smallCols;
+  *rows = s.smallRows;
+  return true;
+}
 
 void WindowsConsole::Present(const ScreenImage& image, bool force) {
   State& s = *state_;

@@ -27,9 +27,16 @@ class WindowsConsole {
   WindowsConsole(const WindowsConsole&) = delete;
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
-  // True when standard output is a console: the screen is drawn there.
-  // Anything else (a file, a pipe, NUL) makes the run a batch run.
+  // True when standard output is a console whose window shows the whole
+  // screen of 80 x 25: the screen is drawn there.  Anything else (a file,
+  // a pipe, NUL) makes the run a batch run, and so does a smaller window,
+  // which would hide the rows or columns beyond its edge.  The window's
+  // size is the one at the first call.
   bool StdoutIsConsole();
+
+  // True when StdoutIsConsole answers false only for the window's size,
+  // with that size in *columns and *rows.
+  bool TooSmall(int* columns, int* rows);
 
   // Brings the console up to date with `image`.  Without `force`, at most
   // about 30 redraws a second; a skipped image is drawn at the next chance

@@ -411,6 +411,9 @@ class WindowsEnv : public Env {
   }
 
   bool StdoutIsTerminal() override { return console_.StdoutIsConsole(); }
+  bool TerminalTooSmall(int* columns, int* rows) override {
+    return console_.TooSmall(columns, rows);
+  }
 
   uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -24,6 +24,12 @@ int FieldsMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kFieldsCommand = {"fields", "", 0, kHelp, FieldsMain};
+const Command kFieldsCommand = {
+    "fields",
+    "prints the guide to the table's fields",
+    "",
+    0,
+    kHelp,
+    FieldsMain};
 
 }  // namespace queldran::tool

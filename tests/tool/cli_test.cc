@@ -389,8 +389,8 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
     EXPECT_EQ(g.shape, std::string(1, f.type) + " " + std::to_string(f.length));
     EXPECT_FALSE(g.bytes.empty() || g.rule.empty() || g.use.empty()) << f.name;
     EXPECT_NE(r.out.find("\n" + g.name + " "), std::string::npos) << f.name;
-    std::string manLine = g.name + "\t" + g.shape + "\t" + g.bytes + "\t" +
-                          g.rule + "\t" + g.use;
+    std::string manLine = g.name + "\t" + g.shape + "\tT{\n" + g.bytes +
+                          "\nT}\tT{\n" + g.rule + " | " + g.use + "\nT}";
     EXPECT_NE(page.find("\n" + manLine + "\n"), std::string::npos)
         << "man/queldran-tool.1 lacks: " << manLine;
   }
@@ -398,6 +398,15 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
       << r.out;
   EXPECT_NE(r.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
   EXPECT_NE(r.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
+  // Long rules and bytes wrap under their columns.
+  for (const std::string& line : Lines(r.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(r.out.find("\nTEXT_61     C 30  0-49 (name_area,  30 characters; "
+                       "name, NUL and text cut to\n"
+                       "                  after the name)   49 | -\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

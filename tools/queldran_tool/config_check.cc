@@ -30,7 +30,9 @@ bool IsKey(std::string_view key) {
 }
 
 std::string Quoted(std::string_view cp437) {
-  return "\"" + Cp437ToUtf8(cp437) + "\"";
+  std::string quoted = "\"";
+  quoted += Cp437ToUtf8(cp437);
+  return quoted + "\"";
 }
 
 // The lines as queldran reads them: CR, CR LF and (on this host) a lone LF

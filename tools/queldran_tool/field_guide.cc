@@ -45,7 +45,7 @@ std::string Bytes(const FieldRow& row) {
     if (!bytes.empty()) bytes += ", ";
     bytes += Range(piece.offset, piece.offset + piece.size - 1);
   }
-  if (row.bits != 0) bytes += " " + BitRange(row.bits);
+  if (row.bits != 0) bytes += std::string(" ") + BitRange(row.bits);
   switch (row.store) {
     case FieldStore::kNameArea:
       return bytes + " (name_area)";

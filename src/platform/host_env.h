@@ -15,6 +15,11 @@ namespace queldran {
 // for the folders that the QUELDRAN_DRIVE_<letter> variables name.
 std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory = ".");
 
+// Standard input and output carry bytes as they are: a table piped
+// through a program must not gain a carriage return before each line feed
+// where the host's C library translates text streams.
+void UseBinaryStandardStreams();
+
 }  // namespace queldran
 
 #endif  // QUELDRAN_PLATFORM_HOST_ENV_H_

@@ -24,7 +24,7 @@ class ToolBoardNamesTest : public ::testing::Test {
   int Run(const char* program, const std::string& args = "") {
     output.clear();
     return RunIn(dir.path(),
-                 "'" + std::string(program) + "' " + args + " </dev/null",
+                 std::string("'") + program + "' " + args + " </dev/null",
                  &output);
   }
   int Tool(const std::string& args) { return Run(QUELDRAN_TOOL_BINARY, args); }

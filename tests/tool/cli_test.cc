@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "build_version.h"
 #include "dbf/dbf_layout.h"
 #include "field_guide.h"
 #include "platform/io_errors.h"
@@ -74,6 +75,12 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
       {{"preview", "--json"},
        "queldran-tool preview: --json goes with --diff (see queldran-tool "
        "preview --help)"},
+      {{"--version", "--help"},
+       "queldran-tool: --version takes no arguments, not \"--help\" (see "
+       "queldran-tool --help)"},
+      {{"--version", "USERLOG.BBS", "X"},
+       "queldran-tool: --version takes no arguments, not \"USERLOG.BBS\" (see "
+       "queldran-tool --help)"},
   };
   for (const BadArgs& c : cases) {
     ToolResult r = Tool(c.args);
@@ -84,23 +91,42 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
   EXPECT_TRUE(dir.List().empty());
 }
 
-TEST_F(CliTest, OverviewGivesEachSubcommandsUsageLine) {
+TEST_F(CliTest, OverviewSaysWhatEachCommandDoesAndTheExitCodes) {
   ToolResult r = Tool({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out,
-            "usage: queldran-tool SUBCOMMAND [--help] ...\n"
-            "  queldran-tool template [--force] OUT.DBF\n"
-            "  queldran-tool export [--force] [--raw] USERLOG.BBS OUT.DBF\n"
-            "  queldran-tool dump [--json] USERLOG.BBS|TABLE.DBF\n"
-            "  queldran-tool to-csv [--force] TABLE.DBF OUT.CSV\n"
-            "  queldran-tool from-csv [--force] IN.CSV OUT.DBF\n"
-            "  queldran-tool repair [--force] [--encoding=utf-8|437] IN.DBF "
-            "OUT.DBF\n"
-            "  queldran-tool fields\n"
-            "  queldran-tool preview [--diff [--json]]\n"
-            "  queldran-tool restore [--force]\n"
-            "  queldran-tool --version\n"
-            "No subcommand writes over an existing file without --force.\n");
+            "usage: queldran-tool COMMAND [--help] ...\n"
+            "  queldran-tool template   writes an empty table in the layout "
+            "queldran takes\n"
+            "  queldran-tool export     turns a user file into a table an "
+            "update turns back\n"
+            "  queldran-tool dump       shows a user file or a table, one line "
+            "per record\n"
+            "  queldran-tool to-csv     writes a table as UTF-8 CSV for a "
+            "spreadsheet\n"
+            "  queldran-tool from-csv   writes the table that a UTF-8 CSV "
+            "describes\n"
+            "  queldran-tool repair     makes a table of queldran's layout from "
+            "a dBase table\n"
+            "  queldran-tool fields     prints the guide to the table's fields\n"
+            "  queldran-tool preview    what queldran would do, tried on copies "
+            "of the board\n"
+            "  queldran-tool restore    puts back the board as before "
+            "queldran's last run\n"
+            "  queldran-tool --version  names this build\n"
+            "queldran-tool COMMAND --help gives the command's files and "
+            "options.\n"
+            "No command writes over an existing file without --force.  \"-\" "
+            "for a\n"
+            "file is standard input or output, for a pipe.\n"
+            "Exit codes:\n"
+            "  0  done\n"
+            "  1  a file could not be read or written, or was refused\n"
+            "  2  the command line is wrong\n"
+            "More: man queldran-tool\n");
+  for (const std::string& line : Lines(r.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 TEST_F(CliTest, HelpOutranksTheFileCountAndDashDashEndsTheOptions) {
@@ -197,6 +223,86 @@ TEST_F(CliTest, NoExistingFileIsWrittenOverWithoutForce) {
   }
 }
 
+// "-" in place of a file is the stream: what a command writes there is the
+// file's bytes alone (the report goes to standard error), and what it
+// reads there is the file.  /dev/stdout is the same stream, never "an
+// existing file".
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+  Board(UserMaker(7, /*readable=*/true).Board(4));
+  ASSERT_EQ(Tool({"export", "USERLOG.BBS", "T.DBF"}).code, 0);
+  ASSERT_EQ(Tool({"to-csv", "T.DBF", "T.CSV"}).code, 0);
+  const std::string dumped = Tool({"dump", "T.DBF"}).out;
+  ASSERT_FALSE(dumped.empty());
+  auto run = [&](const std::vector<std::string>& args,
+                 const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    ToolResult r;
+    r.code = tool::RunTool(args, env, in, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  };
+  // A table written to the stream, dumped as the file it would have been.
+  auto dumpOf = [&](const std::string& table) {
+    dir.Write("STREAM.DBF", table);
+    return Tool({"dump", "STREAM.DBF"}).out;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* report;  // on standard error
+  } writers[] = {
+      {{"export", "USERLOG.BBS", "-"}, "",
+       "-: 4 table records from 4 user records\n"},
+      {{"from-csv", "-", "-"}, dir.Read("T.CSV"),
+       "-: 4 table records, of which queldran would process 3 (record 0 is "
+       "never imported)\n"},
+      {{"repair", "-", "-"}, dir.Read("T.DBF"),
+       "-: 4 table records in the layout queldran takes, of which it would "
+       "process 3 (record 0 is never imported)\n"},
+  };
+  for (const auto& w : writers) {
+    ToolResult r = run(w.args, w.input);
+    EXPECT_EQ(r.code, 0) << w.args[0] << r.err;
+    EXPECT_EQ(r.err, w.report);
+    EXPECT_EQ(dumpOf(r.out), dumped) << w.args[0];
+  }
+  ToolResult csv = run({"to-csv", "-", "/dev/stdout"}, dir.Read("T.DBF"));
+  EXPECT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(csv.out, dir.Read("T.CSV"));
+  EXPECT_EQ(csv.err,
+            "/dev/stdout: 4 table records as CSV rows (record 0 first)\n");
+  ToolResult dump = run({"dump", "/dev/stdin"}, dir.Read("T.DBF"));
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, dumped);
+  ToolResult empty = run({"template", "-"}, "");
+  EXPECT_EQ(empty.code, 0);
+  ASSERT_EQ(Tool({"template", "E.DBF"}).code, 0);
+  EXPECT_EQ(dumpOf(empty.out), Tool({"dump", "E.DBF"}).out);
+  EXPECT_EQ(empty.err,
+            "-: an empty table; record 0 is never imported, add the users "
+            "from record 1 on\n");
+}
+
+// The built program in a pipe, as a shell runs it.
+TEST_F(CliTest, DashThroughThePipesOfTheBuiltProgram) {
+  Board(UserMaker(8, /*readable=*/true).Board(3));
+  ASSERT_EQ(Tool({"export", "USERLOG.BBS", "T.DBF"}).code, 0);
+  const std::string dumped = Tool({"dump", "T.DBF"}).out;
+  const std::string tool = std::string("'") + QUELDRAN_TOOL_BINARY + "'";
+  std::string output;
+  ASSERT_EQ(RunIn(dir.path(),
+                  tool + " export USERLOG.BBS - 2>/dev/null | " + tool +
+                      " to-csv - /dev/stdout 2>/dev/null | " + tool +
+                      " from-csv - - 2>/dev/null | " + tool + " dump -",
+                  &output),
+            0)
+      << output;
+  EXPECT_EQ(output, dumped);
+  EXPECT_FALSE(dir.Exists("-"));
+}
+
 TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   env.FailWhen([](const FileCall& call) -> uint8_t {
     return call.op == FileOp::kWrite ? kIoDiskFull : 0;
@@ -227,10 +333,13 @@ TEST_F(CliTest, TemplateIsAnEmptyTableTheImporterTakes) {
             std::string::npos);
 }
 
-TEST_F(CliTest, VersionIsTheProjectsVersion) {
+// The build as queldran --version names it, so that a report names the
+// commit both programs came from.
+TEST_F(CliTest, VersionIsTheProjectsVersionAndTheBuild) {
   ToolResult r = Tool({"--version"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, std::string("queldran-tool ") + QUELDRAN_VERSION + "\n");
+  EXPECT_EQ(r.out, std::string("queldran-tool ") + QUELDRAN_VERSION +
+                       "; this build: " + QUELDRAN_BUILD_VERSION + "\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -280,8 +389,8 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
     EXPECT_EQ(g.shape, std::string(1, f.type) + " " + std::to_string(f.length));
     EXPECT_FALSE(g.bytes.empty() || g.rule.empty() || g.use.empty()) << f.name;
     EXPECT_NE(r.out.find("\n" + g.name + " "), std::string::npos) << f.name;
-    std::string manLine = g.name + "\t" + g.shape + "\t" + g.bytes + "\t" +
-                          g.rule + "\t" + g.use;
+    std::string manLine = g.name + "\t" + g.shape + "\tT{\n" + g.bytes +
+                          "\nT}\tT{\n" + g.rule + " | " + g.use + "\nT}";
     EXPECT_NE(page.find("\n" + manLine + "\n"), std::string::npos)
         << "man/queldran-tool.1 lacks: " << manLine;
   }
@@ -289,6 +398,15 @@ TEST_F(CliTest, FieldGuideNamesEveryFieldAndTheManPageCarriesIt) {
       << r.out;
   EXPECT_NE(r.out.find("FLAG_123    L 1   62 bit 3"), std::string::npos);
   EXPECT_NE(r.out.find("BC9_C_MINS  N 2   439"), std::string::npos);
+  // Long rules and bytes wrap under their columns.
+  for (const std::string& line : Lines(r.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(r.out.find("\nTEXT_61     C 30  0-49 (name_area,  30 characters; "
+                       "name, NUL and text cut to\n"
+                       "                  after the name)   49 | -\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class DamagedBoardTest : public ::testing::Test {
   int Run(const char* program, const std::string& args = "") {
     output.clear();
     return RunIn(dir.path(),
-                 "'" + std::string(program) + "' " + args + " </dev/null",
+                 std::string("'") + program + "' " + args + " </dev/null",
                  &output);
   }
 

@@ -61,7 +61,9 @@ void AddDifference(const UserlogRecord& a, const UserlogRecord& b,
   }
 }
 
-std::string Quoted(long v) { return "\"" + std::to_string(v) + "\""; }
+std::string Quoted(long v) {
+  return std::string("\"") + std::to_string(v) + "\"";
+}
 
 class FieldGuideAgreementTest : public ConvertTest {
  protected:

@@ -111,8 +111,8 @@ TEST_F(ReadersTest, Dbview) {
   for (size_t k = 0; k < rows.size(); ++k) {
     std::string want;
     for (const DbfField& f : DbfFields()) {
-      want += (want.empty() ? "" : "|") +
-              std::string(DbfFieldBytes(table.records[k], f));
+      if (!want.empty()) want += "|";
+      want += DbfFieldBytes(table.records[k], f);
     }
     EXPECT_EQ(rows[k], want + "|") << "record " << k;
   }

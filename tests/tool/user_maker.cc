@@ -25,7 +25,7 @@ const char kReadable[] =
 std::string UserMaker::NameNumber(size_t k) const {
   constexpr size_t nf = std::size(kFirst), nl = std::size(kLast);
   std::string name = std::string(kFirst[k % nf]) + " " + kLast[k / nf % nl];
-  if (k >= nf * nl) name += " " + std::to_string(k / (nf * nl));
+  if (k >= nf * nl) name += std::string(" ") + std::to_string(k / (nf * nl));
   return name;
 }
 

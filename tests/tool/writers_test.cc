@@ -66,7 +66,7 @@ std::string RowsJson(const DbfTable& table) {
   std::string json = "{\"fields\": [";
   for (const DbfField& f : DbfFields()) {
     if (&f != DbfFields().data()) json += ", ";
-    json += "[" + Json(f.name) + ", \"" + f.type + "\", " +
+    json += std::string("[") + Json(f.name) + ", \"" + f.type + "\", " +
             std::to_string(f.length) + "]";
   }
   json += "],\n\"rows\": [";
@@ -343,7 +343,7 @@ TEST_F(WritersTest, ShapelibDbfcreateDbfadd) {
   script += "\n";
   for (const std::vector<Cell>& row : Cells(table)) {
     script += "dbfadd OUT.dbf";
-    for (const Cell& c : row) script += " " + quoted(c.empty ? "" : c.value);
+    for (const Cell& c : row) script += std::string(" ") + quoted(c.empty ? "" : c.value);
     script += "\n";
   }
   dir.Write("write.sh", script);

@@ -25,6 +25,8 @@ struct Io {
   std::ostream& out;
   std::ostream& err;
   const char* command;  // "export", ...
+  // What "-" reads; none where the caller has no standard input to give.
+  std::istream* in = nullptr;
 };
 
 // The message as the one line on standard error; answers kToolFailed.
@@ -35,6 +37,7 @@ int BadUsage(Io& io, const std::string& message);
 
 struct Command {
   const char* name;      // "export"
+  const char* summary;   // what it does, the line the overview gives it
   const char* synopsis;  // what follows "queldran-tool NAME " in the usage
   size_t files;          // how many file arguments it takes
   const char* help;      // what --help prints after the usage line

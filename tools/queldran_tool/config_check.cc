@@ -20,7 +20,9 @@ std::string Upper(std::string_view s) { return UpperCaseText(s).Str(); }
 std::string Trimmed(std::string_view s) { return TrimChar('B', ' ', s).Str(); }
 
 std::string Quoted(std::string_view cp437) {
-  return "\"" + Cp437ToUtf8(cp437) + "\"";
+  std::string quoted = "\"";
+  quoted += Cp437ToUtf8(cp437);
+  return quoted + "\"";
 }
 
 // The lines as queldran reads them: CR, CR LF and (on this host) a lone LF

@@ -45,7 +45,7 @@ std::string Bytes(const FieldRow& row) {
     if (!bytes.empty()) bytes += ", ";
     bytes += Range(piece.offset, piece.offset + piece.size - 1);
   }
-  if (row.bits != 0) bytes += " " + BitRange(row.bits);
+  if (row.bits != 0) bytes += std::string(" ") + BitRange(row.bits);
   switch (row.store) {
     case FieldStore::kNameArea:
       return bytes + " (name_area)";
@@ -103,26 +103,75 @@ std::vector<FieldGuideLine> FieldGuide() {
   return lines;
 }
 
+namespace {
+
+// Joins two words that a line must not part.
+constexpr char kNoBreak = '\x1f';
+
+// The words of `text` in lines of at most `width` characters (a longer
+// word stands alone on its line); kNoBreak becomes a blank.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  for (std::string& l : lines) std::replace(l.begin(), l.end(), kNoBreak, ' ');
+  return lines;
+}
+
+// So that the guide reads on an 80-column terminal, the long columns wrap
+// within their widths.
+constexpr size_t kGuideWidth = 80;
+constexpr size_t kBytesWidth = 16;
+
+}  // namespace
+
 std::string FieldGuideText() {
   std::vector<FieldGuideLine> lines = FieldGuide();
-  size_t name = 5, shape = 4, bytes = 5;
+  size_t name = 5, shape = 4;
   for (const FieldGuideLine& l : lines) {
     name = std::max(name, l.name.size());
     shape = std::max(shape, l.shape.size());
-    bytes = std::max(bytes, l.bytes.size());
   }
   auto pad = [](const std::string& s, size_t w) {
-    return s + std::string(w - s.size() + 2, ' ');
+    return s + std::string(w > s.size() ? w - s.size() + 2 : 2, ' ');
   };
-  std::string text =
-      "Numbers are decimal or $hex; one below 0 is stored in two's "
-      "complement.\nBYTES are those of the 512-byte user record (from 0); "
-      "USE is what the host keeps there, where known.\n" +
-      pad("FIELD", name) + pad("TYPE", shape) + pad("BYTES", bytes) +
-      "IMPORT RULE | USE\n";
+  const size_t use = kGuideWidth - (name + 2) - (shape + 2) - (kBytesWidth + 2);
+  std::string text;
+  for (const std::string& l :
+       Wrapped("Numbers are decimal or $hex; one below 0 is stored in two's "
+               "complement. BYTES are those of the 512-byte user record "
+               "(from 0); USE is what the host keeps there, where known.",
+               kGuideWidth)) {
+    text += l + "\n";
+  }
+  text += pad("FIELD", name) + pad("TYPE", shape) + pad("BYTES", kBytesWidth) +
+          "IMPORT RULE | USE\n";
   for (const FieldGuideLine& l : lines) {
-    text += pad(l.name, name) + pad(l.shape, shape) + pad(l.bytes, bytes) +
-            l.rule + " | " + l.use + "\n";
+    std::vector<std::string> bytes = Wrapped(l.bytes, kBytesWidth);
+    // "| USE" never starts a line, so the two read as one.
+    std::vector<std::string> rule =
+        Wrapped(l.rule + kNoBreak + "|" + kNoBreak + l.use, use);
+    for (size_t i = 0; i < std::max(bytes.size(), rule.size()); ++i) {
+      std::string row = pad(i == 0 ? l.name : "", name) +
+                        pad(i == 0 ? l.shape : "", shape) +
+                        pad(i < bytes.size() ? bytes[i] : "", kBytesWidth) +
+                        (i < rule.size() ? rule[i] : "");
+      row.erase(row.find_last_not_of(' ') + 1);
+      text += row + "\n";
+    }
   }
   return text;
 }

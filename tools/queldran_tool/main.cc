@@ -10,7 +10,10 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto env = queldran::NewHostEnv(".");
-  int code = queldran::tool::RunTool(args, *env, std::cout, std::cerr);
+  // "-" may carry a table, whose bytes must pass unchanged.
+  queldran::UseBinaryStandardStreams();
+  int code =
+      queldran::tool::RunTool(args, *env, std::cin, std::cout, std::cerr);
   std::cout.flush();
   return code;
 }

@@ -48,13 +48,13 @@ std::string CsvRowLine(const DumpRow& row) {
 }
 
 std::string JsonRowLine(const RowKeys& keys, const DumpRow& row) {
-  std::string line = "{" + JsonString(keys.record) + ":" +
+  std::string line = std::string("{") + JsonString(keys.record) + ":" +
                      std::to_string(row.record);
   if (!row.note.empty()) {
-    line += "," + JsonString(keys.note) + ":" + JsonString(row.note);
+    line += std::string(",") + JsonString(keys.note) + ":" + JsonString(row.note);
   }
   for (const DumpValue& v : row.values) {
-    line += "," + JsonString(v.name) + ":" + JsonValue(v);
+    line += std::string(",") + JsonString(v.name) + ":" + JsonValue(v);
   }
   return line + "}\n";
 }

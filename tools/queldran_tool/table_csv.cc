@@ -57,7 +57,8 @@ bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
   if (Utf8ToCp437(utf8, cp437, &bad)) return true;
   std::string seq = SequenceAt(utf8, bad);
   *why = ValidUtf8Sequence(seq)
-             ? "\"" + Printable(seq) + "\" has no code page 437 character"
+             ? std::string("\"") + Printable(seq) +
+                   "\" has no code page 437 character"
              : "is not valid UTF-8";
   return false;
 }

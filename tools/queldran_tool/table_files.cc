@@ -19,7 +19,7 @@ DbfDate Today(Env& env) {
 
 bool ReadTable(Io& io, const std::string& name, DbfTable* table) {
   std::string bytes;
-  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  uint8_t err = ReadInput(io, name, &bytes);
   if (err != kIoOk) {
     Fail(io, FileError(name, err));
     return false;

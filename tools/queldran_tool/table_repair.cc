@@ -122,7 +122,8 @@ bool TextsAreUtf8(const ForeignDbfTable& in,
 
 // Shown in the messages: the value as it stood, in UTF-8.
 std::string Shown(const std::string& value, bool utf8) {
-  return "\"" + (utf8 ? Printable(value) : Cp437ToUtf8(value)) + "\"";
+  return std::string("\"") + (utf8 ? Printable(value) : Cp437ToUtf8(value)) +
+         "\"";
 }
 
 // The other program's table, refused when it is no dBase III table or

@@ -18,6 +18,10 @@ namespace queldran::tool {
 int RunTool(const std::vector<std::string>& args, Env& env, std::ostream& out,
             std::ostream& err);
 
+// The same with `in` as what "-" reads.
+int RunTool(const std::vector<std::string>& args, Env& env, std::istream& in,
+            std::ostream& out, std::ostream& err);
+
 }  // namespace queldran::tool
 
 #endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_H_

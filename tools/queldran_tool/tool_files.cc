@@ -1,5 +1,9 @@
 #include "tool_files.h"
 
+#include <istream>
+#include <iterator>
+#include <ostream>
+
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
 #include "tables/dbf_table.h"
@@ -21,13 +25,42 @@ std::string FileError(const std::string& name, uint8_t ioError) {
   return name + ": " + IoErrorText(ioError);
 }
 
+bool IsStandardInput(const std::string& name) {
+  return name == "-" || name == "/dev/stdin";
+}
+
+bool IsStandardOutput(const std::string& name) {
+  return name == "-" || name == "/dev/stdout";
+}
+
+uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes) {
+  if (!IsStandardInput(name)) return ReadFileBytes(io.env, name, bytes);
+  if (io.in == nullptr) return kIoFileNotFound;
+  bytes->assign(std::istreambuf_iterator<char>(*io.in),
+                std::istreambuf_iterator<char>());
+  return io.in->bad() ? kIoHardwareFailure : kIoOk;
+}
+
+std::ostream& ReportTo(Io& io, const std::string& output) {
+  return IsStandardOutput(output) ? io.err : io.out;
+}
+
 bool OutputAllowed(Io& io, const std::string& name, bool force) {
-  if (force || !FileExists(io.env, name)) return true;
+  if (force || IsStandardOutput(name) || !FileExists(io.env, name)) {
+    return true;
+  }
   Fail(io, name + " exists (give --force to write over it)");
   return false;
 }
 
 bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {
+  if (IsStandardOutput(name)) {
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    io.out.flush();
+    if (io.out) return true;
+    Fail(io, "standard output: " + IoErrorText(kIoHardwareFailure));
+    return false;
+  }
   uint8_t err = WriteFileBytes(io.env, name, bytes);
   if (err == kIoOk) return true;
   Fail(io, FileError(name, err));

@@ -5,6 +5,7 @@
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_FILES_H_
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,21 @@ std::string IoErrorText(uint8_t ioError);
 // "NAME: file not found"
 std::string FileError(const std::string& name, uint8_t ioError);
 
+// "-" and the names the system gives the standard streams: a command
+// that reads or writes a whole file takes them as a stream, so that it
+// fits a pipe.
+bool IsStandardInput(const std::string& name);
+bool IsStandardOutput(const std::string& name);
+
+// The whole input file, or standard input for "-"; the I/O error number.
+uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes);
+
+// Where the line that reports a written file goes: standard error when the
+// file itself is standard output, so that the stream carries the file only.
+std::ostream& ReportTo(Io& io, const std::string& output);
+
 // False (and the line written) when `name` exists and --force was not
-// given.
+// given.  Standard output is never "an existing file".
 bool OutputAllowed(Io& io, const std::string& name, bool force);
 
 // Writes the bytes, or the line that says why not.

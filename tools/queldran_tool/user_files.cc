@@ -11,7 +11,7 @@ namespace queldran::tool {
 bool ReadUserFile(Io& io, const std::string& name,
                   std::vector<UserlogRecord>* users) {
   std::string bytes;
-  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  uint8_t err = ReadInput(io, name, &bytes);
   if (err != kIoOk) {
     Fail(io, FileError(name, err));
     return false;

@@ -562,4 +562,7 @@ std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory) {
   return NewPosixEnv(workingDirectory, DriveMap::FromEnvironment());
 }
 
+// POSIX streams never translate line ends.
+void UseBinaryStandardStreams() {}
+
 }  // namespace queldran

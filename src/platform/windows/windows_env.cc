@@ -4,6 +4,10 @@
 // WindowsConsole.
 #include "platform/windows/win32.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
 #include <string>
 #include <string_view>
 
@@ -536,6 +540,11 @@ class WindowsEnv : public Env {
 
 std::unique_ptr<Env> NewHostEnv(const std::string& workingDirectory) {
   return std::make_unique<WindowsEnv>(workingDirectory);
+}
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 }  // namespace queldran

@@ -29,7 +29,7 @@ struct DumpOptions {
 
 int Dump(Io& io, const DumpOptions& options, const std::string& in) {
   std::string bytes;
-  uint8_t err = ReadFileBytes(io.env, in, &bytes);
+  uint8_t err = ReadInput(io, in, &bytes);
   if (err != kIoOk) return Fail(io, FileError(in, err));
 
   std::vector<DumpRow> rows;
@@ -96,7 +96,12 @@ int DumpMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kDumpCommand = {"dump", "[--json] USERLOG.BBS|TABLE.DBF", 1,
-                              kHelp, DumpMain};
+const Command kDumpCommand = {
+    "dump",
+    "shows a user file or a table, one line per record",
+    "[--json] USERLOG.BBS|TABLE.DBF",
+    1,
+    kHelp,
+    DumpMain};
 
 }  // namespace queldran::tool

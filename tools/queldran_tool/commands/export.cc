@@ -97,10 +97,11 @@ int Export(Io& io, const ExportOptions& options, const std::string& in,
   if (!WriteOutput(io, out, ToolTableImage(table, Today(io.env)))) {
     return kToolFailed;
   }
-  io.out << out << ": " << table.size() << " table records from "
+  std::ostream& report = ReportTo(io, out);
+  report << out << ": " << table.size() << " table records from "
          << users.size() << " user records";
-  if (changed > 0) io.out << "; " << changed << " would not come back exactly";
-  io.out << "\n";
+  if (changed > 0) report << "; " << changed << " would not come back exactly";
+  report << "\n";
   return kToolOk;
 }
 
@@ -119,8 +120,12 @@ int ExportMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kExportCommand = {"export",
-                                "[--force] [--raw] USERLOG.BBS OUT.DBF", 2,
-                                kHelp, ExportMain};
+const Command kExportCommand = {
+    "export",
+    "turns a user file into a table an update turns back",
+    "[--force] [--raw] USERLOG.BBS OUT.DBF",
+    2,
+    kHelp,
+    ExportMain};
 
 }  // namespace queldran::tool

@@ -9,10 +9,10 @@ namespace queldran::tool {
 namespace {
 
 constexpr char kHelp[] =
-    "Prints one line per field of the table: its name, dBase type and\n"
-    "width, the bytes of the user record it fills, the rule the import\n"
-    "reads it by (with its limit), and what it is for where that is\n"
-    "known.\n";
+    "Prints each field of the table: its name, dBase type and width, the\n"
+    "bytes of the user record it fills, the rule the import reads it by\n"
+    "(with its limit), and what it is for where that is known; the long\n"
+    "columns wrap, so that the guide fits 80 columns.\n";
 
 int FieldsMain(Io& io, const Command& self,
                const std::vector<std::string>& args) {
@@ -24,6 +24,12 @@ int FieldsMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kFieldsCommand = {"fields", "", 0, kHelp, FieldsMain};
+const Command kFieldsCommand = {
+    "fields",
+    "prints the guide to the table's fields",
+    "",
+    0,
+    kHelp,
+    FieldsMain};
 
 }  // namespace queldran::tool

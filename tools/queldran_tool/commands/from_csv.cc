@@ -32,7 +32,7 @@ struct FromCsvOptions {
 int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
             const std::string& out) {
   std::string csv;
-  uint8_t err = ReadFileBytes(io.env, in, &csv);
+  uint8_t err = ReadInput(io, in, &csv);
   if (err != kIoOk) return Fail(io, FileError(in, err));
   std::vector<DbfRecord> records;
   std::string problem;
@@ -43,9 +43,9 @@ int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
   if (!WriteOutput(io, out, ToolTableImage(records, Today(io.env)))) {
     return kToolFailed;
   }
-  io.out << out << ": " << records.size() << " table records, of which "
-         << "queldran would process " << records.size() - 1
-         << " (record 0 is never imported)\n";
+  ReportTo(io, out) << out << ": " << records.size()
+                    << " table records, of which queldran would process " << records.size() - 1
+                    << " (record 0 is never imported)\n";
   return kToolOk;
 }
 
@@ -63,7 +63,12 @@ int FromCsvMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kFromCsvCommand = {"from-csv", "[--force] IN.CSV OUT.DBF", 2,
-                                 kHelp, FromCsvMain};
+const Command kFromCsvCommand = {
+    "from-csv",
+    "writes the table that a UTF-8 CSV describes",
+    "[--force] IN.CSV OUT.DBF",
+    2,
+    kHelp,
+    FromCsvMain};
 
 }  // namespace queldran::tool

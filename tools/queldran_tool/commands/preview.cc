@@ -377,8 +377,13 @@ int PreviewMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kPreviewCommand = {"preview", "[--diff [--json]]", 0, kHelp,
-                                 PreviewMain};
+const Command kPreviewCommand = {
+    "preview",
+    "what queldran would do, tried on copies of the board",
+    "[--diff [--json]]",
+    0,
+    kHelp,
+    PreviewMain};
 
 int Preview(Io& io, const PreviewOptions& options,
             const std::string& scratchParent) {

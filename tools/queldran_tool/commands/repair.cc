@@ -42,7 +42,7 @@ struct RepairOptions {
 int Repair(Io& io, const RepairOptions& options, const std::string& in,
            const std::string& out) {
   std::string bytes;
-  uint8_t err = ReadFileBytes(io.env, in, &bytes);
+  uint8_t err = ReadInput(io, in, &bytes);
   if (err != kIoOk) return Fail(io, FileError(in, err));
   TableEncoding encoding = options.encoding == "utf-8" ? TableEncoding::kUtf8
                            : options.encoding == "437"  ? TableEncoding::kCp437
@@ -74,9 +74,10 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
     return kToolFailed;
   }
   size_t n = table.records.size();
-  io.out << out << ": " << n << " table records in the layout queldran "
-         << "takes, of which it would process " << (n > 0 ? n - 1 : 0)
-         << " (record 0 is never imported)\n";
+  ReportTo(io, out) << out << ": " << n
+                    << " table records in the layout queldran takes, of which "
+                       "it would process "
+                    << (n > 0 ? n - 1 : 0) << " (record 0 is never imported)\n";
   return kToolOk;
 }
 
@@ -97,7 +98,11 @@ int RepairMain(Io& io, const Command& self,
 }  // namespace
 
 const Command kRepairCommand = {
-    "repair", "[--force] [--encoding=utf-8|437] IN.DBF OUT.DBF", 2, kHelp,
+    "repair",
+    "makes a table of queldran's layout from a dBase table",
+    "[--force] [--encoding=utf-8|437] IN.DBF OUT.DBF",
+    2,
+    kHelp,
     RepairMain};
 
 }  // namespace queldran::tool

@@ -495,7 +495,12 @@ int RestoreMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kRestoreCommand = {"restore", "[--force]", 0, kHelp,
-                                 RestoreMain};
+const Command kRestoreCommand = {
+    "restore",
+    "puts back the board as before queldran's last run",
+    "[--force]",
+    0,
+    kHelp,
+    RestoreMain};
 
 }  // namespace queldran::tool

@@ -26,8 +26,9 @@ int Template(Io& io, const TemplateOptions& options, const std::string& out) {
                                           Today(io.env)))) {
     return kToolFailed;
   }
-  io.out << out << ": an empty table; record 0 is never imported, add the "
-                   "users from record 1 on\n";
+  ReportTo(io, out) << out
+                    << ": an empty table; record 0 is never imported, add "
+                       "the users from record 1 on\n";
   return kToolOk;
 }
 
@@ -45,7 +46,12 @@ int TemplateMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kTemplateCommand = {"template", "[--force] OUT.DBF", 1, kHelp,
-                                  TemplateMain};
+const Command kTemplateCommand = {
+    "template",
+    "writes an empty table in the layout queldran takes",
+    "[--force] OUT.DBF",
+    1,
+    kHelp,
+    TemplateMain};
 
 }  // namespace queldran::tool

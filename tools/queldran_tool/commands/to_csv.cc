@@ -24,8 +24,8 @@ int ToCsv(Io& io, const ToCsvOptions& options, const std::string& in,
   if (!ReadTable(io, in, &table)) return kToolFailed;
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
   if (!WriteOutput(io, out, TableCsv(table.records))) return kToolFailed;
-  io.out << out << ": " << table.records.size()
-         << " table records as CSV rows (record 0 first)\n";
+  ReportTo(io, out) << out << ": " << table.records.size()
+                    << " table records as CSV rows (record 0 first)\n";
   return kToolOk;
 }
 
@@ -43,7 +43,12 @@ int ToCsvMain(Io& io, const Command& self,
 
 }  // namespace
 
-const Command kToCsvCommand = {"to-csv", "[--force] TABLE.DBF OUT.CSV", 2,
-                               kHelp, ToCsvMain};
+const Command kToCsvCommand = {
+    "to-csv",
+    "writes a table as UTF-8 CSV for a spreadsheet",
+    "[--force] TABLE.DBF OUT.CSV",
+    2,
+    kHelp,
+    ToCsvMain};
 
 }  // namespace queldran::tool

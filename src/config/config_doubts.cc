@@ -1,5 +1,7 @@
 #include "config/config_doubts.h"
 
+#include <initializer_list>
+
 #include "text/text_helpers.h"
 
 namespace queldran {

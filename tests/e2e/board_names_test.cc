@@ -54,29 +54,7 @@ class BoardNamesTest : public E2eTest {
 // A NUL anywhere in a line, or a log that names one of the board's files,
 // ends the run at that line before any file is touched.
 TEST_F(BoardNamesTest, ConfigurationNamesThatReachOtherFilesEndTheRun) {
-  const std::string nul(1, '\0');
-  const struct {
-    std::string config;
-    std::string error;
-  } cases[] = {
-      {"MODE=UPDATE\r\nTBBS_PATH=USERLOG.BBS" + nul + "\r\n",
-       "line 2, the line holds a NUL byte"},
-      {"TBBS_PATH=USER" + nul + "LOG.BBS\r\n", "line 1, the line holds a NUL byte"},
-      {"MODE=UPDATE\r\nDBF_USERLOG=USERLOG.DBF" + nul + "\r\n",
-       "line 2, the line holds a NUL byte"},
-      {"ERROR_LOG=USERLOG.BBS" + nul + "\r\n", "line 1, the line holds a NUL byte"},
-      {"MODE=OVERWRITE ;" + nul + "\r\n", "line 1, the line holds a NUL byte"},
-      {"MODE=UPDATE\r\nERROR_LOG=USERLOG.BBS\r\n",
-       "line 2, ERROR_LOG names the board's USERLOG.BBS"},
-      {"ERROR_LOG=./USERLOG.BBS\r\nMODE=OVERWRITE\r\n",
-       "line 1, ERROR_LOG names the board's USERLOG.BBS"},
-      {"ERROR_LOG=userlog.bbs\r\n", "line 1, ERROR_LOG names the board's USERLOG.BBS"},
-      {"ERROR_LOG=USERLOG.PTR\r\n", "line 1, ERROR_LOG names the board's USERLOG.PTR"},
-      {"ERROR_LOG=USERLOG.DBF\r\n",
-       "line 1, ERROR_LOG names the board's table (DBF_USERLOG)"},
-      {"ERROR_LOG=ULOGBBS.BAK\r\n", "line 1, ERROR_LOG names the board's ULOGBBS.BAK"},
-  };
-  for (const auto& c : cases) {
+  for (const RefusedConfig& c : RefusedConfigs()) {
     TempDir board;
     Board(board, c.config);
     const auto before = Entries(board.path());

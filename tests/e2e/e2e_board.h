@@ -89,6 +89,41 @@ inline std::vector<std::string> LogLines(const std::string& log) {
   return lines;
 }
 
+// Configurations that name a file other than the one they seem to: a NUL
+// in a line, or a log named as one of the board's own files.  queldran
+// stops at the line before it touches a file, and preview predicts just
+// that; `error` follows "Config file error at ".
+struct RefusedConfig {
+  std::string config;
+  std::string error;
+};
+
+inline const std::vector<RefusedConfig>& RefusedConfigs() {
+  static const std::string nul(1, '\0');
+  static const std::vector<RefusedConfig> configs = {
+      {"MODE=UPDATE\r\nTBBS_PATH=USERLOG.BBS" + nul + "\r\n",
+       "line 2, the line holds a NUL byte"},
+      {"TBBS_PATH=USER" + nul + "LOG.BBS\r\n", "line 1, the line holds a NUL byte"},
+      {"MODE=UPDATE\r\nDBF_USERLOG=USERLOG.DBF" + nul + "\r\n",
+       "line 2, the line holds a NUL byte"},
+      {"DBF_USERLOG=USERLOG.DBF" + nul + "\r\n", "line 1, the line holds a NUL byte"},
+      {"ERROR_LOG=USERLOG.BBS" + nul + "\r\n", "line 1, the line holds a NUL byte"},
+      {"MODE=OVERWRITE ;" + nul + "\r\n", "line 1, the line holds a NUL byte"},
+      {";" + nul + "\r\nMODE=APPEND\r\n", "line 1, the line holds a NUL byte"},
+      {"MODE=UPDATE\r\nERROR_LOG=USERLOG.BBS\r\n",
+       "line 2, ERROR_LOG names the board's USERLOG.BBS"},
+      {"ERROR_LOG=./USERLOG.BBS\r\nMODE=OVERWRITE\r\n",
+       "line 1, ERROR_LOG names the board's USERLOG.BBS"},
+      {"ERROR_LOG=userlog.bbs\r\n", "line 1, ERROR_LOG names the board's USERLOG.BBS"},
+      {"ERROR_LOG=USERLOG.PTR\r\n", "line 1, ERROR_LOG names the board's USERLOG.PTR"},
+      {"ERROR_LOG=./userlog.ptr\r\n", "line 1, ERROR_LOG names the board's USERLOG.PTR"},
+      {"ERROR_LOG=USERLOG.DBF\r\n",
+       "line 1, ERROR_LOG names the board's table (DBF_USERLOG)"},
+      {"ERROR_LOG=ULOGBBS.BAK\r\n", "line 1, ERROR_LOG names the board's ULOGBBS.BAK"},
+  };
+  return configs;
+}
+
 class E2eTest : public ::testing::Test {
  protected:
   // Runs queldran in the board directory; `input` is its standard input.

@@ -41,22 +41,9 @@ class ToolBoardNamesTest : public ::testing::Test {
 };
 
 TEST_F(ToolBoardNamesTest, PreviewTellsTheConfigurationErrorQueldranStopsAt) {
-  const std::string nul(1, '\0');
-  const struct {
-    std::string config;
-    std::string error;
-  } cases[] = {
-      {"MODE=UPDATE\r\nTBBS_PATH=USERLOG.BBS" + nul + "\r\n",
-       "line 2, the line holds a NUL byte"},
-      {"DBF_USERLOG=USERLOG.DBF" + nul + "\r\n", "line 1, the line holds a NUL byte"},
-      {";" + nul + "\r\nMODE=APPEND\r\n", "line 1, the line holds a NUL byte"},
-      {"MODE=UPDATE\r\nERROR_LOG=USERLOG.BBS\r\n",
-       "line 2, ERROR_LOG names the board's USERLOG.BBS"},
-      {"ERROR_LOG=./userlog.ptr\r\n", "line 1, ERROR_LOG names the board's USERLOG.PTR"},
-  };
   // Preview holds the board's lock, which leaves its file behind.
   dir.Write("QUELDRAN.LCK", "");
-  for (const auto& c : cases) {
+  for (const RefusedConfig& c : RefusedConfigs()) {
     dir.Write("QUELDRAN.CFG", c.config);
     const std::vector<std::string> before = dir.List();
     const std::string users = dir.Read("USERLOG.BBS");

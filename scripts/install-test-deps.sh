@@ -5,14 +5,17 @@
 #    python3-dbfread, pgdbf, gdal-bin (ogr2ogr, ogrinfo), shapelib
 #    (dbfcreate, dbfadd), dbview, python3-dbf, python3-pyshp and
 #    libdbd-xbase-perl (Perl XBase);
+#  * from Debian's packages, LibreOffice without its desktop
+#    (libreoffice-calc-nogui, libreoffice-base-drivers for its dBase
+#    driver, python3-uno), which saves and reads tables as a sysop's
+#    spreadsheet does;
 #  * from Debian's packages, the Windows stage's cross compiler and Wine:
 #    g++-mingw-w64-x86-64, wine and wine64 (GoogleTest's sources, Debian's
 #    googletest, are on a fresh machine already, and are asked for too);
 #  * from npm, node's dbffile, into .test-deps/ of the source tree (where
 #    the tests look for it).
 # It never fails its caller: without apt-get, npm, root or the network it
-# says so and the tests skip what they cannot check.  LibreOffice is not
-# installed here (far too big); its tests run only where a machine has it.
+# says so and the tests skip what they cannot check.
 set -u
 
 cd "$(dirname "$0")/.."
@@ -26,6 +29,10 @@ command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
 command -v dbfcreate >/dev/null 2>&1 || need+=(shapelib)
 command -v dbview >/dev/null 2>&1 || need+=(dbview)
 perl -MXBase -e 1 >/dev/null 2>&1 || need+=(libdbd-xbase-perl)
+command -v soffice >/dev/null 2>&1 || need+=(libreoffice-calc-nogui)
+lo_program=$(dirname "$(readlink -f "$(command -v soffice 2>/dev/null || echo /usr/lib/libreoffice/program/soffice)")")
+[ -f "$lo_program/libdbaselo.so" ] || need+=(libreoffice-base-drivers)
+/usr/bin/python3 -c 'import uno' >/dev/null 2>&1 || need+=(python3-uno)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
   need+=(g++-mingw-w64-x86-64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)

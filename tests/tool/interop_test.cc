@@ -140,8 +140,7 @@ TEST_F(InteropTest, PgdbfSeesTheFieldsAndValues) {
   }
 }
 
-// LibreOffice is far too big to install for a test; where a machine has
-// it, a table saved through it must, once repaired, import and give the
+// A table saved through LibreOffice must, once repaired, import and give the
 // board back.  LibreOffice keeps the values but rewrites the header (the
 // reserved descriptor bytes cleared, 10-digit number fields widened to 11
 // for their minus signs), which queldran refuses as it is.

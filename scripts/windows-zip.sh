@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with mingw-w64 and packs what a sysop needs
 # into one zip: queldran.exe and queldran-tool.exe, their manual pages as
-# text, the README, and the sample board with its commented QUELDRAN.CFG.
+# text (scripts/windows-docs.sh), a README written for Windows, and the
+# sample board with its commented QUELDRAN.CFG.
 #
 #   bash scripts/windows-zip.sh        # -> build-windows-release/queldran-VERSION-windows-x86_64.zip
 #
-# Needs g++-mingw-w64-x86-64, and nroff (groff) for the manual pages; the
-# sample board is made with the native board maker (built into build/
+# Needs g++-mingw-w64-x86-64, and groff (tbl, nroff) for the manual pages;
+# the sample board is made with the native board maker (built into build/
 # when it is not there yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,14 +29,8 @@ trap 'rm -rf "$stage"' EXIT
 dir=$stage/$name
 mkdir -p "$dir/sample"
 
-# Text for Notepad: CR LF line ends.
-crlf() { sed 's/$/\r/'; }
-
 cp "$out/queldran.exe" "$out/queldran-tool.exe" "$dir/"
-for page in queldran queldran-tool; do
-  nroff -man -Tascii "man/$page.1" 2>/dev/null | col -bx | crlf >"$dir/$page.txt"
-done
-crlf <README.md >"$dir/README.txt"
+bash scripts/windows-docs.sh "$dir"
 build/queldran-make-board sample "$dir/sample" >/dev/null
 cp sample/QUELDRAN.CFG "$dir/sample/"
 

@@ -85,10 +85,6 @@ TEST_F(PreviewTest, TellsTheWholeRunAndChangesNothing) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
   for (const char* line : {
-           "preview: the copy of DATA\\USERS.DBF is named USERS.DBF in "
-           "queldran's messages",
-           "preview: the copy of LOGS/RUN.LOG is named RUN.LOG in queldran's "
-           "messages",
            "preview: DATA\\USERS.DBF holds 5 table records; queldran would "
            "process 4 of them (record 0 is never imported)",
            "--- what queldran would show:",
@@ -109,13 +105,18 @@ TEST_F(PreviewTest, TellsTheWholeRunAndChangesNothing) {
   }
   // The log's old line is not told again as new.
   EXPECT_FALSE(has("an earlier run"));
+  // The run's messages name the board's files as configured, no copy.
+  EXPECT_EQ(r.out.find("copy of"), std::string::npos) << r.out;
 }
 
 TEST_F(PreviewTest, ARunThatWouldFailIsToldToo) {
   fs::remove(dir.File("DATA/USERS.DBF"));
   ToolResult r = PreviewIn(env);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("Can't find file \"USERS.DBF\""), std::string::npos)
+  EXPECT_NE(r.out.find("\n<< ERROR >> Can't find file \"DATA\\USERS.DBF\"\n"
+                       "DBF_USERLOG=DATA\\USERS.DBF: looked for "
+                       "\"DATA\\USERS.DBF\"\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("--- queldran would end with exit code 1 (a file it "
                        "needs is missing)"),

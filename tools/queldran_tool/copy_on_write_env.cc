@@ -74,11 +74,40 @@ uint8_t CopyOnWriteEnv::CopyIn(const std::string& name, std::string* copy) {
   if (out != kNoFile && scratch_.CloseFile(out) != kIoOk && err == kIoOk) {
     err = kIoHardwareFailure;
   }
+  return Noted(name, err);
+}
+
+uint8_t CopyOnWriteEnv::Noted(const std::string& name, uint8_t err) {
   if (err != kIoOk && copyFailure_.empty()) {
     copyFailure_ = name;
     copyError_ = err;
   }
   return err;
+}
+
+uint8_t CopyOnWriteEnv::Materialize(Open& o) {
+  if (!o.pending) return kIoOk;
+  // The run may have made a copy under this name meanwhile (through
+  // another handle); the newest bytes are the ones to go on from.
+  std::string copy;
+  if (Entry* e = Find(o.name); e != nullptr && !e->gone) {
+    copy = e->copy;
+  } else if (uint8_t err = CopyIn(o.name, &copy)) {
+    return err;
+  }
+  FileHandle inner = kNoFile;
+  uint8_t err = scratch_.OpenFile(copy, o.mode, &inner);
+  if (err == kIoOk) err = scratch_.SeekFile(inner, o.position);
+  if (err != kIoOk) {
+    if (inner != kNoFile) scratch_.CloseFile(inner);
+    return Noted(o.name, err);
+  }
+  entries_[Key(o.name)] = Entry{false, copy};
+  Target().CloseFile(o.handle);
+  o = Open();
+  o.env = &scratch_;
+  o.handle = inner;
+  return kIoOk;
 }
 
 uint8_t CopyOnWriteEnv::DirectoryError(const std::string& name) {
@@ -112,7 +141,9 @@ uint8_t CopyOnWriteEnv::Hand(Env& env, FileHandle inner, FileHandle* out) {
     return kIoTooManyOpen;
   }
   if (i == open_.size()) open_.emplace_back();
-  open_[i] = Open{&env, inner};
+  open_[i] = Open();
+  open_[i].env = &env;
+  open_[i].handle = inner;
   *out = kFirstFileHandle + static_cast<FileHandle>(i);
   return kIoOk;
 }
@@ -137,14 +168,19 @@ uint8_t CopyOnWriteEnv::OpenFile(const std::string& name, OpenMode mode,
   // would be told (a read-only file, a directory, a file held by the
   // host); only reading reaches it, and nothing is written through it.
   uint8_t err = Target().OpenFile(name, mode, &inner);
-  if (err != kIoOk) return err;
-  if (mode == OpenMode::kRead) return Hand(Target(), inner, out);
+  if (err != kIoOk || mode == OpenMode::kRead) {
+    return err != kIoOk ? err : Hand(Target(), inner, out);
+  }
   Target().CloseFile(inner);
-  std::string copy;
-  if ((err = CopyIn(name, &copy)) != kIoOk) return err;
-  entries_[Key(name)] = Entry{false, copy};
-  err = scratch_.OpenFile(copy, mode, &inner);
-  return err != kIoOk ? err : Hand(scratch_, inner, out);
+  if ((err = Target().OpenFile(name, OpenMode::kRead, &inner)) != kIoOk) {
+    return Noted(name, err);
+  }
+  if ((err = Hand(Target(), inner, out)) != kIoOk) return err;
+  Open& o = *Slot(*out);
+  o.pending = true;
+  o.mode = mode;
+  o.name = name;
+  return kIoOk;
 }
 
 uint8_t CopyOnWriteEnv::Create(const std::string& name, bool onlyNew,
@@ -193,8 +229,14 @@ uint8_t CopyOnWriteEnv::ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                                  uint32_t* got) {
   *got = 0;
   Open* o = Slot(file);
-  return o == nullptr ? kIoBadHandle
-                      : o->env->ReadFile(o->handle, buffer, n, got);
+  if (o == nullptr) return kIoBadHandle;
+  if (!o->pending) return o->env->ReadFile(o->handle, buffer, n, got);
+  // The board's file is held open for reading only; a file the run
+  // opened for writing alone refuses to be read, as the run's would.
+  if (o->mode == OpenMode::kWrite) return kIoAccessDenied;
+  const uint8_t err = o->env->ReadFile(o->handle, buffer, n, got);
+  o->position += *got;
+  return Noted(o->name, err);
 }
 
 uint8_t CopyOnWriteEnv::WriteFile(FileHandle file, const uint8_t* buffer,
@@ -202,14 +244,18 @@ uint8_t CopyOnWriteEnv::WriteFile(FileHandle file, const uint8_t* buffer,
   *put = 0;
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
-  // Only files opened for reading are the board's, and those refuse.
+  if (uint8_t err = Materialize(*o)) return err;
+  // Only files opened for reading are still the board's, and those refuse.
   if (o->env != &scratch_) return kIoAccessDenied;
   return o->env->WriteFile(o->handle, buffer, n, put);
 }
 
 uint8_t CopyOnWriteEnv::SeekFile(FileHandle file, uint64_t offset) {
   Open* o = Slot(file);
-  return o == nullptr ? kIoBadHandle : o->env->SeekFile(o->handle, offset);
+  if (o == nullptr) return kIoBadHandle;
+  const uint8_t err = o->env->SeekFile(o->handle, offset);
+  if (err == kIoOk) o->position = offset;
+  return err;
 }
 
 uint8_t CopyOnWriteEnv::FileSize(FileHandle file, uint64_t* size) {
@@ -221,13 +267,16 @@ uint8_t CopyOnWriteEnv::FileSize(FileHandle file, uint64_t* size) {
 uint8_t CopyOnWriteEnv::TruncateFile(FileHandle file, uint64_t size) {
   Open* o = Slot(file);
   if (o == nullptr) return kIoBadHandle;
+  if (uint8_t err = Materialize(*o)) return err;
   if (o->env != &scratch_) return kIoAccessDenied;
   return o->env->TruncateFile(o->handle, size);
 }
 
 uint8_t CopyOnWriteEnv::SyncFile(FileHandle file) {
   Open* o = Slot(file);
-  return o == nullptr ? kIoBadHandle : o->env->SyncFile(o->handle);
+  if (o == nullptr) return kIoBadHandle;
+  // Nothing of a file still pending was written, so nothing is to sync.
+  return o->pending ? kIoOk : o->env->SyncFile(o->handle);
 }
 
 uint8_t CopyOnWriteEnv::CloseFile(FileHandle file) {

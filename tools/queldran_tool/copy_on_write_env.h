@@ -67,9 +67,17 @@ class CopyOnWriteEnv : public EnvWrapper {
     bool gone = false;
     std::string copy;
   };
+  // An open file.  One the run opened for writing that it has not
+  // written yet is still read from the board (`pending`): the run opens
+  // every byte file for writing, also the table and the host files it
+  // only reads, and a copy of each would cost as much as the run.
   struct Open {
     Env* env = nullptr;
     FileHandle handle = kNoFile;
+    bool pending = false;
+    OpenMode mode = OpenMode::kRead;
+    std::string name;       // as the run opened it (pending only)
+    uint64_t position = 0;  // in the board's file (pending only)
   };
 
   static std::string Key(const std::string& name);
@@ -84,6 +92,10 @@ class CopyOnWriteEnv : public EnvWrapper {
   // 5 for a directory).
   uint8_t ExistingError(const std::string& name);
   uint8_t Hand(Env& env, FileHandle inner, FileHandle* out);
+  // A pending file about to be changed becomes its copy, at its position.
+  uint8_t Materialize(Open& o);
+  // A failure to read the board while the run reads it: no prediction.
+  uint8_t Noted(const std::string& name, uint8_t err);
   Open* Slot(FileHandle file);
   uint8_t Create(const std::string& name, bool onlyNew, FileHandle* out);
   uint8_t Move(const std::string& from, const std::string& to, bool replace);

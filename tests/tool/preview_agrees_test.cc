@@ -73,7 +73,8 @@ void HostFilesIn(const TempDir& d, const std::string& sub) {
 struct Case {
   const char* what;
   std::function<void(const TempDir&)> spoil;
-  int exitCode;
+  int exitCode;  // -1: whatever queldran ends with
+  const char* drives = "";  // QUELDRAN_DRIVE_ settings, for the shell
 };
 
 const Case kCases[] = {
@@ -113,6 +114,14 @@ const Case kCases[] = {
        d.Write("QUELDRAN.CFG", "MODE=UPDATE\r\nTBBS_PATH=C:\\TBBS\\\r\n");
      },
      1},
+    {"a drive letter mapped to the board's folder",
+     [](const TempDir& d) {
+       HostFilesIn(d, "TBBS");
+       d.Write("QUELDRAN.CFG",
+               "MODE=APPEND\r\nTBBS_PATH=D:\\TBBS\\\r\n"
+               "ERROR_LOG=D:\\ERROR.LOG\r\n");
+     },
+     0, "QUELDRAN_DRIVE_D=\"$PWD\""},
     {"a table of another layout",
      [](const TempDir& d) {
        std::string image =
@@ -163,11 +172,11 @@ const Case kCases[] = {
 // The built program in `board`, no terminal, no drive mapped; what it
 // wrote on standard output and standard error, and its exit code.
 int Batch(const TempDir& board, const std::string& program,
-          const std::string& args, std::string* stdoutText,
-          std::string* stderrText) {
+          const std::string& args, const std::string& drives,
+          std::string* stdoutText, std::string* stderrText) {
   TempDir streams;
-  const std::string command = "{ env -u QUELDRAN_DRIVE_C '" + program +
-                              "' " + args + " </dev/null >'" +
+  const std::string command = "{ env -u QUELDRAN_DRIVE_C " + drives + " '" +
+                              program + "' " + args + " </dev/null >'" +
                               streams.File("out") + "' 2>'" +
                               streams.File("err") + "'; }";
   const int code = RunIn(board.path(), command);
@@ -206,11 +215,12 @@ TEST(PreviewAgreesTest, PredictsTheRunsLinesByteForByte) {
     const auto before = Snapshot(forPreview.path());
 
     std::string out, previewErr, runOut, runErr;
-    ASSERT_EQ(Batch(forPreview, QUELDRAN_TOOL_BINARY, "preview", &out,
+    ASSERT_EQ(Batch(forPreview, QUELDRAN_TOOL_BINARY, "preview", c.drives, &out,
                     &previewErr),
               0)
         << previewErr;
-    const int runCode = Batch(forRun, QUELDRAN_BINARY, "", &runOut, &runErr);
+    const int runCode = Batch(forRun, QUELDRAN_BINARY, "", c.drives, &runOut,
+                              &runErr);
     if (c.exitCode >= 0) {
       EXPECT_EQ(runCode, c.exitCode) << runErr;
     }

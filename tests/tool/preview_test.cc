@@ -394,6 +394,36 @@ TEST_F(PreviewDiffTest, ListsEachChangedUserFieldByField) {
             }));
 }
 
+// An overwrite run puts a fresh user file in the old one's place by a
+// move: the list is of that fresh file, and the board keeps its own.
+TEST_F(PreviewDiffTest, AnOverwriteRunListsItsFreshFile) {
+  dir.Write("QUELDRAN.CFG",
+            "MODE=OVERWRITE\r\nTBBS_PATH=host/\r\n"
+            "DBF_USERLOG=data\\users.dbf\r\nERROR_LOG=logs/run.log\r\n");
+  auto before = Snapshot(dir.path());
+  tool::PreviewOptions args;
+  args.diff = true;
+  ToolResult r = PreviewIn(env, args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
+            std::string::npos)
+      << r.out;
+  const std::vector<std::string> listing = Listing(r.out);
+  ASSERT_FALSE(listing.empty());
+  // The sysop stays; every other user is made anew.
+  EXPECT_EQ(listing.back(),
+            "preview: 0 users updated, 4 appended, 1 unchanged, 4 removed (a "
+            "fresh user file)")
+      << r.out;
+  for (const char* line :
+       {"record 1 \"ALICE\": removed", "record 1 \"ALICIA\": appended",
+        "record 4 \"ERIN\": removed", "record 4 \"DAVE\": appended"}) {
+    EXPECT_NE(std::find(listing.begin(), listing.end(), line), listing.end())
+        << line;
+  }
+}
+
 TEST_F(PreviewDiffTest, JsonIsOneObjectPerUser) {
   tool::PreviewOptions args;
   args.diff = true;

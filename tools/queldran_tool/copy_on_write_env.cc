@@ -123,12 +123,14 @@ uint8_t CopyOnWriteEnv::DirectoryError(const std::string& name) {
 uint8_t CopyOnWriteEnv::ExistingError(const std::string& name) {
   bool link = false;
   uint8_t err = Target().IsLink(name, &link);
-  if (err != kIoOk) return err;
-  ClockReading when;
-  // The one question that tells a directory from a file without opening.
-  if (!link && Target().FileModified(name, &when) == kIoAccessDenied) {
-    return kIoAccessDenied;
+  if (err != kIoOk || link) return err;
+  // What stands there is erased or replaced only if it is a file: a
+  // directory is refused, in the words the board's Env opens it with.
+  FileHandle f = kNoFile;
+  if ((err = Target().OpenFile(name, OpenMode::kRead, &f)) != kIoOk) {
+    return err;
   }
+  Target().CloseFile(f);
   return kIoOk;
 }
 

@@ -88,8 +88,8 @@ class CopyOnWriteEnv : public EnvWrapper {
   // The error a board name's directory gives a file made in it (0 when
   // the directory is there).
   uint8_t DirectoryError(const std::string& name);
-  // The error the board gives for a name that must exist (0 when it does,
-  // 5 for a directory).
+  // The error the board gives for a name that must be a file (0 when it
+  // is one or a link, the error of opening it for a directory).
   uint8_t ExistingError(const std::string& name);
   uint8_t Hand(Env& env, FileHandle inner, FileHandle* out);
   // A pending file about to be changed becomes its copy, at its position.

@@ -85,10 +85,6 @@ TEST_F(PreviewTest, TellsTheWholeRunAndChangesNothing) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
   for (const char* line : {
-           "preview: the copy of DATA\\USERS.DBF is named USERS.DBF in "
-           "queldran's messages",
-           "preview: the copy of LOGS/RUN.LOG is named RUN.LOG in queldran's "
-           "messages",
            "preview: DATA\\USERS.DBF holds 5 table records; queldran would "
            "process 4 of them (record 0 is never imported)",
            "--- what queldran would show:",
@@ -109,13 +105,18 @@ TEST_F(PreviewTest, TellsTheWholeRunAndChangesNothing) {
   }
   // The log's old line is not told again as new.
   EXPECT_FALSE(has("an earlier run"));
+  // The run's messages name the board's files as configured, no copy.
+  EXPECT_EQ(r.out.find("copy of"), std::string::npos) << r.out;
 }
 
 TEST_F(PreviewTest, ARunThatWouldFailIsToldToo) {
   fs::remove(dir.File("DATA/USERS.DBF"));
   ToolResult r = PreviewIn(env);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("Can't find file \"USERS.DBF\""), std::string::npos)
+  EXPECT_NE(r.out.find("\n<< ERROR >> Can't find file \"DATA\\USERS.DBF\"\n"
+                       "DBF_USERLOG=DATA\\USERS.DBF: looked for "
+                       "\"DATA\\USERS.DBF\"\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("--- queldran would end with exit code 1 (a file it "
                        "needs is missing)"),
@@ -391,6 +392,36 @@ TEST_F(PreviewDiffTest, ListsEachChangedUserFieldByField) {
                 "202020202020202020202020202020\"",
                 "preview: 3 users updated, 1 appended, 2 unchanged",
             }));
+}
+
+// An overwrite run puts a fresh user file in the old one's place by a
+// move: the list is of that fresh file, and the board keeps its own.
+TEST_F(PreviewDiffTest, AnOverwriteRunListsItsFreshFile) {
+  dir.Write("QUELDRAN.CFG",
+            "MODE=OVERWRITE\r\nTBBS_PATH=host/\r\n"
+            "DBF_USERLOG=data\\users.dbf\r\nERROR_LOG=logs/run.log\r\n");
+  auto before = Snapshot(dir.path());
+  tool::PreviewOptions args;
+  args.diff = true;
+  ToolResult r = PreviewIn(env, args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_NE(r.out.find("--- queldran would end with exit code 0"),
+            std::string::npos)
+      << r.out;
+  const std::vector<std::string> listing = Listing(r.out);
+  ASSERT_FALSE(listing.empty());
+  // The sysop stays; every other user is made anew.
+  EXPECT_EQ(listing.back(),
+            "preview: 0 users updated, 4 appended, 1 unchanged, 4 removed (a "
+            "fresh user file)")
+      << r.out;
+  for (const char* line :
+       {"record 1 \"ALICE\": removed", "record 1 \"ALICIA\": appended",
+        "record 4 \"ERIN\": removed", "record 4 \"DAVE\": appended"}) {
+    EXPECT_NE(std::find(listing.begin(), listing.end(), line), listing.end())
+        << line;
+  }
 }
 
 TEST_F(PreviewDiffTest, JsonIsOneObjectPerUser) {

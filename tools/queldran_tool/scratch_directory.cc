@@ -37,14 +37,4 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-bool ScratchDirectory::MakeSubdirectory(const std::string& name,
-                                        std::string* error) const {
-  const fs::path p = fs::path(path_) / name;
-  std::error_code ec;
-  if (fs::create_directory(p, ec)) return true;
-  *error = "cannot make " + p.string() + ": " +
-           (ec ? ec.message() : std::string("it exists"));
-  return false;
-}
-
 }  // namespace queldran::tool

@@ -1,7 +1,7 @@
 // A private directory that is removed with everything in it when the
-// object goes: where preview lays out its copies of a board.  The tool's
-// own scratch space, not a board file, so it is made with the standard
-// library's file system calls rather than through the Env.
+// object goes: where preview writes the copies of what a run changes.
+// The tool's own scratch space, not a board file, so it is made with the
+// standard library's file system calls rather than through the Env.
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_SCRATCH_DIRECTORY_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_SCRATCH_DIRECTORY_H_
 
@@ -21,9 +21,6 @@ class ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::string& path() const { return path_; }
-
-  // Makes a subdirectory; false with the reason in *error.
-  bool MakeSubdirectory(const std::string& name, std::string* error) const;
 
  private:
   explicit ScratchDirectory(std::string path) : path_(std::move(path)) {}

@@ -1,14 +1,13 @@
-// preview: the whole import, exactly as queldran would run it here, on
-// copies in a scratch directory.  The board's own files are only ever
-// opened for reading, so nothing of the board changes, not even the log;
-// only the board's lock (QUELDRAN.LCK) is held, as queldran holds it, so
-// that the copies are never taken from a board that a run is changing.
-//
-// The scratch directory holds QUELDRAN.CFG (the board's, with TBBS_PATH,
-// DBF_USERLOG and ERROR_LOG set at its end to the copies: the last line of
-// a key wins), HOST\ with copies of the host files, and the copies of the
-// table and the log.  A file the board lacks gets no copy, so a run that
-// would miss it misses it here too.
+// preview: the whole import, exactly as queldran would run it here: the
+// board's own QUELDRAN.CFG, read by the run itself, and the files it
+// names under the names it gives them, so that every line the run shows
+// is the line queldran would show on this board, drive hints and all.
+// The run goes through a CopyOnWriteEnv: whatever it would write, create,
+// rename or erase is a copy in a scratch directory, and the board's files
+// are only ever opened for reading, so nothing of the board changes, not
+// even the log.  Only the board's lock (QUELDRAN.LCK) is held, as
+// queldran holds it, so that the files are never read from a board that
+// a run is changing.
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -18,66 +17,42 @@
 #include "commands.h"
 #include "commands/preview.h"
 #include "config_check.h"
+#include "copy_on_write_env.h"
 #include "dbf/dbf_file.h"
 #include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
 #include "platform/cp437.h"
-#include "platform/dos_names.h"
-#include "platform/io_errors.h"
 #include "platform/host_env.h"
-#include "text/text_file.h"
+#include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "scratch_directory.h"
 #include "table_repair.h"
+#include "text/text_file.h"
+#include "text/text_helpers.h"
 #include "tool_files.h"
 #include "user_diff.h"
-#include "text/text_helpers.h"
 
 namespace queldran::tool {
 
 namespace {
 
 constexpr char kHelp[] =
-    "Run where queldran would run: reads the same QUELDRAN.CFG, runs the\n"
-    "whole import on copies of the files it names (host files, table,\n"
-    "log) in a temporary directory, and prints what queldran would show\n"
-    "and log and how it would end.  No file is changed.  Lines of\n"
-    "QUELDRAN.CFG that queldran takes without a word but not as meant\n"
-    "(an unknown key, blanks around \"=\", MODE=BOTH, ...) are warned\n"
-    "about, with their line numbers.  --diff then lists every record of\n"
-    "USERLOG.BBS that the run would change, found by comparing the copy\n"
+    "Run where queldran would run: runs the whole import on the same\n"
+    "QUELDRAN.CFG and the files it names (host files, table, log), with\n"
+    "every file the run would change written as a copy in a temporary\n"
+    "directory, and prints what queldran would show and log and how it\n"
+    "would end.  No file is changed.  Lines of QUELDRAN.CFG that\n"
+    "queldran takes without a word but not as meant (an unknown key,\n"
+    "blanks around \"=\", MODE=BOTH, ...) are warned about, with their\n"
+    "line numbers.  --diff then lists every record of\n"
+    "USERLOG.BBS that the run would change, found by comparing the file\n"
     "before and after it: record number, name, updated, appended or (an\n"
     "overwrite run) removed, and each field that changes with its old and\n"
     "new value as dump names and shows it, one line per field; changed\n"
     "bytes that no field shows are named by their offsets, in hex.  With\n"
     "--json each user is one JSON object on one line.  The last line\n"
     "counts the users updated, appended and unchanged.\n";
-
-constexpr const char kHostDirectory[] = "HOST";
-constexpr const char* kHostFiles[] = {"USERLOG.BBS", "USERLOG.PTR",
-                                      "USERLOG.INX", "ULOGBBS.BAK",
-                                      "ULOGPTR.BAK"};
-constexpr size_t kValueLimit = 40;
-// Beside the copies, no name queldran knows.
-constexpr const char kUserFileBefore[] = "USERLOG.BEFORE-PREVIEW";
-
-std::string LastComponent(const std::string& name) {
-  size_t at = name.find_last_of("/\\");
-  return at == std::string::npos ? name : name.substr(at + 1);
-}
-
-// The name the copy of the table or the log runs under: the configured
-// name itself when it is a plain name (so that queldran's messages read
-// the same), else its last component, else `fallback`.
-std::string CopyName(const std::string& name, const std::string& fallback,
-                     const std::vector<std::string>& taken) {
-  std::string copy = LastComponent(name);
-  if (HasDriveLetter(copy)) copy.clear();
-  bool clash = copy.empty() || copy.size() > kValueLimit;
-  for (const std::string& t : taken) clash = clash || EqualIgnoringCase(copy, t);
-  return clash ? fallback : copy;
-}
 
 const char* ExitMeaning(int code) {
   switch (code) {
@@ -122,89 +97,72 @@ bool StoppedBySignal(Io& io) {
   return true;
 }
 
+
 class PreviewRun {
  public:
   PreviewRun(Io& io, const PreviewOptions& options,
              const ScratchDirectory& scratch)
       : io_(io),
         options_(options),
-        scratch_(scratch),
         lock_(io.env),
-        copies_(NewHostEnv(scratch.path())) {}
+        scratchEnv_(NewHostEnv(scratch.path())) {}
 
   int Run() {
-    // A configuration queldran would refuse still names the copies its
-    // good lines name, which is all they need: the run in the scratch
-    // directory then stops at the same line.
     BoardSettings board = ReadBoardSettings(io_.env);
     RunSettings settings = board.settings;
-    // A log that names a board file is refused for what the names mean
-    // here, which copies under other names would not mean: queldran stops
-    // at its configuration before it opens any file, so what it says is
-    // what the reader said.
+    // A log that names a board file is refused for what the names mean:
+    // queldran stops at its configuration before it opens any file, so
+    // what it says is what the reader said.
     if (settings.logNamesBoardFile) return TellRefusedConfiguration(board);
-    // A board that a run is changing would be copied half changed.  The
-    // run below locks its copy's own lock, another file.
+    // A board that a run is changing would be read half changed.  The run
+    // below locks a copy of the lock, another file.
     if (!lock_.Take(io_, settings)) return kToolFailed;
-    if (!LayOutCopies(settings)) return kToolFailed;
+    dbf_ = settings.dbfName.Str();
+    log_ = settings.errorLogName.Str();
+    users_ = settings.tbbsPath.Str() + "USERLOG.BBS";
+    if (!ReadBefore()) return kToolFailed;
     TellSetting();
     TellConfigWarnings(settings.configName.Str());
-    CapturingEnv run(*copies_, CapturingEnv::Keys::kFromInner);
+    CopyOnWriteEnv copies(io_.env, *scratchEnv_);
+    CapturingEnv run(copies, CapturingEnv::Keys::kFromInner);
     int code = RunQueldran(run);
-    // A SIGINT or SIGTERM meant for preview reaches the run on the copies
-    // as a Ctrl-C: what it ended with is no prediction, and a caller that
-    // stopped preview must not be told it succeeded.
+    // A SIGINT or SIGTERM meant for preview reaches the run as a Ctrl-C:
+    // what it ended with is no prediction, and a caller that stopped
+    // preview must not be told it succeeded.
     if (Interrupted()) return kToolFailed;
-    TellRun(run, code);
-    if (options_.diff) TellChanges(settings);
+    // A board file that could not be copied when the run first changed it
+    // gave the run an error that queldran would not have met.
+    if (!copies.CopyFailure().empty()) {
+      Fail(io_, "cannot copy " + copies.CopyFailure() + ": " +
+                    IoErrorText(copies.CopyFailureError()));
+      return kToolFailed;
+    }
+    TellRun(copies, run, code);
+    if (options_.diff) TellChanges(copies, settings);
     return kToolOk;
   }
 
  private:
-  bool LayOutCopies(const RunSettings& s) {
-    std::string error;
-    if (!scratch_.MakeSubdirectory(kHostDirectory, &error)) {
-      Fail(io_, error);
-      return false;
-    }
-    for (const char* bare : kHostFiles) {
-      if (!Copy(s.tbbsPath.Str() + bare, HostCopy(bare))) return false;
-    }
-    // The user file as it was, where the run cannot touch it, for --diff.
-    if (options_.diff &&
-        !Copy(s.tbbsPath.Str() + "USERLOG.BBS", HostCopy(kUserFileBefore))) {
-      return false;
-    }
-    dbf_ = s.dbfName.Str();
-    log_ = s.errorLogName.Str();
-    dbfCopy_ = CopyName(dbf_, "PREVIEW.DBF",
-                        {s.configName.Str(), kHostDirectory});
-    logCopy_ = CopyName(log_, "PREVIEW.LOG",
-                        {s.configName.Str(), kHostDirectory, dbfCopy_});
-    if (!dbf_.empty() && !Copy(dbf_, dbfCopy_)) return false;
-    if (!log_.empty()) {
-      if (!Copy(log_, logCopy_)) return false;
-      if (FileExists(io_.env, log_)) {
-        ReadFileBytes(*copies_, logCopy_, &logBefore_);
-      }
-    }
-    return CopyConfiguration(s, dbf_.empty() ? "" : dbfCopy_,
-                             log_.empty() ? "" : logCopy_);
+  // What the log's section and --diff compare the run's files with: the
+  // board's as they are.  A file the board lacks is empty here.
+  bool ReadBefore() {
+    if (!log_.empty() && !ReadIfThere(log_, &logBefore_)) return false;
+    return !options_.diff || ReadIfThere(users_, &usersBefore_);
+  }
+
+  bool ReadIfThere(const std::string& name, std::string* bytes) {
+    if (!FileExists(io_.env, name)) return true;
+    const uint8_t err = ReadFileBytes(io_.env, name, bytes);
+    if (err == kIoOk) return true;
+    Fail(io_, "cannot read " + name + ": " + IoErrorText(err));
+    return false;
   }
 
   bool Interrupted() { return StoppedBySignal(io_); }
 
   void TellSetting() {
-    io_.out << "preview: queldran runs on copies in a temporary directory; "
-               "no file here changes\n";
-    if (!dbf_.empty() && dbfCopy_ != dbf_) {
-      io_.out << "preview: the copy of " << dbf_ << " is named " << dbfCopy_
-              << " in queldran's messages\n";
-    }
-    if (!log_.empty() && logCopy_ != log_) {
-      io_.out << "preview: the copy of " << log_ << " is named " << logCopy_
-              << " in queldran's messages\n";
-    }
+    io_.out << "preview: queldran runs here, writing copies in a temporary "
+               "directory; no file here changes\n";
     if (!dbf_.empty()) TellRecordCount();
   }
 
@@ -236,7 +194,7 @@ class PreviewRun {
     return kToolOk;
   }
 
-  void TellRun(const CapturingEnv& run, int code) {
+  void TellRun(Env& copies, const CapturingEnv& run, int code) {
     io_.out << "--- what queldran would show:\n";
     for (const std::string& line : run.StderrLines()) {
       io_.out << Cp437ToUtf8(line) << "\n";
@@ -246,7 +204,7 @@ class PreviewRun {
               << LogText(run.Stdout());
     } else {
       std::string logAfter;
-      ReadFileBytes(*copies_, logCopy_, &logAfter);
+      if (FileExists(copies, log_)) ReadFileBytes(copies, log_, &logAfter);
       io_.out << "--- what queldran would add to " << log_ << ":\n";
       if (logAfter.size() > logBefore_.size()) {
         io_.out << LogText(std::string_view(logAfter).substr(logBefore_.size()));
@@ -257,17 +215,16 @@ class PreviewRun {
     if (code == kExitDbfLayout) TellRepair();
   }
 
-  // What the run did to the copy of the user file, record by record.
-  void TellChanges(const RunSettings& s) {
-    std::string before, after;
-    ReadFileBytes(*copies_, HostCopy("USERLOG.BBS"), &after);
-    ReadFileBytes(*copies_, HostCopy(kUserFileBefore), &before);
+  // What the run did to the user file, record by record.
+  void TellChanges(Env& copies, const RunSettings& s) {
+    std::string after;
+    if (FileExists(copies, users_)) ReadFileBytes(copies, users_, &after);
     // An overwrite run that got as far as its fresh file made every user
     // but the sysop anew.
-    const bool fresh = s.modeOverwrite && after != before;
-    UserDiff diff = DiffUserFiles(before, after, fresh);
-    io_.out << "--- what queldran would change in " << s.tbbsPath.Str()
-            << "USERLOG.BBS, user by user:\n";
+    const bool fresh = s.modeOverwrite && after != usersBefore_;
+    UserDiff diff = DiffUserFiles(usersBefore_, after, fresh);
+    io_.out << "--- what queldran would change in " << users_
+            << ", user by user:\n";
     size_t updated = 0, appended = 0, removed = 0;
     for (const UserChange& c : diff.changes) {
       WriteUserChange(io_.out, c, options_.json);
@@ -285,61 +242,22 @@ class PreviewRun {
     io_.out << "\n";
   }
 
-  static std::string HostCopy(const char* bare) {
-    return std::string(kHostDirectory) + "/" + bare;
-  }
-
   // A table that another program saved with the importer's fields but not
   // its header is refused for its layout; repair is the way back.
   void TellRepair() {
     std::string bytes;
-    if (dbf_.empty() || ReadFileBytes(*copies_, dbfCopy_, &bytes) != kIoOk ||
-        !Repairable(bytes)) {
+    if (dbf_.empty() || !FileExists(io_.env, dbf_) ||
+        ReadFileBytes(io_.env, dbf_, &bytes) != kIoOk || !Repairable(bytes)) {
       return;
     }
     io_.out << "preview: queldran-tool repair " << dbf_
             << " NEW.DBF writes the table in the layout queldran takes\n";
   }
 
-  // Copies a board file that exists; one that does not is left out.
-  bool Copy(const std::string& from, const std::string& to) {
-    if (!FileExists(io_.env, from)) return true;
-    std::string bytes;
-    uint8_t err = ReadFileBytes(io_.env, from, &bytes);
-    if (err == kIoOk) err = WriteFileBytes(*copies_, to, bytes);
-    if (err == kIoOk) return true;
-    Fail(io_, "cannot copy " + from + ": " + IoErrorText(err));
-    return false;
-  }
-
-  bool CopyConfiguration(const RunSettings& s, const std::string& dbfCopy,
-                         const std::string& logCopy) {
-    const std::string name = s.configName.Str();
-    if (!FileExists(io_.env, name)) return true;
-    std::string text;
-    uint8_t err = ReadFileBytes(io_.env, name, &text);
-    if (err != kIoOk) {
-      Fail(io_, "cannot copy " + name + ": " + IoErrorText(err));
-      return false;
-    }
-    // The lines after a Ctrl-Z would not be read, and a last line without
-    // its line end would swallow the first one added.
-    text = text.substr(0, text.find(static_cast<char>(kCtrlZ)));
-    if (!text.empty() && text.back() != '\r' && text.back() != '\n') {
-      text += "\r\n";
-    }
-    text += std::string("TBBS_PATH=") + kHostDirectory + "\\\r\n";
-    if (!dbfCopy.empty()) text += "DBF_USERLOG=" + dbfCopy + "\r\n";
-    if (!logCopy.empty()) text += "ERROR_LOG=" + logCopy + "\r\n";
-    err = WriteFileBytes(*copies_, name, text);
-    if (err == kIoOk) return true;
-    Fail(io_, "cannot write the copy of " + name + ": " + IoErrorText(err));
-    return false;
-  }
-
   void TellRecordCount() {
     std::string bytes;
-    if (ReadFileBytes(*copies_, dbfCopy_, &bytes) != kIoOk ||
+    if (!FileExists(io_.env, dbf_) ||
+        ReadFileBytes(io_.env, dbf_, &bytes) != kIoOk ||
         bytes.size() < kDbfHeaderLength) {
       return;
     }
@@ -352,12 +270,12 @@ class PreviewRun {
 
   Io& io_;
   const PreviewOptions& options_;
-  const ScratchDirectory& scratch_;
   BoardLock lock_;  // held until the preview is over
-  std::unique_ptr<Env> copies_;
-  std::string dbf_, log_;          // as the configuration names them
-  std::string dbfCopy_, logCopy_;  // their copies in the scratch directory
-  std::string logBefore_;          // the log as it was
+  std::unique_ptr<Env> scratchEnv_;  // where the copies are written
+  std::string dbf_, log_;   // as the configuration names them
+  std::string users_;       // the user file, under TBBS_PATH
+  std::string logBefore_;   // the log as it was
+  std::string usersBefore_; // the user file as it was (for --diff)
 };
 
 int PreviewMain(Io& io, const Command& self,

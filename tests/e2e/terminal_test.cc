@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -125,7 +126,12 @@ TEST_F(TerminalTest, MissingConfigurationFileEndsBelowTheScreen) {
   Start(26);
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
   EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=1\n");
-  EXPECT_EQ(At(7, 24, 42), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"")
+  EXPECT_EQ(At(7, 23, 42), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"")
+      << Capture();
+  const std::string looked = "Looked in the working directory \"" +
+                             std::filesystem::canonical(dir_.path()).string() +
+                             "\"";
+  EXPECT_EQ(At(7, 24, static_cast<int>(looked.size())), looked)
       << Capture();
   EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
   EXPECT_EQ(Cursor(), std::make_pair(1, 26));

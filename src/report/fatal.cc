@@ -123,11 +123,15 @@ Text CauseOfIoError(uint8_t ioError) {
   return t;
 }
 
-// A name with a separator after it reaches only a directory: every Env
-// resolves "NAME\" as the directory NAME, and a file there as nothing.
+// Every Env refuses the time of a directory (5), and a directory is what
+// a name with a separator after it reaches.  Either alone could mistake a
+// file for one: a time can be refused for want of permission, and a host
+// may take "FILE\" as the file; both together cannot.
 bool NamesDirectory(Env& env, std::string_view name) {
   if (name.empty()) return false;
   const std::string plain(name);
+  ClockReading when;
+  if (env.FileModified(plain, &when) != kIoAccessDenied) return false;
   bool same = false;
   return env.SameFile(plain, plain + "\\", &same) == kIoOk && same;
 }

@@ -397,9 +397,9 @@ TEST_P(EnvContractTest, IsLinkAndSameFileAskWhatANameReaches) {
 }
 
 // A report tells a directory from a file that will not open by asking
-// whether the name with a separator after it is the same: only a
-// directory's is.
-TEST_P(EnvContractTest, ASeparatorAfterANameReachesOnlyADirectory) {
+// both: only a directory's time is refused (5) while the name with a
+// separator after it reaches the same directory.
+TEST_P(EnvContractTest, ADirectoryIsToldFromAFile) {
   const struct {
     const char* name;
     bool directory;
@@ -408,10 +408,12 @@ TEST_P(EnvContractTest, ASeparatorAfterANameReachesOnlyADirectory) {
       {"SRV\\TBBS\\USERLOG.BBS", false}, {"NOPE", false},
   };
   for (const auto& c : cases) {
-    bool same = false;
     const std::string name = c.name;
-    const bool answered = env().SameFile(name, name + "\\", &same) == 0;
-    EXPECT_EQ(answered && same, c.directory && traits().directories)
+    ClockReading when;
+    const int modified = env().FileModified(name, &when);
+    bool same = false;
+    const bool reached = env().SameFile(name, name + "\\", &same) == 0 && same;
+    EXPECT_EQ(modified == 5 && reached, c.directory && traits().directories)
         << c.name;
   }
 }

@@ -33,6 +33,8 @@ void CloseFiles(RunState& rs) {
 
 // The failing file's name came from a value that was cut to 40
 // characters: the name the run used is not the one the sysop wrote.
+// "DBF_USERLOG was cut to 40: " and 40 characters fill the Errors /
+// Status box's 68 columns exactly, so the line never wraps there.
 Text CutHint(const RunSettings& settings, NamedBy namedBy) {
   const char* key = nullptr;
   const Pstr<40>* value = nullptr;
@@ -53,7 +55,7 @@ Text CutHint(const RunSettings& settings, NamedBy namedBy) {
   }
   if (key == nullptr) return Text();
   Text t = key;
-  t += " was cut to 40 characters: \"";
+  t += " was cut to 40: \"";
   t += *value;
   t += "\"";
   return t;

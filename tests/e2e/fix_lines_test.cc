@@ -93,16 +93,16 @@ TEST_F(FixLinesTest, EachReportEndsWithTheLineThatNamesTheFix) {
         "TBBS_PATH=" + cutPath + ": looked for \"" + cutPath + "USERLOG.BBS\"",
         std::string("TBBS_PATH starts from the working directory \"") + kHere +
             "\"",
-        "TBBS_PATH was cut to 40 characters: \"" + cutPath + "\""}},
+        "TBBS_PATH was cut to 40: \"" + cutPath + "\""}},
       {"DBF_USERLOG cut", "MODE=UPDATE\r\nDBF_USERLOG=" + longTable + "\r\n",
        none, 1, true,
        {"<< ERROR >> Can't find file \"" + cutTable + "\"",
         "DBF_USERLOG=" + cutTable + ": looked for \"" + cutTable + "\"",
-        "DBF_USERLOG was cut to 40 characters: \"" + cutTable + "\""}},
+        "DBF_USERLOG was cut to 40: \"" + cutTable + "\""}},
       // The cut name lies in a directory that is not there.
       {"ERROR_LOG cut", "ERROR_LOG=NOPE\\" + longPath + "\r\n", none, 4, false,
        {"<< ERROR >> Path not found: NOPE\\BBBBBBBBBBBBBBB",
-        "ERROR_LOG was cut to 40 characters: \"NOPE\\" +
+        "ERROR_LOG was cut to 40: \"NOPE\\" +
             std::string(35, 'B') + "\""}},
       {"no configuration", "",
        [](const TempDir& d) { std::filesystem::remove(d.File("QUELDRAN.CFG")); },

@@ -279,7 +279,7 @@ TEST_F(FatalWithLogTest, ACutValueIsNamedOnTheFailuresOfItsFile) {
   rs.settings.tbbsPath = std::string(40, 'B');
   rs.settings.tbbsPathCut = true;
   const std::string cut =
-      "TBBS_PATH was cut to 40 characters: \"" + std::string(40, 'B') + "\"";
+      "TBBS_PATH was cut to 40: \"" + std::string(40, 'B') + "\"";
   const struct {
     NamedBy namedBy;
     uint8_t code;

@@ -36,29 +36,28 @@ void CloseFiles(RunState& rs) {
 // "DBF_USERLOG was cut to 40: " and 40 characters fill the Errors /
 // Status box's 68 columns exactly, so the line never wraps there.
 Text CutHint(const RunSettings& settings, NamedBy namedBy) {
-  const char* key = nullptr;
-  const Pstr<40>* value = nullptr;
-  switch (namedBy) {
-    case NamedBy::kTbbsPath:
-      if (settings.tbbsPathCut) key = "TBBS_PATH", value = &settings.tbbsPath;
-      break;
-    case NamedBy::kDbfName:
-      if (settings.dbfNameCut) key = "DBF_USERLOG", value = &settings.dbfName;
-      break;
-    case NamedBy::kErrorLog:
-      if (settings.errorLogCut) {
-        key = "ERROR_LOG", value = &settings.errorLogName;
-      }
-      break;
-    case NamedBy::kNothing:
-      break;
+  const struct {
+    NamedBy by;
+    const char* key;
+    bool cut;
+    const Pstr<40>& value;
+  } values[] = {
+      {NamedBy::kTbbsPath, "TBBS_PATH", settings.tbbsPathCut,
+       settings.tbbsPath},
+      {NamedBy::kDbfName, "DBF_USERLOG", settings.dbfNameCut,
+       settings.dbfName},
+      {NamedBy::kErrorLog, "ERROR_LOG", settings.errorLogCut,
+       settings.errorLogName},
+  };
+  for (const auto& v : values) {
+    if (v.by != namedBy || !v.cut) continue;
+    Text t = v.key;
+    t += " was cut to 40: \"";
+    t += v.value;
+    t += "\"";
+    return t;
   }
-  if (key == nullptr) return Text();
-  Text t = key;
-  t += " was cut to 40: \"";
-  t += *value;
-  t += "\"";
-  return t;
+  return Text();
 }
 
 void Report(const MessageLog& log, bool& aborting,

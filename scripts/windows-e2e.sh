@@ -23,10 +23,13 @@ failures=0
 cases=0
 
 # A log (or output that holds one) with its date and times made equal:
-# the two runs may fall on either side of a second.
+# the two runs may fall on either side of a second.  The working directory
+# that a report names is each host's own spelling of its board directory
+# ("/tmp/.../board", "Z:\tmp\...\board").
 normal_log() {
   sed -E 's/[ 0-9]?[0-9]:[0-9]{2}:[0-9]{2} [ap]\.m\./<time>/g;
-          s/^[A-Z][a-z]+day [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}, /<date>, /' "$1"
+          s/^[A-Z][a-z]+day [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}, /<date>, /;
+          s/the working directory "[^"]*"/the working directory "<board>"/' "$1"
 }
 
 # Compares two board directories file by file.

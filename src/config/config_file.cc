@@ -36,7 +36,7 @@ void RefuseUnfitName(Env& env, const Pstr<20>& key, const Pstr<40>& value) {
 }
 
 void ApplySetting(const ConfigReader& reader, const Pstr<20>& key,
-                  const Pstr<40>& value) {
+                  const Pstr<40>& value, bool cut) {
   RunSettings& s = reader.settings;
   if (key == "ERROR_LOG" || key == "DBF_USERLOG" || key == "TBBS_PATH") {
     RefuseUnfitName(reader.console.env, key, value);
@@ -51,12 +51,15 @@ void ApplySetting(const ConfigReader& reader, const Pstr<20>& key,
   } else if (key == "ERROR_LOG") {
     s.errorLogName = value;
     s.errorLogLineNo = s.configLineNo;
+    s.errorLogCut = cut;
   } else if (key == "DBF_USERLOG") {
     s.dbfName = value;
     s.dbfLineNo = s.configLineNo;
+    s.dbfNameCut = cut;
   } else if (key == "TBBS_PATH") {
     s.tbbsPath = value;
     s.tbbsPathLineNo = s.configLineNo;
+    s.tbbsPathCut = cut;
   } else if (key == "OVERWRITE_POINTERS") {
     if (value == "TRUE") s.overwritePointers = true;
   } else if (key == "LOGLEVEL") {
@@ -217,12 +220,14 @@ void ParseConfigLine(const ConfigReader& reader, const Pstr<128>& line) {
 
   // Key and value keep their blanks: "MODE = UPDATE" is no MODE line.
   const Pstr<20> key = UpperCaseText(cut.substr(0, static_cast<size_t>(e - 1)));
+  // A name holds 40 characters; a longer value is cut to them (and the
+  // setting remembers it was).
   Pstr<40> value;
   const int count = s - e - 1;
   if (count > 0) {
     value = UpperCaseText(cut.substr(static_cast<size_t>(e), static_cast<size_t>(count)));
   }
-  ApplySetting(reader, key, value);
+  ApplySetting(reader, key, value, count > 40);
   // With the "=" inside the comment the line names no value to doubt.
   if (e < s) NoteDoubt(reader.settings, key, value);
 }
@@ -233,13 +238,17 @@ void ReadConfigFile(const ConfigReader& reader) {
   Env& env = con.env;
   PollAbortKey(con);
   s.configLineNo = 1;
+  // The configuration is always looked for in the working directory,
+  // which a program started by cron or a service does not share with the
+  // sysop's shell: the report names it.
   if (!FileExists(env, s.configName)) {
-    FatalError(kErrMissingFile, kExitMissingFile, s.configName);
+    FatalErrorWithHints(kErrMissingFile, kExitMissingFile, s.configName,
+                        Text(), {WorkingDirectoryLine(env, "Looked in")});
   }
 
   TextReader lines;
   uint8_t err = OpenTextReader(env, s.configName.Str(), &lines);
-  if (err != kIoOk) FatalIoError(err, s.configName);
+  if (err != kIoOk) FatalFileError(env, err, s.configName, s.configName);
   // Held where the end of the run finds it, so that a fatal error closes it.
   reader.file = lines.file;
 

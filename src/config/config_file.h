@@ -30,6 +30,12 @@ struct RunSettings {
   int16_t errorLogLineNo = 0;
   int16_t dbfLineNo = 0;
   int16_t tbbsPathLineNo = 0;
+  // The value those lines gave was longer than a name holds (40
+  // characters) and is used cut: a failure on its file says so, since the
+  // name it reports is then not the one the sysop wrote.
+  bool errorLogCut = false;
+  bool dbfNameCut = false;
+  bool tbbsPathCut = false;
   // The configuration was refused because the log's name names one of
   // the board's own files (a refusal that no single line makes).
   bool logNamesBoardFile = false;

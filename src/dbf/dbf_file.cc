@@ -22,7 +22,19 @@ namespace {
 constexpr int64_t kUserlogBytesPerUser = kUserlogRecordLength;
 
 void CheckDbf(const DbfReader& dbf, uint8_t ioError) {
-  if (ioError != kIoOk) FatalIoError(ioError, dbf.name);
+  if (ioError != kIoOk) {
+    FatalFileError(dbf.env, ioError, dbf.name, dbf.name, NamedBy::kDbfName);
+  }
+}
+
+// A table that fails a layout check is most often one that another dBase
+// program saved back: the tool remakes the layout from it, and shows
+// what it holds.  Two lines, so that each fits the Errors / Status box.
+[[noreturn]] void LayoutError(const char* check) {
+  FatalErrorWithHints(
+      kErrDbfLayout, kExitDbfLayout, check, Text(),
+      {"queldran-tool repair makes this layout from most dBase tables;",
+       "queldran-tool dump shows what the table holds."});
 }
 
 // Reads exactly n bytes into the front of DbfRecord; a file that ends
@@ -79,7 +91,9 @@ void CountUsers(const DbfReader& dbf, const MessageLog& log,
   if (dbfSize < 0) {
     Pstr<60> text = dbf.name;
     text += " is not a readable file";
-    FatalError(kErrIoText, kExitFileOp, text, CauseOfIoError(openError));
+    FatalError(kErrIoText, kExitFileOp, text,
+               CauseOfFileError(dbf.env, dbf.name, openError),
+               NamedBy::kDbfName);
   }
   // An overwrite run keeps only record 0 of the old file: its size never
   // refuses the run, which is how an oversized board is made small again.
@@ -87,7 +101,7 @@ void CountUsers(const DbfReader& dbf, const MessageLog& log,
     FatalError(kErrTooMany, kExitTooMany, "BBS");
   }
   if (dbfSize < int64_t{kDbfHeaderLength}) {
-    FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
+    LayoutError("(filesize)");
   }
   if (OverLimit(dbfUsers)) FatalError(kErrTooMany, kExitTooMany, "DBF");
 
@@ -106,18 +120,18 @@ void ValidateDbf(const DbfReader& dbf, const MessageLog& log) {
   uint8_t ioError = dbf.env.FileSize(dbf.file, &size);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf size");
   if (size % kDbfRecordLength != kDbfSizeRemainder) {
-    FatalError(kErrDbfLayout, kExitDbfLayout, "(filesize)");
+    LayoutError("(filesize)");
   }
   ProgressMessage(log, 5, "dbf size checks ok");
 
   ioError = ReadIntoRecord(dbf, kDbfDescriptorLength);
   if (ioError != kIoOk) UncheckedIoFailure(ioError, "dbf header");
   if (Le16(dbf.record, 8) != kDbfHeaderLength) {
-    FatalError(kErrDbfLayout, kExitDbfLayout, "(headersize)");
+    LayoutError("(headersize)");
   }
   ProgressMessage(log, 5, "dbf header size checks ok");
   if (Le16(dbf.record, 10) != kDbfRecordLength) {
-    FatalError(kErrDbfLayout, kExitDbfLayout, "(recordsize)");
+    LayoutError("(recordsize)");
   }
   ProgressMessage(log, 5, "dbf record size checks ok");
 
@@ -127,7 +141,7 @@ void ValidateDbf(const DbfReader& dbf, const MessageLog& log) {
     sum = AddDescriptorChecksum(sum, i, dbf.record.data());
   }
   if (sum != kDbfDescriptorChecksum) {
-    FatalError(kErrDbfLayout, kExitDbfLayout, "(checksum)");
+    LayoutError("(checksum)");
   }
   ProgressMessage(log, 5, "dbf header checksum ok");
 }

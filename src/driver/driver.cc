@@ -236,12 +236,7 @@ uint8_t RunQueldran(Env& env) {
     if (exitCode == kExitNormal) {
       env.WriteStderrLine(TotalsLine(*rs).Str());
     } else if (rs->hostFilesChanged) {
-      Text way = "The files as they were before this run are in ";
-      way += HostFileName(rs->settings.tbbsPath, "ULOGBBS.BAK");
-      way += " and ";
-      way += HostFileName(rs->settings.tbbsPath, "ULOGPTR.BAK");
-      way += " (see the README).";
-      env.WriteStderrLine(way.Str());
+      env.WriteStderrLine(WayBackLine(rs->settings.tbbsPath).Str());
     }
   }
   return exitCode;

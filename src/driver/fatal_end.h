@@ -44,6 +44,10 @@ void ResetConsole(const Console& con);
 // gone.
 void RunReported(RunState& rs, const std::function<void()>& steps);
 
+// The line that tells a sysop where the host files of before a run are
+// and how to put them back, once a run that changed them ended early.
+Text WayBackLine(std::string_view tbbsPath);
+
 // When a failure may come from a drive letter that names no folder on this
 // host: the line that says how to map the first such drive among the
 // configured names (the log, the host path, the dBase file: the order in

@@ -217,6 +217,13 @@ class Env {
   // here.
   virtual bool FindFirst(const std::string& pattern) = 0;
 
+  // The directory that relative names start from, as an absolute name of
+  // the host ("/home/bbs", "C:\\BBS"), for a report on a file that was
+  // looked for there: a program that cron or a service starts runs
+  // elsewhere than the sysop's shell, and "not found" alone does not say
+  // where it looked.  The host's error number when it cannot tell.
+  virtual uint8_t WorkingDirectory(std::string* out) = 0;
+
   // True when `letter` is a drive that this host could map to a folder but
   // that has no mapping, so a fatal report can say how to map it.  Hosts
   // with drives of their own keep the default.
@@ -386,6 +393,9 @@ class EnvWrapper : public Env {
   }
   bool FindFirst(const std::string& pattern) override {
     return target_.FindFirst(pattern);
+  }
+  uint8_t WorkingDirectory(std::string* out) override {
+    return target_.WorkingDirectory(out);
   }
   bool UnmappedDrive(char letter) override {
     return target_.UnmappedDrive(letter);

@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
@@ -69,6 +70,15 @@ class MemEnv : public Env {
   uint8_t SameFile(const std::string& a, const std::string& b,
                    bool* same) override;
   bool FindFirst(const std::string& pattern) override;
+  // Without directories, every name starts from the one this Env is told
+  // (SetWorkingDirectory), "\\" until then.
+  uint8_t WorkingDirectory(std::string* out) override {
+    *out = workingDirectory_;
+    return 0;
+  }
+  void SetWorkingDirectory(std::string name) {
+    workingDirectory_ = std::move(name);
+  }
   // Locks are kept in a table of this Env: a second LockFile of a held
   // name is refused (holder 0, there is no process to name) until the
   // holder's handle is closed.
@@ -99,6 +109,7 @@ class MemEnv : public Env {
   ClockReading stamp_;
   std::vector<Open> open_;
   std::map<std::string, FileHandle> locks_;  // by the keys of files_
+  std::string workingDirectory_ = "\\";
 };
 
 }  // namespace queldran

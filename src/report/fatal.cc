@@ -3,6 +3,7 @@
 #include "report/fatal.h"
 
 #include "console/screen.h"
+#include "platform/env.h"
 #include "platform/io_errors.h"
 #include "report/message_log.h"
 #include "text/text_helpers.h"
@@ -122,32 +123,73 @@ Text CauseOfIoError(uint8_t ioError) {
   return t;
 }
 
+// Every Env refuses the time of a directory (5), and a directory is what
+// a name with a separator after it reaches.  Either alone could mistake a
+// file for one: a time can be refused for want of permission, and a host
+// may take "FILE\" as the file; both together cannot.
+bool NamesDirectory(Env& env, std::string_view name) {
+  if (name.empty()) return false;
+  const std::string plain(name);
+  ClockReading when;
+  if (env.FileModified(plain, &when) != kIoAccessDenied) return false;
+  bool same = false;
+  return env.SameFile(plain, plain + "\\", &same) == kIoOk && same;
+}
+
+Text WorkingDirectoryLine(Env& env, std::string_view lead) {
+  std::string directory;
+  if (env.WorkingDirectory(&directory) != kIoOk) return Text();
+  Text t = lead;
+  t += " the working directory \"";
+  t += directory;
+  t += "\"";
+  return t;
+}
+
+Text CauseOfFileError(Env& env, std::string_view name, uint8_t ioError) {
+  if (ioError != kIoAccessDenied || !NamesDirectory(env, name)) {
+    return CauseOfIoError(ioError);
+  }
+  Text t = "Cause: ";
+  t += name;
+  t += " is a directory, not a file";
+  return t;
+}
+
+void FatalFileError(Env& env, uint8_t ioError, const Pstr<20>& fileName,
+                    std::string_view name, NamedBy namedBy) {
+  const IoErrorText e = IoErrorMessage(ioError, fileName);
+  const Text detail = ioError == kIoAccessDenied && NamesDirectory(env, name)
+                          ? CauseOfFileError(env, name, ioError)
+                          : Text();
+  FatalError(e.code, kExitFileOp, e.text, detail, namedBy);
+}
+
 void ReportFatal(const MessageLog& log, const Pstr<240>& message,
-                 const Text& detail, std::string_view hint) {
+                 const std::vector<Text>& more) {
   // In debug mode WriteStatus pauses, and an abort there leaves this
   // report with an abort of its own, which the driver reports instead: this
   // message then stays on the screen only, and the log gets the abort.
   // The lines that follow
   // the message share its pause, so the sysop reads them all before
   // pressing a key.
-  std::string_view lines[3] = {message.View()};
-  size_t count = 1;
-  for (std::string_view more : {detail.View(), hint}) {
-    if (!more.empty()) lines[count++] = more;
+  std::vector<std::string_view> lines = {message.View()};
+  for (const Text& line : more) {
+    if (!line.Empty()) lines.push_back(line.View());
   }
-  for (size_t i = 0; i + 1 < count; ++i) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
     WriteStatusNoPause(log.console, lines[i]);
   }
-  WriteStatus(log.console, lines[count - 1]);
+  WriteStatus(log.console, lines.back());
   if (!log.open) return;
   WriteLogCopy(log, "program aborted with error:");
-  for (size_t i = 0; i < count; ++i) WriteLogCopy(log, lines[i]);
+  for (std::string_view line : lines) WriteLogCopy(log, line);
   WriteLogCopy(log, "");
 }
 
-void FatalIoError(uint8_t ioError, const Pstr<20>& fileName) {
+void FatalIoError(uint8_t ioError, const Pstr<20>& fileName, NamedBy namedBy) {
   const IoErrorText e = IoErrorMessage(ioError, fileName);
-  FatalError(e.code, kExitFileOp, e.text);
+  FatalError(e.code, kExitFileOp, e.text, Text(), namedBy);
 }
 
 }  // namespace queldran

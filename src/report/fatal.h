@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/run_end.h"
 #include "text/pstr.h"
 
 namespace queldran {
 
+class Env;
 struct MessageLog;
 
 // The cause of an I/O error in words, for the detail line: "Cause: " and
@@ -22,16 +24,38 @@ struct MessageLog;
 // ...").
 Text CauseOfIoError(uint8_t ioError);
 
-// `fileName` is cut to 20 characters.  Ends with exit code 4.
-[[noreturn]] void FatalIoError(uint8_t ioError, const Pstr<20>& fileName);
+// CauseOfIoError for a failure on the file `name`, except that a refusal
+// (5) of a name that is a directory says so: DOS calls both "access
+// denied", and a sysop who reads that looks for a permission to change.
+Text CauseOfFileError(Env& env, std::string_view name, uint8_t ioError);
+
+// "Looked in the working directory "/home/bbs"" and the like: where a
+// relative name was looked for (Env::WorkingDirectory), `lead` first.
+// Empty when the host cannot tell.
+Text WorkingDirectoryLine(Env& env, std::string_view lead);
+
+// True when `name` reaches a directory.
+bool NamesDirectory(Env& env, std::string_view name);
+
+// `fileName` is cut to 20 characters.  Ends with exit code 4.  `namedBy`
+// is the setting whose value named the file, if one did.
+[[noreturn]] void FatalIoError(uint8_t ioError, const Pstr<20>& fileName,
+                               NamedBy namedBy = NamedBy::kNothing);
+
+// FatalIoError for the file `name`, whose failure gets a cause line of
+// its own when `name` is a directory (see CauseOfFileError).
+[[noreturn]] void FatalFileError(Env& env, uint8_t ioError,
+                                 const Pstr<20>& fileName,
+                                 std::string_view name,
+                                 NamedBy namedBy = NamedBy::kNothing);
 
 // The report of a fatal error: the message in the Errors / Status
-// window and, once the log is open, three lines in the log.  A `detail`
-// line (why or where, see CauseOfIoError) and a `hint` (how to map a
-// drive, see DriveHint) each follow the message as one more line on the
-// screen and in the log.
+// window and, once the log is open, the lines in the log.  Each of
+// `more` (the detail: why or where, see CauseOfIoError; the hints that
+// name the fix; how to map a drive, see DriveHint) follows the message
+// as one more line on the screen and in the log.
 void ReportFatal(const MessageLog& log, const Pstr<240>& message,
-                 const Text& detail = Text(), std::string_view hint = {});
+                 const std::vector<Text>& more = {});
 
 // The code and text that FatalIoError hands to FatalError; the board's
 // lock reports its own failure with them too.

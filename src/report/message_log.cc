@@ -74,17 +74,19 @@ void OpenLogFile(const MessageLog& log) {
   uint8_t err = log.console.env.OpenFile(name, OpenMode::kWrite, &file);
   if (err == kIoFileNotFound) {
     err = log.console.env.CreateFile(name, &file);
-    if (err != kIoOk) FatalIoError(err, log.name);
+    if (err != kIoOk) FatalIoError(err, log.name, NamedBy::kErrorLog);
     log.file = file;
     return;
   }
-  if (err != kIoOk) FatalIoError(err, log.name);
+  if (err != kIoOk) {
+    FatalFileError(log.console.env, err, log.name, name, NamedBy::kErrorLog);
+  }
   // Held in the run state at once, so that a failure from here on closes it.
   log.file = file;
   uint64_t size = 0;
   err = log.console.env.FileSize(file, &size);
   if (err == kIoOk) err = log.console.env.SeekFile(file, size);
-  if (err != kIoOk) FatalIoError(err, log.name);
+  if (err != kIoOk) FatalIoError(err, log.name, NamedBy::kErrorLog);
 }
 
 }  // namespace
@@ -125,7 +127,7 @@ void CloseLog(const MessageLog& log) {
   log.open = false;
   if (file == kNoFile) return;
   const uint8_t err = log.console.env.CloseFile(file);
-  if (err != kIoOk) FatalIoError(err, log.name);
+  if (err != kIoOk) FatalIoError(err, log.name, NamedBy::kErrorLog);
 }
 
 void StatusMessage(const MessageLog& log, uint8_t level,

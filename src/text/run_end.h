@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/pstr.h"
 
@@ -56,19 +57,37 @@ constexpr uint8_t kExitAbort = 9;
 
 inline constexpr const char kAbortText[] = "Abort requested by user......";
 
+// The configured value that named the file a failure is about, so that
+// the report can say when that value was cut to fit its 40 characters:
+// the name the failure reports is then not the one the sysop wrote.
+enum class NamedBy : uint8_t { kNothing, kTbbsPath, kDbfName, kErrorLog };
+
 // A fatal error on its way up to the driver: what the report is made of.
 // Nothing is shown, logged or closed until the driver takes it.
 struct FatalEnd : RunEnd {
   uint8_t code = 0;
   Pstr<60> text;
   Text detail;
+  // Lines after the detail that name the fix (a tool that repairs the
+  // table, the records that hold a name twice), each shown and logged
+  // as the detail is.
+  std::vector<Text> hints;
+  NamedBy namedBy = NamedBy::kNothing;
 };
 
 // `text` is cut to 60 characters.  A `detail` line follows the message (on
 // the screen, on standard error in batch, and in the log) and tells the
-// sysop why or where; an empty detail adds nothing.
+// sysop why or where; an empty detail adds nothing.  `namedBy` is the
+// setting whose value named the failing file, if one did.
 [[noreturn]] void FatalError(uint8_t code, uint8_t exitCode,
-                             const Pstr<60>& text, const Text& detail = Text());
+                             const Pstr<60>& text, const Text& detail = Text(),
+                             NamedBy namedBy = NamedBy::kNothing);
+
+// The same with hint lines after the detail.
+[[noreturn]] void FatalErrorWithHints(uint8_t code, uint8_t exitCode,
+                                      const Pstr<60>& text, const Text& detail,
+                                      std::vector<Text> hints,
+                                      NamedBy namedBy = NamedBy::kNothing);
 
 }  // namespace queldran
 

@@ -5,8 +5,12 @@
 // cut part way through the run always leaves a whole backup to go back to.
 #include "userlog/backups.h"
 
+#include <utility>
+#include <vector>
+
 #include "config/config_file.h"
 #include "console/screen.h"
+#include "platform/dos_names.h"
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "text/run_end.h"
@@ -22,7 +26,7 @@ constexpr uint8_t kFreshPointerFile[128] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2};
 
 void SyncDirectory(Env& env, const Text& name, const char* failureName) {
   uint8_t err = env.SyncDirectoryOf(name.Str());
-  if (err != kIoOk) FatalIoError(err, failureName);
+  if (err != kIoOk) FatalIoError(err, failureName, NamedBy::kTbbsPath);
 }
 
 // A fresh host file is made whole under a name of its own and only then
@@ -49,7 +53,7 @@ void MakeScratch(Env& env, std::string_view tbbsPath, const FreshFile& f,
   const Text scratch = HostFileName(tbbsPath, f.scratch);
   const uint8_t err = env.EraseFile(scratch.Str());
   if (err != kIoOk && err != kIoFileNotFound) {
-    FatalIoError(err, f.scratch);
+    FatalIoError(err, f.scratch, NamedBy::kTbbsPath);
   }
   make(scratch);
 }
@@ -59,7 +63,7 @@ void MoveInPlaceOf(const UserlogFile& users, std::string_view tbbsPath,
   const Text scratch = HostFileName(tbbsPath, f.scratch);
   const Text host = HostFileName(tbbsPath, f.host);
   uint8_t err = users.env.ReplaceFile(scratch.Str(), host.Str());
-  if (err != kIoOk) FatalIoError(err, f.host);
+  if (err != kIoOk) FatalIoError(err, f.host, NamedBy::kTbbsPath);
   users.changed = true;
   SyncDirectory(users.env, host, f.host);
 }
@@ -67,7 +71,9 @@ void MoveInPlaceOf(const UserlogFile& users, std::string_view tbbsPath,
 void WriteFreshPointerFile(Env& env, const Text& name) {
   FileHandle file = kNoFile;
   uint8_t err = env.CreateNewFile(name.Str(), &file);
-  if (err != kIoOk) FatalIoError(err, kFreshPointers.scratch);
+  if (err != kIoOk) {
+    FatalIoError(err, kFreshPointers.scratch, NamedBy::kTbbsPath);
+  }
   uint32_t put = 0;
   err = env.WriteFile(file, kFreshPointerFile, sizeof kFreshPointerFile, &put);
   if (err == kIoOk && put < sizeof kFreshPointerFile) err = kIoDiskFull;
@@ -84,7 +90,9 @@ void WriteFreshPointerFile(Env& env, const Text& name) {
 void WriteFreshUserlog(const UserlogFile& users, const UserlogRecord& record,
                        const Text& name) {
   uint8_t err = users.env.CreateNewFile(name.Str(), &users.handle);
-  if (err != kIoOk) FatalIoError(err, kFreshUsers.scratch);
+  if (err != kIoOk) {
+    FatalIoError(err, kFreshUsers.scratch, NamedBy::kTbbsPath);
+  }
   // The record goes into the scratch file, not the host's: however this
   // ends, the board has not changed yet.
   const bool changedBefore = users.changed;
@@ -100,17 +108,31 @@ void WriteFreshUserlog(const UserlogFile& users, const UserlogRecord& record,
   CloseUserlog(users);
 }
 
+// A name the host takes from the working directory: no drive, no
+// leading separator (an empty TBBS_PATH too).
+bool RelativeName(std::string_view name) {
+  return !HasDriveLetter(name) && (name.empty() || !IsDosSeparator(name[0]));
+}
+
 // A missing file's report says where it was looked for: a TBBS_PATH
-// without its closing "\" shows as the name run together.
-[[noreturn]] void MissingFile(const char* key, const Text& value,
-                              const Text& lookedFor, const Pstr<60>& text) {
+// without its closing "\" shows as the name run together.  Where the
+// host files were looked for from the working directory, a line names
+// it: a run that cron starts is not where the sysop's shell is.
+[[noreturn]] void MissingFile(Env& env, const char* key, const Text& value,
+                              const Text& lookedFor, const Pstr<60>& text,
+                              NamedBy namedBy) {
   Text where = key;
   where += "=";
   where += value;
   where += ": looked for \"";
   where += lookedFor;
   where += "\"";
-  FatalError(kErrMissingFile, kExitMissingFile, text, where);
+  std::vector<Text> hints;
+  if (namedBy == NamedBy::kTbbsPath && RelativeName(value.View())) {
+    hints.push_back(WorkingDirectoryLine(env, "TBBS_PATH starts from"));
+  }
+  FatalErrorWithHints(kErrMissingFile, kExitMissingFile, text, where,
+                      std::move(hints), namedBy);
 }
 
 }  // namespace
@@ -143,15 +165,17 @@ void CheckHostFiles(Env& env, const RunSettings& settings) {
   RefuseLinkedHostFiles(env, settings.tbbsPath);
   const Text users = HostFileName(settings.tbbsPath, "USERLOG.BBS");
   if (!FileExists(env, users)) {
-    MissingFile("TBBS_PATH", settings.tbbsPath, users, "USERLOG.BBS");
+    MissingFile(env, "TBBS_PATH", settings.tbbsPath, users, "USERLOG.BBS",
+                NamedBy::kTbbsPath);
   }
   const Text pointers = HostFileName(settings.tbbsPath, "USERLOG.PTR");
   if (!FileExists(env, pointers)) {
-    MissingFile("TBBS_PATH", settings.tbbsPath, pointers, "USERLOG.PTR");
+    MissingFile(env, "TBBS_PATH", settings.tbbsPath, pointers, "USERLOG.PTR",
+                NamedBy::kTbbsPath);
   }
   if (!FileExists(env, settings.dbfName)) {
-    MissingFile("DBF_USERLOG", settings.dbfName, settings.dbfName,
-                settings.dbfName);
+    MissingFile(env, "DBF_USERLOG", settings.dbfName, settings.dbfName,
+                settings.dbfName, NamedBy::kDbfName);
   }
   // Without record 0 there is no sysop: an append would put the first user
   // in the sysop's place, and an overwrite has nothing to start from.  A
@@ -191,11 +215,17 @@ void BackupHostFiles(const Console& con, std::string_view tbbsPath) {
   uint8_t why = kIoOk;
   if (FileCopy(env, HostFileName(tbbsPath, "USERLOG.BBS"),
                HostFileName(tbbsPath, "ULOGBBS.BAK"), &why) != kCopyOk) {
-    FatalError(kErrCopy, kExitFileOp, "USERLOG.BBS", CauseOfIoError(why));
+    FatalError(kErrCopy, kExitFileOp, "USERLOG.BBS",
+               CauseOfFileError(env, HostFileName(tbbsPath, "USERLOG.BBS"),
+                                why),
+               NamedBy::kTbbsPath);
   }
   if (FileCopy(env, HostFileName(tbbsPath, "USERLOG.PTR"),
                HostFileName(tbbsPath, "ULOGPTR.BAK"), &why) != kCopyOk) {
-    FatalError(kErrCopy, kExitFileOp, "USERLOG.PTR", CauseOfIoError(why));
+    FatalError(kErrCopy, kExitFileOp, "USERLOG.PTR",
+               CauseOfFileError(env, HostFileName(tbbsPath, "USERLOG.PTR"),
+                                why),
+               NamedBy::kTbbsPath);
   }
 }
 
@@ -204,7 +234,7 @@ void StartFreshUserlog(const UserlogFile& users, std::string_view tbbsPath,
   Env& env = users.env;
   uint8_t err = env.OpenFile(HostFileName(tbbsPath, "ULOGBBS.BAK").Str(),
                              OpenMode::kReadWrite, &users.handle);
-  if (err != kIoOk) FatalIoError(err, "ULOGBBS.BAK");
+  if (err != kIoOk) FatalIoError(err, "ULOGBBS.BAK", NamedBy::kTbbsPath);
   ReadUserlogRecord(users, record);
   CloseUserlog(users);
   // A run that ends from here until both moves are made takes the scratch

@@ -78,6 +78,25 @@ int16_t FindName(const NameIndex& index, const Pstr<30>& name) {
   return FindStored(index, NameKey(name));
 }
 
+namespace {
+
+// The records are numbered as the file holds them, record 0 the sysop's,
+// so that a sysop can find both (queldran-tool dump numbers them so too)
+// and choose which one goes.
+[[noreturn]] void DuplicateUser(const Pstr<30>& name, int first, int second) {
+  Text both = "Records ";
+  both += IntToText(first);
+  both += " and ";
+  both += IntToText(second);
+  both += " both hold \"";
+  both += name;
+  both += "\"";
+  FatalErrorWithHints(kErrDuplicate, kExitDuplicate, IntToText(second), Text(),
+                      {both});
+}
+
+}  // namespace
+
 void BuildNameIndex(const Console& con, NameIndex& index,
                     const UserlogFile& users, uint16_t records) {
   PollAbortKey(con);
@@ -99,9 +118,8 @@ void BuildNameIndex(const Console& con, NameIndex& index,
       const Pstr<30> name = RecordNameOf(block + at);
       // Names are compared as they stand in the file here: two records
       // that hold the same bytes are the same user.
-      if (FindStored(index, name) != -1) {
-        FatalError(kErrDuplicate, kExitDuplicate, IntToText(index.count));
-      }
+      const int first = FindStored(index, name);
+      if (first != -1) DuplicateUser(name, first, index.count);
       AddName(index, name);
     }
     first = static_cast<uint16_t>(first + count);

@@ -17,7 +17,7 @@ constexpr uint32_t kRecordBytes = kUserlogRecordLength;
 [[noreturn]] void Fail(uint8_t ioError, char digit) {
   Pstr<20> tag = "USERLOG.BBS ";
   tag += digit;
-  FatalIoError(ioError, tag);
+  FatalIoError(ioError, tag, NamedBy::kTbbsPath);
 }
 
 void Check(uint8_t ioError, char digit) {

@@ -498,9 +498,27 @@ TEST_F(ConfigTest, AbortKeyIsPolledBeforeAndAtEachLine) {
   }
 }
 
+// Where it looked too: cron starts a run in another directory than the
+// sysop's shell.
 TEST_F(ConfigTest, MissingFile) {
   EXPECT_EQ(ReadNow(), 1);
-  EXPECT_EQ(Shown().back(), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"");
+  const std::vector<std::string> shown = Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2],
+            "<< ERROR >> Can't find file \"QUELDRAN.CFG\"");
+  EXPECT_EQ(shown.back(),
+            "Looked in the working directory \"" +
+                std::filesystem::canonical(dir.path()).string() + "\"");
+}
+
+TEST_F(ConfigTest, DirectoryInItsPlaceIsNamedSo) {
+  std::filesystem::create_directory(dir.File("QUELDRAN.CFG"));
+  EXPECT_EQ(ReadNow(), 4);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2],
+            "<< ERROR >> File access denied: QUELDRAN.CFG");
+  EXPECT_EQ(shown.back(), "Cause: QUELDRAN.CFG is a directory, not a file");
 }
 
 TEST_F(ConfigTest, FileThatCannotBeOpened) {

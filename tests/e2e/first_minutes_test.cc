@@ -15,7 +15,8 @@ namespace {
 
 const char kWayBack[] =
     "The files as they were before this run are in ULOGBBS.BAK and "
-    "ULOGPTR.BAK (see the README).";
+    "ULOGPTR.BAK (queldran-tool restore puts them back; see "
+    "queldran-tool(1)).";
 
 class FirstMinutesTest : public E2eTest {
  protected:
@@ -179,12 +180,14 @@ TEST_F(FirstMinutesTest, TooManyUsersOnlyWhenThereAreTooMany) {
          std::filesystem::create_directory(d.File("USERLOG.DBF"));
        },
        4,
-       "<< ERROR >> USERLOG.DBF is not a readable file\nCause: access denied "},
+       "<< ERROR >> USERLOG.DBF is not a readable file\nCause: USERLOG.DBF is "
+       "a directory, not a file\n"},
       {"DBF_USERLOG names a directory", "MODE=APPEND\r\nDBF_USERLOG=DATA\\T\r\n",
        [](const TempDir& d) {
          std::filesystem::create_directories(d.File("DATA/T"));
        },
-       4, "<< ERROR >> DATA\\T is not a readable file\nCause: access denied "},
+       4, "<< ERROR >> DATA\\T is not a readable file\nCause: DATA\\T is a "
+          "directory, not a file\n"},
       {"25001 table records", "MODE=UPDATE\r\n",
        [](const TempDir& d) { WriteSizedDbfFile(d.File("USERLOG.DBF"), 25001); },
        5, "<< ERROR >> Too many users in USERLOG.DBF\n"},
@@ -228,6 +231,7 @@ TEST_F(FirstMinutesTest, MissingFilesSayWhereTheyWereLookedFor) {
     std::function<void(const TempDir&)> lay;
     std::string message;
     std::string detail;
+    bool fromWorkingDirectory;  // a line names the working directory
   };
   const auto inBoard = [](const TempDir& d) {
     std::filesystem::create_directory(d.File("BOARD"));
@@ -238,20 +242,20 @@ TEST_F(FirstMinutesTest, MissingFilesSayWhereTheyWereLookedFor) {
   const Case cases[] = {
       // The closing "\" forgotten: the name runs together.
       {"TBBS_PATH=BOARD\r\n", inBoard, "Can't find file \"USERLOG.BBS\"",
-       "TBBS_PATH=BOARD: looked for \"BOARDUSERLOG.BBS\""},
+       "TBBS_PATH=BOARD: looked for \"BOARDUSERLOG.BBS\"", true},
       {"TBBS_PATH=BOARD\\\r\n",
        [&](const TempDir& d) {
          inBoard(d);
          std::filesystem::remove(d.File("BOARD/USERLOG.PTR"));
        },
        "Can't find file \"USERLOG.PTR\"",
-       "TBBS_PATH=BOARD\\: looked for \"BOARD\\USERLOG.PTR\""},
+       "TBBS_PATH=BOARD\\: looked for \"BOARD\\USERLOG.PTR\"", true},
       {"", [](const TempDir& d) { std::filesystem::remove(d.File("USERLOG.BBS")); },
        "Can't find file \"USERLOG.BBS\"",
-       "TBBS_PATH=: looked for \"USERLOG.BBS\""},
+       "TBBS_PATH=: looked for \"USERLOG.BBS\"", true},
       {"DBF_USERLOG=DATA\\USERS.DBF\r\n", [](const TempDir&) {},
        "Can't find file \"DATA\\USERS.DBF\"",
-       "DBF_USERLOG=DATA\\USERS.DBF: looked for \"DATA\\USERS.DBF\""},
+       "DBF_USERLOG=DATA\\USERS.DBF: looked for \"DATA\\USERS.DBF\"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -259,11 +263,17 @@ TEST_F(FirstMinutesTest, MissingFilesSayWhereTheyWereLookedFor) {
     Board(board, std::string("MODE=UPDATE\r\n") + c.config);
     c.lay(board);
     EXPECT_EQ(RunAt(board), 1) << output;
-    const std::string shown = "<< ERROR >> " + c.message + "\n" + c.detail + "\n";
+    const std::string where =
+        c.fromWorkingDirectory
+            ? "TBBS_PATH starts from the working directory \"" +
+                  std::filesystem::canonical(board.path()).string() + "\""
+            : "";
+    const std::string shown = "<< ERROR >> " + c.message + "\n" + c.detail +
+                              "\n" + (where.empty() ? "" : where + "\n");
     EXPECT_NE(output.find(shown), std::string::npos) << output;
     EXPECT_TRUE(board.Read("ERROR.LOG").ends_with(
         "program aborted with error:\r\n<< ERROR >> " + c.message + "\r\n" +
-        c.detail + "\r\n\r\n"))
+        c.detail + "\r\n" + (where.empty() ? "" : where + "\r\n") + "\r\n"))
         << board.Read("ERROR.LOG");
   }
 }
@@ -289,8 +299,8 @@ TEST_F(FirstMinutesTest, FailedBackupCopySaysWhy) {
          std::filesystem::create_directory(d.File("USERLOG.BBS"));
        },
        std::string("'") + QUELDRAN_BINARY + "' < .stdin",
-       "<< ERROR >> A problem occurred when copying USERLOG.BBS\nCause: access "
-       "denied (read-only file or disk, or no permission)\n"},
+       "<< ERROR >> A problem occurred when copying USERLOG.BBS\nCause: "
+       "USERLOG.BBS is a directory, not a file\n"},
       {"disk full",
        [](const TempDir& d) {
          std::string users = HostRecord("SYSOP", 1);
@@ -350,7 +360,8 @@ TEST_F(FirstMinutesTest, BatchRunsEndWithWhatHappened) {
        },
        std::string(7, 'k') + "\x1b", false, 9,
        "The files as they were before this run are in BOARD\\ULOGBBS.BAK and "
-       "BOARD\\ULOGPTR.BAK (see the README)."},
+       "BOARD\\ULOGPTR.BAK (queldran-tool restore puts them back; see "
+       "queldran-tool(1))."},
       {"disk full at the first append", "MODE=APPEND\r\n", none, "", true, 4,
        kWayBack},
       {"overwrite, disk full at the second append", "MODE=OVERWRITE\r\n",
@@ -378,6 +389,8 @@ TEST_F(FirstMinutesTest, BatchRunsEndWithWhatHappened) {
     if (c.last.empty()) {
       EXPECT_EQ(output.find("Totals:"), std::string::npos) << output;
       EXPECT_EQ(output.find("(see the README)"), std::string::npos) << output;
+      EXPECT_EQ(output.find("queldran-tool restore"), std::string::npos)
+          << output;
     } else {
       EXPECT_TRUE(output.ends_with("\n" + c.last + "\n")) << output;
       // Only there: not in the log.
@@ -385,6 +398,7 @@ TEST_F(FirstMinutesTest, BatchRunsEndWithWhatHappened) {
         EXPECT_NE(log.find(c.last + "\r\n"), std::string::npos) << log;
       } else {
         EXPECT_EQ(log.find("(see the README)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("queldran-tool restore"), std::string::npos) << log;
       }
     }
   }

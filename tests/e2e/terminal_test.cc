@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -125,10 +126,44 @@ TEST_F(TerminalTest, MissingConfigurationFileEndsBelowTheScreen) {
   Start(26);
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
   EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=1\n");
-  EXPECT_EQ(At(7, 24, 42), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"")
+  EXPECT_EQ(At(7, 23, 42), "<< ERROR >> Can't find file \"QUELDRAN.CFG\"")
+      << Capture();
+  const std::string looked = "Looked in the working directory \"" +
+                             std::filesystem::canonical(dir_.path()).string() +
+                             "\"";
+  EXPECT_EQ(At(7, 24, static_cast<int>(looked.size())), looked)
       << Capture();
   EXPECT_EQ(At(24, 3, 8), "QUELDRAN");
   EXPECT_EQ(Cursor(), std::make_pair(1, 26));
+  EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
+}
+
+// A run that changed the user file and then failed leaves the way back
+// in the Errors / Status box, where the sysop at the screen reads it.
+TEST_F(TerminalTest, FailureAfterAChangeShowsTheWayBackInTheStatusBox) {
+  using testing::HostRecord;
+  using testing::TableRecord;
+  dir_.Write("QUELDRAN.CFG", "MODE=APPEND\r\n");
+  dir_.Write("USERLOG.BBS", HostRecord("SYSOP", 1) + HostRecord("A", 2));
+  dir_.Write("USERLOG.PTR", "ptr");
+  testing::WriteDbfFile(dir_.File("USERLOG.DBF"),
+                        {TableRecord("", ""), TableRecord("", "NEW")});
+  // 1 KB lets the backups and the log through and stops the user file
+  // from growing: the first append fills the disk part way.
+  ASSERT_EQ(pane_.LaunchSized(80, 25, false, "", "trap '' XFSZ; ulimit -f 2\n"),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Capture();
+  EXPECT_EQ(dir_.Read("exit.txt"), "EXIT=4\n");
+  // The box is 68 columns wide: the line takes its last two rows.
+  const std::string way =
+      "The files as they were before this run are in ULOGBBS.BAK and "
+      "ULOGPTR.BAK (queldran-tool restore puts them back; see "
+      "queldran-tool(1)).";
+  EXPECT_EQ(At(7, 22, 39), "<< ERROR >> The disk seems to be full!!")
+      << Capture();
+  EXPECT_EQ(At(7, 23, 68), way.substr(0, 68)) << Capture();
+  EXPECT_EQ(At(7, 24, static_cast<int>(way.size()) - 68), way.substr(68))
+      << Capture();
   EXPECT_EQ(dir_.Read("stty.after"), dir_.Read("stty.before"));
 }
 

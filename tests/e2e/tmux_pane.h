@@ -52,13 +52,15 @@ class TmuxPane {
     return LaunchSized(80, rows, waitForGo, args);
   }
 
-  // As Launch, in a pane of `columns` by `rows`.
+  // As Launch, in a pane of `columns` by `rows`.  `shellBefore` runs in
+  // the shell just before the program (a limit it is to run under).
   int LaunchSized(int columns, int rows, bool waitForGo = false,
-                  const std::string& args = "") {
+                  const std::string& args = "",
+                  const std::string& shellBefore = "") {
     dir_.Write("run.sh",
                std::string(waitForGo ? "while [ ! -e go ]; do sleep 0.05; done\n"
                                      : "") +
-                   "stty -a > stty.before\n"
+                   "stty -a > stty.before\n" + shellBefore +
                    "LANG=C.UTF-8 '" QUELDRAN_BINARY "'" +
                    (args.empty() ? "" : " " + args) + "\n"
                    "echo EXIT=$? > exit.txt\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/test_env.h"
 #include "support/env_reading.h"
 #include "support/temp_dir.h"
@@ -393,6 +394,46 @@ TEST_P(EnvContractTest, IsLinkAndSameFileAskWhatANameReaches) {
     EXPECT_EQ(env().SameFile(c.a, c.b, &same), result) << c.a << " " << c.b;
     EXPECT_EQ(same, result == 0 && c.same) << c.a << " " << c.b;
   }
+}
+
+// A report tells a directory from a file that will not open by asking
+// both: only a directory's time is refused (5) while the name with a
+// separator after it reaches the same directory.
+TEST_P(EnvContractTest, ADirectoryIsToldFromAFile) {
+  const struct {
+    const char* name;
+    bool directory;
+  } cases[] = {
+      {"EMPTY", true},       {"srv\\TBBS", true},  {"DATA.TXT", false},
+      {"SRV\\TBBS\\USERLOG.BBS", false}, {"NOPE", false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.name;
+    ClockReading when;
+    const int modified = env().FileModified(name, &when);
+    bool same = false;
+    const bool reached = env().SameFile(name, name + "\\", &same) == 0 && same;
+    EXPECT_EQ(modified == 5 && reached, c.directory && traits().directories)
+        << c.name;
+  }
+}
+
+// The working directory is an absolute name of the host, and a relative
+// name is a name in it.
+TEST_P(EnvContractTest, WorkingDirectoryIsWhereRelativeNamesStart) {
+  std::string directory;
+  ASSERT_EQ(env().WorkingDirectory(&directory), 0);
+  ASSERT_FALSE(directory.empty());
+  if (!traits().directories) return;
+  EXPECT_FALSE(directory.back() == '/' || directory.back() == '\\')
+      << directory;
+  const bool absolute =
+      IsDosSeparator(directory[0]) || HasDriveLetter(directory);
+  EXPECT_TRUE(absolute) << directory;
+  bool same = false;
+  EXPECT_EQ(env().SameFile(directory + "\\DATA.TXT", "DATA.TXT", &same), 0)
+      << directory;
+  EXPECT_TRUE(same) << directory;
 }
 
 // A name with a NUL in it reaches nothing: not the file that the part

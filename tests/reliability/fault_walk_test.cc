@@ -2,6 +2,7 @@
 // fail in turn, one per run, with each kind of failure.  Each run must end
 // the way that call's failure ends a run, give the terminal back, and leave
 // the board's files in a state a run may leave them in.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,23 @@ struct Outcome {
   bool logged = false;  // the fatal report is also in the log
   bool userFileUnchanged = false;  // a normal end that changed nothing
   std::string detail;   // the line that follows the message, if any
+  // The line after those that names the working directory, by its lead
+  // ("Looked in"), when a name was looked for from there.
+  std::string workingDirectoryLead;
 };
+
+// The lines of the report, each ended by `eol`, in a run whose working
+// directory is `workingDirectory`.
+std::string ReportLines(const Outcome& o, const std::string& workingDirectory,
+                        const std::string& eol) {
+  std::string lines = o.message + eol;
+  if (!o.detail.empty()) lines += o.detail + eol;
+  if (!o.workingDirectoryLead.empty()) {
+    lines += o.workingDirectoryLead + " the working directory \"" +
+             workingDirectory + "\"" + eol;
+  }
+  return lines;
+}
 
 Outcome Normal() {
   Outcome o;
@@ -163,10 +180,15 @@ Outcome Expected(const Trace& t, size_t i, const ModeCase& mode,
     if (i <= t.First(FileOp::kFindFirst, "USERLOG.DBF")) {
       Outcome o = Missing(n);
       // Once the log is open the report says where the file was sought.
-      if (n == "QUELDRAN.CFG") return o;
+      if (n == "QUELDRAN.CFG") {
+        o.workingDirectoryLead = "Looked in";
+        return o;
+      }
       o.detail = n == "USERLOG.DBF" ? "DBF_USERLOG=USERLOG.DBF: looked for "
                                       "\"USERLOG.DBF\""
                                     : "TBBS_PATH=: looked for \"" + n + "\"";
+      // The empty TBBS_PATH starts from the working directory.
+      if (n != "USERLOG.DBF") o.workingDirectoryLead = "TBBS_PATH starts from";
       return o;
     }
     // An old backup that is not seen is not erased, and the copy, which
@@ -300,6 +322,7 @@ struct FaultRun {
   const Outcome& want;
   int exitCode;
   const BoardFiles& files;
+  const std::string& workingDirectory;
 };
 
 void ExpectLoggedReport(const FaultRun& r) {
@@ -314,10 +337,9 @@ void ExpectLoggedReport(const FaultRun& r) {
       r.i >= r.trace.First(FileOp::kFindFirst, "USERLOG.BBS") &&
       r.i < r.trace.First(FileOp::kClose, "ERROR.LOG");
   if (r.want.logged && logOpen) {
-    const std::string detail =
-        r.want.detail.empty() ? "" : r.want.detail + "\r\n";
     EXPECT_TRUE(EndsWith(*log, "program aborted with error:\r\n" +
-                                   r.want.message + "\r\n" + detail +
+                                   ReportLines(r.want, r.workingDirectory,
+                                               "\r\n") +
                                    "\r\n"))
         << *log;
   }
@@ -408,7 +430,8 @@ void ExpectBatchEnding(const FaultRun& r, const std::string& stderrText) {
                        !Holds(r.files, "USERLOG.PTR", kOldPointers);
   const bool pointed =
       stderrText.find("The files as they were before this run are in "
-                      "ULOGBBS.BAK and ULOGPTR.BAK (see the README).\n") !=
+                      "ULOGBBS.BAK and ULOGPTR.BAK (queldran-tool restore "
+                      "puts them back; see queldran-tool(1)).\n") !=
       std::string::npos;
   if (r.exitCode == 0) {
     EXPECT_FALSE(pointed);
@@ -426,6 +449,7 @@ class FaultWalkTest : public ::testing::TestWithParam<ModeCase> {
     std::string stderrText;
     bool restored;
     std::vector<FileCall> calls;
+    std::string workingDirectory;
   };
   // A run on a fresh board in which call number `call` (from 1; 0: none)
   // fails with `ioError`, or moves only `shortBytes` bytes for an ioError
@@ -437,8 +461,9 @@ class FaultWalkTest : public ::testing::TestWithParam<ModeCase> {
     env.SkipRealSyncs();  // no power is cut here
     if (call != 0) env.FailCall(call, ioError, shortBytes);
     const int exitCode = RunQueldran(env);
-    return {exitCode, Snapshot(d), env.Stderr(), env.TerminalRestored(),
-            env.Calls()};
+    return {exitCode,    Snapshot(d),
+            env.Stderr(), env.TerminalRestored(),
+            env.Calls(), std::filesystem::canonical(d.path()).string()};
   }
 };
 
@@ -465,13 +490,13 @@ TEST_P(FaultWalkTest, EveryFailedCallEndsTheRunAsItMayAndKeepsTheFilesSound) {
       const Result r = Run(i + 1, kind.ioError, ShortBytes(call));
 
       EXPECT_EQ(r.exitCode, want.exitCode) << r.stderrText;
-      const std::string shown =
-          want.message + "\n" + (want.detail.empty() ? "" : want.detail + "\n");
+      const std::string shown = ReportLines(want, r.workingDirectory, "\n");
       EXPECT_NE(r.stderrText.find(shown), std::string::npos)
           << "want: " << shown << r.stderrText;
       EXPECT_TRUE(r.restored);
       const FaultRun run{mode, trace, before, clean.files,
-                         i,    want,  r.exitCode, r.files};
+                         i,    want,  r.exitCode, r.files,
+                         r.workingDirectory};
       ExpectLoggedReport(run);
       ExpectOtherFilesUntouched(run);
       ExpectBackupsSound(run);

@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char kWayBack[] =
     "The files as they were before this run are in ULOGBBS.BAK and "
-    "ULOGPTR.BAK (see the README).";
+    "ULOGPTR.BAK (queldran-tool restore puts them back; see "
+    "queldran-tool(1)).";
 
 // Runs the built queldran in `dir` under a file-size limit of `limit`
 // bytes, with SIGXFSZ at its default action as a shell without a trap

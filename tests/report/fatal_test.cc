@@ -1,5 +1,6 @@
 #include "report/fatal.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,76 @@ TEST(CauseOfIoErrorTest, SaysWhatTheNumberMeansToASysop) {
   };
   for (const auto& [ioError, text] : cases) {
     EXPECT_EQ(CauseOfIoError(ioError).Str(), text);
+  }
+}
+
+// A refusal of a directory is named as one; any other cause, and a
+// refusal of a file, keep their words.
+TEST_F(FatalTest, CauseOfAFileErrorTellsADirectoryFromARefusal) {
+  std::filesystem::create_directory(dir.File("SUB"));
+  dir.Write("FILE.TXT", "x");
+  const struct {
+    const char* name;
+    uint8_t ioError;
+    const char* cause;
+  } cases[] = {
+      {"SUB", 5, "Cause: SUB is a directory, not a file"},
+      {"sub", 5, "Cause: sub is a directory, not a file"},
+      {"SUB", 101, "Cause: disk full"},
+      {"FILE.TXT", 5,
+       "Cause: access denied (read-only file or disk, or no permission)"},
+      {"NOPE", 5,
+       "Cause: access denied (read-only file or disk, or no permission)"},
+      {"", 5, "Cause: access denied (read-only file or disk, or no permission)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CauseOfFileError(env, c.name, c.ioError).Str(), c.cause)
+        << c.name;
+  }
+}
+
+TEST_F(FatalWithLogTest, HintLinesFollowTheDetailAndShareItsPause) {
+  rs.settings.debug = true;
+  env.QueueKeys("\r");
+  EXPECT_EQ(ExitOf([&] {
+              FatalErrorWithHints(kErrDbfLayout, kExitDbfLayout, "(checksum)",
+                                  "why", {"first fix", "second fix"});
+            }),
+            2);
+  EXPECT_EQ(Logged(),
+            (std::vector<std::string>{
+                "program aborted with error:",
+                "<< ERROR >> USERLOG.DBF is not the correct version (checksum)",
+                "why", "first fix", "second fix", ""}));
+  EXPECT_EQ(NewestStatus(), "second fix  <press a key>...");
+}
+
+// Only a failure on a file whose name a cut value gave says so, and only
+// for that value.
+TEST_F(FatalWithLogTest, ACutValueIsNamedOnTheFailuresOfItsFile) {
+  rs.settings.tbbsPath = std::string(40, 'B');
+  rs.settings.tbbsPathCut = true;
+  const std::string cut =
+      "TBBS_PATH was cut to 40: \"" + std::string(40, 'B') + "\"";
+  const struct {
+    NamedBy namedBy;
+    uint8_t code;
+    bool named;
+  } cases[] = {
+      {NamedBy::kTbbsPath, kErrIoText, true},
+      {NamedBy::kTbbsPath, kErrMissingFile, true},
+      {NamedBy::kDbfName, kErrIoText, false},
+      {NamedBy::kErrorLog, kErrIoText, false},
+      {NamedBy::kNothing, kErrIoText, false},
+      {NamedBy::kTbbsPath, kErrDuplicate, false},  // not about a name
+  };
+  for (const auto& c : cases) {
+    ExitOf([&] {
+      FatalError(c.code, kExitFileOp, "USERLOG.BBS", Text(), c.namedBy);
+    });
+    // The report's last line, as batch shows it: the box wraps it.
+    EXPECT_EQ(env.Stderr().ends_with("\n" + cut + "\n"), c.named)
+        << env.Stderr();
   }
 }
 

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Taken", "MODE=APPEND\r\n", 0, 0, "", ""},
         SettingsCase{"NoFile", nullptr, 0, 1,
                      "<< ERROR >> Can't find file \"QUELDRAN.CFG\"",
-                     "<< ERROR >> Can't find file \"QUELDRAN.CFG\""},
+                     "Looked in the working directory \"\\\""},
         SettingsCase{"BadLine", "MODE=APPEND\r\nno sign\r\n", 0, 3,
                      "<< ERROR >> Config file error at line 2, missing equal "
                      "sign",

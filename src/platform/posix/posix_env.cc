@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -368,6 +369,16 @@ class PosixEnv : public Env {
 
   bool FindFirst(const std::string& pattern) override {
     return DosFindFirst(workingDirectory_, drives_, pattern);
+  }
+
+  // The kernel's answer, links resolved, so that the name reported is the
+  // one a sysop can cd to whatever the Env was made with.
+  uint8_t WorkingDirectory(std::string* out) override {
+    char* full = realpath(workingDirectory_.c_str(), nullptr);
+    if (full == nullptr) return DosErrorFromErrno(errno);
+    *out = full;
+    free(full);
+    return kIoOk;
   }
 
   bool UnmappedDrive(char letter) override {

@@ -355,6 +355,28 @@ class WindowsEnv : public Env {
     return kIoOk;
   }
 
+  // The full name Windows makes of the working directory, in the code
+  // page the reports are written in; a letter that code page lacks is
+  // shown as "?" rather than leaving the line out.
+  uint8_t WorkingDirectory(std::string* out) override {
+    const std::wstring relative = HostPath(".");
+    const DWORD need = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return LastError();
+    std::wstring full(need, L'\0');
+    const DWORD got =
+        GetFullPathNameW(relative.c_str(), need, full.data(), nullptr);
+    if (got == 0 || got >= need) return LastError();
+    full.resize(got);
+    if (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    if (!Cp437FromWide(full, out)) {
+      out->clear();
+      for (wchar_t c : full) {
+        out->push_back(c < 0x80 ? static_cast<char>(c) : '?');
+      }
+    }
+    return kIoOk;
+  }
+
   bool NameFitsHost(std::string_view name) override {
     return NameBytesFit(name, NameRules::kWindows);
   }

@@ -53,6 +53,19 @@ std::vector<std::string> WithoutClock(std::vector<std::string> lines) {
   return lines;
 }
 
+// The lines with the board's directory, which the two copies spell each
+// their own way, named alike ("the working directory ...").
+std::vector<std::string> WithBoardNamed(std::vector<std::string> lines,
+                                        const std::string& board) {
+  for (std::string& line : lines) {
+    for (size_t at = line.find(board); at != std::string::npos;
+         at = line.find(board, at)) {
+      line.replace(at, board.size(), "<board>");
+    }
+  }
+  return lines;
+}
+
 // A board in `d`: host files and table in the working directory.
 void GoodBoard(const TempDir& d) {
   d.Write("QUELDRAN.CFG", "MODE=UPDATE\r\n");
@@ -232,7 +245,8 @@ TEST(PreviewAgreesTest, PredictsTheRunsLinesByteForByte) {
     ASSERT_FALSE(shown.empty());
     ASSERT_FALSE(predicted.empty()) << out;
     EXPECT_EQ(IsClockLine(shown.front()), IsClockLine(predicted.front()));
-    EXPECT_EQ(WithoutClock(predicted), WithoutClock(shown))
+    EXPECT_EQ(WithBoardNamed(WithoutClock(predicted), forPreview.path()),
+              WithBoardNamed(WithoutClock(shown), forRun.path()))
         << "preview:\n" << out << "queldran:\n" << runErr;
     EXPECT_TRUE(Snapshot(forPreview.path()) == before)
         << "preview changed a file";

@@ -323,8 +323,9 @@ TEST_P(EnvContractTest, EraseTakesFilesOnly) {
 // Times themselves are each Env's own (the host's clock, a test's
 // reading); every Env answers for files only, and only for files there.
 TEST_P(EnvContractTest, FileModifiedAnswersForFilesThatAreThere) {
-  ClockReading when;
+  FileTime when;
   EXPECT_EQ(env().FileModified("data.txt", &when), 0);
+  EXPECT_LT(when.nanosecond, 1000000000u);  // a fraction of the second
   EXPECT_EQ(env().FileModified("NOPE.TXT", &when), 2);
   EXPECT_EQ(env().FileModified("EMPTY", &when), ByDirectories(5, 2));
 }
@@ -412,7 +413,7 @@ TEST_P(EnvContractTest, ANameWithANulReachesNoFile) {
     EXPECT_EQ(env().ReplaceFile(name, "MOVED.TXT"), 3);
     EXPECT_EQ(env().ReplaceFile("data.txt", name), 3);
     EXPECT_EQ(env().SyncDirectoryOf(name), 3);
-    ClockReading when;
+    FileTime when;
     EXPECT_EQ(env().FileModified(name, &when), 3);
     bool b = false;
     EXPECT_EQ(env().IsLink(name, &b), 3);

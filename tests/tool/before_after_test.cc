@@ -140,6 +140,16 @@ TEST(BeforeAfterTest, PreviewForeseesTheRunAndRestoreUndoesIt) {
          Touch(d, "USERLOG.BBS", 3600);
        },
        "the host has been running since", {}},
+      // The same board again at once, with a table that is not there: the
+      // run stops before its backups, most likely within the same second.
+      {"a run that changed nothing, right after", "MODE=UPDATE\r\n",
+       {TableRecord("BOB", "BOB", "5")}, "", 0, true,
+       [](const TempDir& d) {
+         d.Write("QUELDRAN.CFG", "MODE=UPDATE\r\nDBF_USERLOG=GONE.DBF\r\n");
+         std::string out, err;
+         EXPECT_EQ(Program(d, QUELDRAN_BINARY, "", "", &out, &err), 1) << err;
+       },
+       "the last run changed nothing", {}},
   };
   for (const BoardCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -92,6 +92,24 @@ std::optional<ClockReading> ParseLogDateTime(std::string_view line) {
   return r;
 }
 
+bool EndedBeforeItsBackups(const LoggedRun& run) {
+  if (run.end != LoggedRun::End::kAborted) return false;
+  // The messages as the log gives them.  A missing file is reported only
+  // by the configuration (before the log is opened) and by the host-file
+  // checks; too many users in USERLOG.BBS is left out, since the count
+  // after the backups says it too.
+  static constexpr std::string_view kBeforeBackups[] = {
+      "<< ERROR >> Can't find file \"",
+      "<< ERROR >> USERLOG.BBS is a symbolic link",
+      "<< ERROR >> USERLOG.PTR is a symbolic link",
+      "<< ERROR >> USERLOG.BBS holds no sysop record",
+  };
+  for (std::string_view m : kBeforeBackups) {
+    if (run.abortMessage.starts_with(m)) return true;
+  }
+  return false;
+}
+
 std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
   std::vector<std::string_view> lines = LogLines(log);
   // A run's header is a rule followed by its date and time; the rule that

@@ -31,6 +31,12 @@ struct LoggedRun {
   bool loggedAfterHeader = false;
 };
 
+// True when the run ended with an error that only the checks before its
+// backups give (a host file or the table missing, a host file that is a
+// link, a user file without the sysop's record): such a run erased and
+// wrote nothing, so the backups on the board are an earlier run's.
+bool EndedBeforeItsBackups(const LoggedRun& run);
+
 // The last run in the log's bytes; nothing when the log holds no run
 // header.
 std::optional<LoggedRun> LastLoggedRun(std::string_view log);

@@ -73,12 +73,16 @@ constexpr char kHelp[] =
     "written whole under another name, forced onto the disk and moved over\n"
     "the old one, or the board is left as it was; the files it replaces\n"
     "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
-    "A file that already holds its backup is left alone.  It refuses, and\n"
-    "changes nothing, when a backup is missing or not a whole file, and,\n"
-    "unless --force is given, when the log does not show how the last run\n"
-    "ended, when a backup is older than the last run, or when a host file\n"
-    "was changed after the last run ended (the host has been running\n"
-    "since).  One line per file says what was put back.\n";
+    "A file that already holds its backup is left alone.  On a disk with\n"
+    "no room for those copies, the backups are moved into place instead\n"
+    "and written again, and the files replaced are not kept.  It refuses,\n"
+    "and changes nothing, when a backup is missing or not a whole file,\n"
+    "and, unless --force is given, when the last run changed nothing (it\n"
+    "ended before its backups, which are an earlier run's), when the log\n"
+    "does not show how the last run ended, when a backup is older than the\n"
+    "last run, or when a host file was changed after the last run ended\n"
+    "(the host has been running since).  One line per file says what was\n"
+    "put back.\n";
 
 struct RestoreOptions {
   bool force = false;  // put the backups back despite the doubts

@@ -108,6 +108,17 @@ TEST(RunLogTest, TheLastRunAndHowItEnded) {
        true, End::kUnrecorded, true, {}, ""},
       {"stopped after the header", earlier + Header(kStart, "Update"), true,
        End::kUnrecorded, false, {}, ""},
+      {"stopped after the configuration's warnings",
+       earlier + Header(kStart, "Update") +
+           "Warning: QUELDRAN.CFG line 2: unknown key \"MDOE\": queldran "
+           "ignores the line\r\n",
+       true, End::kUnrecorded, false, {}, ""},
+      {"the counts after the configuration's warnings",
+       earlier + Header(kStart, "Update") +
+           "Warning: QUELDRAN.CFG line 2: unknown key \"MDOE\": queldran "
+           "ignores the line\r\nFound 3 users in TBBS userlog, and 2 users "
+           "in USERLOG.DBF\r\n",
+       true, End::kUnrecorded, true, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,6 +359,16 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
       {"stopped right after the header",
        [](MemEnv& f) {
          f.PutFile("ERROR.LOG", Header(kStart, "Update"));
+       },
+       "ERROR.LOG stops right after the header of the last run (started "
+       "1995-12-01 10:00:00)",
+       true},
+      {"stopped after the configuration's warnings",
+       [](MemEnv& f) {
+         f.PutFile("ERROR.LOG",
+                   Header(kStart, "Update") +
+                       "Warning: QUELDRAN.CFG line 1: MODE=BOTH is not "
+                       "UPDATE, APPEND or OVERWRITE: queldran ignores it\r\n");
        },
        "ERROR.LOG stops right after the header of the last run (started "
        "1995-12-01 10:00:00)",

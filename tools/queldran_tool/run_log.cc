@@ -16,6 +16,7 @@ constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday",
                                   "Saturday"};
 constexpr size_t kRuleLength = 78;
 constexpr std::string_view kAbortLine = "program aborted with error:";
+constexpr std::string_view kConfigWarning = "Warning: QUELDRAN.CFG line ";
 
 // The 24-hour clock of "h:mm:ss a.m." / "p.m." as the log writes it
 // (0 to 11 a.m., 12 p.m. for noon, then 1 to 11 p.m.).
@@ -141,6 +142,9 @@ std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
                          : *t;
       break;
     }
+    // The configuration's warnings follow the header at once, before the
+    // backups: a run stopped while it made them has logged only these.
+    if (!run.loggedAfterHeader && line.starts_with(kConfigWarning)) continue;
     if (!line.empty()) run.loggedAfterHeader = true;
   }
   return run;

@@ -26,8 +26,9 @@ struct LoggedRun {
   ClockReading finished;     // kFinished: the header's date with the
                              // closing time (the next day when earlier)
   std::string abortMessage;  // kAborted: the message as logged (cp437)
-  // A line after the header (and before the end lines): the run got past
-  // its backups, which nothing logs, to the counts or the record loop.
+  // A line after the header and the configuration's warnings (and before
+  // the end lines): the run got past its backups, which nothing logs, to
+  // the counts or the record loop.
   bool loggedAfterHeader = false;
 };
 

@@ -330,6 +330,22 @@ TEST_P(EnvContractTest, FileModifiedAnswersForFilesThatAreThere) {
   EXPECT_EQ(env().FileModified("EMPTY", &when), ByDirectories(5, 2));
 }
 
+// A file moved in by ReplaceFile keeps the time of its bytes, fraction and
+// all: a restore that moves a backup into place must not make it look
+// newer or older than it is.
+TEST_P(EnvContractTest, AMovedFileKeepsItsTimeToTheFraction) {
+  FileTime made, moved;
+  ASSERT_EQ(env().FileModified("data.txt", &made), 0);
+  ASSERT_EQ(env().ReplaceFile("data.txt", "MOVED.TXT"), 0);
+  ASSERT_EQ(env().FileModified("MOVED.TXT", &moved), 0);
+  EXPECT_EQ(moved.local.year, made.local.year);
+  EXPECT_EQ(moved.local.day, made.local.day);
+  EXPECT_EQ(moved.local.hour, made.local.hour);
+  EXPECT_EQ(moved.local.minute, made.local.minute);
+  EXPECT_EQ(moved.local.second, made.local.second);
+  EXPECT_EQ(moved.nanosecond, made.nanosecond);
+}
+
 TEST_P(EnvContractTest, FindFirstMatchesAsDosDid) {
   files->Put("srv/tbbs/.hidden", "dot");
   files->Put("srv/tbbs/NODOT", "none");

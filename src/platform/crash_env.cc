@@ -51,9 +51,9 @@ std::string CrashEnv::LiveBytes(const Node& node) const {
   return node.liveKey.empty() ? node.unlinkedBytes : live.GetFile(node.liveKey);
 }
 
-ClockReading CrashEnv::LiveWhen(const Node& node) {
+FileTime CrashEnv::LiveWhen(const Node& node) {
   if (node.liveKey.empty()) return node.unlinkedWhen;
-  ClockReading when;
+  FileTime when;
   live.FileModified(node.liveKey, &when);
   return when;
 }

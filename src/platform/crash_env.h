@@ -89,11 +89,11 @@ class CrashEnv : private crash_env_internal::LiveFiles, public EnvWrapper {
   // A file apart from its names (an inode).
   struct Node {
     std::string synced;           // its bytes as of its last sync
-    ClockReading syncedWhen;
+    FileTime syncedWhen;
     std::string liveKey;          // its name as the run sees it; empty once
                                   // erased or replaced
     std::string unlinkedBytes;    // its last bytes, once it has no name
-    ClockReading unlinkedWhen;
+    FileTime unlinkedWhen;
   };
   using Names = std::map<std::string, size_t>;  // key -> index in nodes_
 
@@ -102,7 +102,7 @@ class CrashEnv : private crash_env_internal::LiveFiles, public EnvWrapper {
   // whose directory still names it.
   void Unlink(const std::string& key);
   std::string LiveBytes(const Node& node) const;
-  ClockReading LiveWhen(const Node& node);
+  FileTime LiveWhen(const Node& node);
   const Names& NamesOf(bool namesKept) const {
     return namesKept ? liveNames_ : syncedNames_;
   }

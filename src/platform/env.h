@@ -72,6 +72,16 @@ struct ClockReading {
   uint8_t second = 0;       // 0..59
 };
 
+// When a file's bytes last changed: the local reading to the second, and
+// how far into that second as finely as the file system keeps it (0 where
+// it keeps whole seconds only).  A reading of the log is to the second, so
+// a file time compares with it soundly only with its fraction: 10:00:05.9
+// is still within the second the log calls 10:00:05.
+struct FileTime {
+  ClockReading local;
+  uint32_t nanosecond = 0;  // 0..999999999
+};
+
 // One cell of the 80 x 25 text screen: a code page 437 byte and an
 // attribute (foreground + 16 * background).
 struct ScreenCell {
@@ -184,13 +194,14 @@ class Env {
 
   // When the named file's bytes were last changed (written, truncated, or
   // the file made or moved in by ReplaceFile, which keeps the time of the
-  // bytes moved), as the local date and time to the second, with the day
-  // of the week: what a DOS directory entry keeps (DOS to 2 seconds).  This
-  // is how a tool tells whether another program wrote a file after a time
-  // the log records.  Opens nothing; 2 when the file is not there, 5 for a
+  // bytes moved), as the local date and time with the day of the week, and
+  // the fraction of the second as finely as the file system keeps it
+  // (nanoseconds on Linux file systems, 100 ns on NTFS; FAT keeps 2
+  // seconds).  The second is never rounded up by the fraction.  This is
+  // how a tool tells whether another program wrote a file after a time the
+  // log records.  Opens nothing; 2 when the file is not there, 5 for a
   // directory.
-  virtual uint8_t FileModified(const std::string& name,
-                               ClockReading* when) = 0;
+  virtual uint8_t FileModified(const std::string& name, FileTime* when) = 0;
 
   // True in *link when the entry under the name is a symbolic link (on
   // Windows any reparse point: a symbolic link or a junction), whether
@@ -381,7 +392,7 @@ class EnvWrapper : public Env {
   uint8_t SyncDirectoryOf(const std::string& name) override {
     return target_.SyncDirectoryOf(name);
   }
-  uint8_t FileModified(const std::string& name, ClockReading* when) override {
+  uint8_t FileModified(const std::string& name, FileTime* when) override {
     return target_.FileModified(name, when);
   }
   uint8_t IsLink(const std::string& name, bool* link) override {

@@ -210,7 +210,7 @@ uint8_t MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
   auto bytes = std::move(it->second);
   files_.erase(it);
   files_[Key(to)] = std::move(bytes);
-  const ClockReading when = modified_[Key(from)];
+  const FileTime when = modified_[Key(from)];
   modified_.erase(Key(from));
   modified_[Key(to)] = when;
   return kIoOk;
@@ -228,8 +228,8 @@ uint8_t MemEnv::SyncDirectoryOf(const std::string& name) {
   return HasDrive(name) ? kIoInvalidDrive : kIoOk;
 }
 
-uint8_t MemEnv::FileModified(const std::string& name, ClockReading* when) {
-  *when = ClockReading{};
+uint8_t MemEnv::FileModified(const std::string& name, FileTime* when) {
+  *when = FileTime{};
   if (Unfit(name)) return kIoPathNotFound;
   if (HasDrive(name)) return kIoInvalidDrive;
   auto it = modified_.find(Key(name));

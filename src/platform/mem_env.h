@@ -13,8 +13,8 @@
 // ends only by the program's own decision.
 //
 // Each file keeps the time of its last change, as a directory entry does:
-// the reading StampChangesWith set last (the default reading at first),
-// so a test decides when each file was written.
+// the reading (and fraction of its second) StampChangesWith set last (the
+// default reading at first), so a test decides when each file was written.
 //
 // It holds files only.  Everything else is inert: the clock stands at its
 // default reading, standard output is no terminal and takes every byte,
@@ -38,7 +38,10 @@ class MemEnv : public Env {
  public:
   void PutFile(std::string_view name, std::string_view bytes);
   // The time every later change of a file (PutFile too) records for it.
-  void StampChangesWith(const ClockReading& when) { stamp_ = when; }
+  void StampChangesWith(const ClockReading& when, uint32_t nanosecond = 0) {
+    stamp_ = FileTime{when, nanosecond};
+  }
+  void StampChangesWith(const FileTime& when) { stamp_ = when; }
   // The file's bytes; empty when it does not exist.
   std::string GetFile(std::string_view name) const;
   bool HasFile(std::string_view name) const;
@@ -65,7 +68,7 @@ class MemEnv : public Env {
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
-  uint8_t FileModified(const std::string& name, ClockReading* when) override;
+  uint8_t FileModified(const std::string& name, FileTime* when) override;
   uint8_t IsLink(const std::string& name, bool* link) override;
   uint8_t SameFile(const std::string& a, const std::string& b,
                    bool* same) override;
@@ -105,8 +108,8 @@ class MemEnv : public Env {
   uint8_t Take(const std::string& key, OpenMode mode, FileHandle* out);
 
   std::map<std::string, std::vector<uint8_t>> files_;
-  std::map<std::string, ClockReading> modified_;  // by the keys of files_
-  ClockReading stamp_;
+  std::map<std::string, FileTime> modified_;  // by the keys of files_
+  FileTime stamp_;
   std::vector<Open> open_;
   std::map<std::string, FileHandle> locks_;  // by the keys of files_
   std::string workingDirectory_ = "\\";

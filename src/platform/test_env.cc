@@ -216,8 +216,8 @@ uint8_t TestEnv::SyncDirectoryOf(const std::string& name) {
   return realSyncs_ ? Target().SyncDirectoryOf(name) : kIoOk;
 }
 
-uint8_t TestEnv::FileModified(const std::string& name, ClockReading* when) {
-  *when = ClockReading{};
+uint8_t TestEnv::FileModified(const std::string& name, FileTime* when) {
+  *when = FileTime{};
   if (uint8_t err = Fault(FileOp::kModified, name, nullptr)) return err;
   return Target().FileModified(name, when);
 }

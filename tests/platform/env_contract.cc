@@ -324,10 +324,27 @@ TEST_P(EnvContractTest, EraseTakesFilesOnly) {
 // Times themselves are each Env's own (the host's clock, a test's
 // reading); every Env answers for files only, and only for files there.
 TEST_P(EnvContractTest, FileModifiedAnswersForFilesThatAreThere) {
-  ClockReading when;
+  FileTime when;
   EXPECT_EQ(env().FileModified("data.txt", &when), 0);
+  EXPECT_LT(when.nanosecond, 1000000000u);  // a fraction of the second
   EXPECT_EQ(env().FileModified("NOPE.TXT", &when), 2);
   EXPECT_EQ(env().FileModified("EMPTY", &when), ByDirectories(5, 2));
+}
+
+// A file moved in by ReplaceFile keeps the time of its bytes, fraction and
+// all: a restore that moves a backup into place must not make it look
+// newer or older than it is.
+TEST_P(EnvContractTest, AMovedFileKeepsItsTimeToTheFraction) {
+  FileTime made, moved;
+  ASSERT_EQ(env().FileModified("data.txt", &made), 0);
+  ASSERT_EQ(env().ReplaceFile("data.txt", "MOVED.TXT"), 0);
+  ASSERT_EQ(env().FileModified("MOVED.TXT", &moved), 0);
+  EXPECT_EQ(moved.local.year, made.local.year);
+  EXPECT_EQ(moved.local.day, made.local.day);
+  EXPECT_EQ(moved.local.hour, made.local.hour);
+  EXPECT_EQ(moved.local.minute, made.local.minute);
+  EXPECT_EQ(moved.local.second, made.local.second);
+  EXPECT_EQ(moved.nanosecond, made.nanosecond);
 }
 
 TEST_P(EnvContractTest, FindFirstMatchesAsDosDid) {
@@ -453,7 +470,7 @@ TEST_P(EnvContractTest, ANameWithANulReachesNoFile) {
     EXPECT_EQ(env().ReplaceFile(name, "MOVED.TXT"), 3);
     EXPECT_EQ(env().ReplaceFile("data.txt", name), 3);
     EXPECT_EQ(env().SyncDirectoryOf(name), 3);
-    ClockReading when;
+    FileTime when;
     EXPECT_EQ(env().FileModified(name, &when), 3);
     bool b = false;
     EXPECT_EQ(env().IsLink(name, &b), 3);

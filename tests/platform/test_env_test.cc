@@ -146,11 +146,11 @@ TEST(TestEnvOverMemEnvTest, FaultsAndShortTransfersHitTheBase) {
   ASSERT_EQ(env.Calls().size(), 5u);
   EXPECT_EQ(env.Calls()[2].name, "a.dat");
   // A file's time can be failed like any call, and reaches the base else.
-  ClockReading when;
-  when.hour = 7;
+  FileTime when;
+  when.local.hour = 7;
   env.FailCall(6, 162);
   EXPECT_EQ(env.FileModified("A.DAT", &when), 162);  // 6
-  EXPECT_EQ(when.hour, 0);
+  EXPECT_EQ(when.local.hour, 0);
   EXPECT_EQ(env.FileModified("A.DAT", &when), 0);  // 7
   EXPECT_STREQ(FileOpName(env.Calls()[6].op), "modified");
   // Only the files come from the base: the clock is the TestEnv's.
@@ -263,7 +263,7 @@ TEST_F(TestEnvTest, AWrapperHandsEveryCallToItsTarget) {
   ASSERT_EQ(wrapper.EraseFile("B.DAT"), 0);
   ASSERT_EQ(wrapper.SyncDirectoryOf("C.DAT"), 0);
   EXPECT_TRUE(wrapper.FindFirst("c.dat"));
-  ClockReading when;
+  FileTime when;
   ASSERT_EQ(wrapper.FileModified("C.DAT", &when), 0);
   EXPECT_EQ(dir.Read("C.DAT"), "ab");
   EXPECT_EQ(wrapper.CreateNewFile("C.DAT", &f), 5);

@@ -2,7 +2,10 @@
 // mode: the preview lists exactly what the real run then writes, user by
 // user, and restore brings the board back after it, or refuses, changing
 // nothing, where the backups no longer stand for the board.
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -140,6 +143,16 @@ TEST(BeforeAfterTest, PreviewForeseesTheRunAndRestoreUndoesIt) {
          Touch(d, "USERLOG.BBS", 3600);
        },
        "the host has been running since", {}},
+      // The same board again at once, with a table that is not there: the
+      // run stops before its backups, most likely within the same second.
+      {"a run that changed nothing, right after", "MODE=UPDATE\r\n",
+       {TableRecord("BOB", "BOB", "5")}, "", 0, true,
+       [](const TempDir& d) {
+         d.Write("QUELDRAN.CFG", "MODE=UPDATE\r\nDBF_USERLOG=GONE.DBF\r\n");
+         std::string out, err;
+         EXPECT_EQ(Program(d, QUELDRAN_BINARY, "", "", &out, &err), 1) << err;
+       },
+       "the last run changed nothing", {}},
   };
   for (const BoardCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +232,62 @@ TEST(BeforeAfterTest, PreviewForeseesTheRunAndRestoreUndoesIt) {
     EXPECT_FALSE(dir.Exists("ULOGBBS.RST"));
     EXPECT_FALSE(dir.Exists("ULOGPTR.RST"));
   }
+}
+
+// The commonest failure: an append run fills the disk that holds the
+// board.  restore has no room there for its copies, and brings the board
+// back all the same.  The board's directory is a file system of four pages
+// of its own (a tmpfs, which takes root to mount): the two host files and
+// their backups fill it, and the fifth record appended finds no room.
+TEST(BeforeAfterTest, RestoreBringsBackABoardWhoseDiskTheRunFilled) {
+  TempDir dir;
+  const std::string disk = dir.File("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "a file system of its own cannot be mounted here: "
+                 << strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string users = HostUsers();
+  dir.Write("disk/USERLOG.BBS", users);
+  dir.Write("disk/USERLOG.PTR", OldPointers());
+  std::vector<DbfRecordBuilder> table = {DbfRecordBuilder()};
+  for (int k = 0; k < 12; ++k) {
+    table.push_back(TableRecord("", "NEWUSER" + std::to_string(k)));
+  }
+  WriteDbfFile(dir.File("USERLOG.DBF"), table);
+  // The configuration's values are read in capitals, as DOS spells names.
+  dir.Write("QUELDRAN.CFG", "MODE=APPEND\r\nTBBS_PATH=disk/\r\n");
+
+  std::string out, err;
+  EXPECT_EQ(Program(dir, QUELDRAN_BINARY, "", "", &out, &err), 4);
+  EXPECT_NE(err.find("The disk seems to be full!!"), std::string::npos)
+      << err;
+  ASSERT_NE(dir.Read("disk/USERLOG.BBS"), users);
+
+  EXPECT_EQ(Program(dir, QUELDRAN_TOOL_BINARY, "restore", "", &out, &err), 0)
+      << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Lines(out),
+            (std::vector<std::string>{
+                "restore: no room on the disk for DISK/ULOGBBS.RST: the "
+                "backups are moved into place instead, and the files they "
+                "replace are not kept",
+                "restore: DISK/USERLOG.BBS is DISK/ULOGBBS.BAK again (4 "
+                "users); the file it replaced is not kept",
+                "restore: DISK/ULOGBBS.BAK is written again",
+                "restore: DISK/USERLOG.PTR already holds what "
+                "DISK/ULOGPTR.BAK holds; left as it is"}));
+  EXPECT_EQ(dir.Read("disk/USERLOG.BBS"), users);
+  EXPECT_EQ(dir.Read("disk/ULOGBBS.BAK"), users);
+  EXPECT_EQ(dir.Read("disk/USERLOG.PTR"), OldPointers());
+  EXPECT_EQ(TempDir::ListOf(disk),
+            (std::vector<std::string>{"QUELDRAN.LCK", "ULOGBBS.BAK",
+                                      "ULOGPTR.BAK", "USERLOG.BBS",
+                                      "USERLOG.PTR"}));
 }
 
 }  // namespace

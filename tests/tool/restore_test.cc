@@ -3,6 +3,7 @@
 // account of the last run read as queldran writes it.
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <map>
 
 #include "platform/io_errors.h"
@@ -107,6 +108,17 @@ TEST(RunLogTest, TheLastRunAndHowItEnded) {
        true, End::kUnrecorded, true, {}, ""},
       {"stopped after the header", earlier + Header(kStart, "Update"), true,
        End::kUnrecorded, false, {}, ""},
+      {"stopped after the configuration's warnings",
+       earlier + Header(kStart, "Update") +
+           "Warning: QUELDRAN.CFG line 2: unknown key \"MDOE\": queldran "
+           "ignores the line\r\n",
+       true, End::kUnrecorded, false, {}, ""},
+      {"the counts after the configuration's warnings",
+       earlier + Header(kStart, "Update") +
+           "Warning: QUELDRAN.CFG line 2: unknown key \"MDOE\": queldran "
+           "ignores the line\r\nFound 3 users in TBBS userlog, and 2 users "
+           "in USERLOG.DBF\r\n",
+       true, End::kUnrecorded, true, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,6 +133,40 @@ TEST(RunLogTest, TheLastRunAndHowItEnded) {
       EXPECT_EQ(tool::ReadingText(run->finished),
                 tool::ReadingText(c.finished));
     }
+  }
+}
+
+// Which ends of a run come from the checks before its backups, as the log
+// gives their messages: only those say that the run changed nothing.
+TEST(RunLogTest, AnEndBeforeTheBackupsIsToldByItsMessage) {
+  const struct {
+    std::string log;
+    bool before;
+  } cases[] = {
+      {Aborted("<< ERROR >> Can't find file \"USERLOG.DBF\""), true},
+      {Aborted("<< ERROR >> Can't find file \"BOARD\\USERLOG.PTR\""), true},
+      {Aborted("<< ERROR >> USERLOG.BBS is a symbolic link"), true},
+      {Aborted("<< ERROR >> USERLOG.PTR is a symbolic link"), true},
+      {Aborted("<< ERROR >> USERLOG.BBS holds no sysop record (record 0)"),
+       true},
+      // The count after the backups says this too.
+      {Aborted("<< ERROR >> Too many users in USERLOG.BBS"), false},
+      {Aborted("<< ERROR >> A problem occurred when copying USERLOG.BBS"),
+       false},
+      {Aborted("<< ERROR >> The disk seems to be full!!"), false},
+      {Aborted("<< ERROR >> USERLOG.DBF is not the correct version filesize"),
+       false},
+      {Aborted("Aborted by user"), false},
+      // A run that logged no end, or ended well.
+      {"", false},
+      {Finished("10:00:02 a.m."), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    std::optional<tool::LoggedRun> run =
+        tool::LastLoggedRun(Header(kStart, "Update") + c.log);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(tool::EndedBeforeItsBackups(*run), c.before);
   }
 }
 
@@ -177,12 +223,18 @@ struct MemBoard {
 class RestoreTest : public ::testing::Test, public MemBoard {};
 
 TEST_F(RestoreTest, PutsBackWhatDiffersAndKeepsWhatItReplaced) {
-  // A second off either way is the clocks', not the host's: a user file
-  // of 10:00:06 and backups of 09:59:59 still pass.
+  // The log's readings are cut to the second: the run logged as ending at
+  // 10:00:05 ended before 10:00:06, and the one logged as starting at
+  // 10:00:00 started then or later, which a file's clock may show a few
+  // milliseconds early.  A user file of 10:00:05.999999999 and backups of
+  // 09:59:59.95 still pass.
   for (const char* name : {"USERLOG.BBS", "ULOGBBS.BAK"}) {
     std::string bytes = files.GetFile(name);
-    files.StampChangesWith(name[0] == 'U' && name[1] == 'S' ? At(10, 0, 6)
-                                                            : At(9, 59, 59));
+    if (name[0] == 'U' && name[1] == 'S') {
+      files.StampChangesWith(At(10, 0, 5), 999999999);
+    } else {
+      files.StampChangesWith(At(9, 59, 59), 950000000);
+    }
     files.PutFile(name, bytes);
   }
   files.StampChangesWith(At(10, 30, 0));
@@ -219,9 +271,10 @@ struct RefusalCase {
 };
 
 TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
-  auto stamp = [](MemEnv& f, const char* name, ClockReading when) {
+  auto stamp = [](MemEnv& f, const char* name, ClockReading when,
+                  uint32_t nanosecond = 0) {
     std::string bytes = f.GetFile(name);
-    f.StampChangesWith(when);
+    f.StampChangesWith(when, nanosecond);
     f.PutFile(name, bytes);
     f.StampChangesWith(At(10, 30, 0));
   };
@@ -270,6 +323,11 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        "it wrote (nothing was changed; --force puts the backups back all the "
        "same)",
        true},
+      {"user file changed from the second after the closing time on",
+       [&](MemEnv& f) { stamp(f, "USERLOG.BBS", At(10, 0, 6)); },
+       "USERLOG.BBS was changed 1995-12-01 10:00:06, after the last run "
+       "(started 1995-12-01 10:00:00) ended at 1995-12-01 10:00:05:",
+       true},
       {"pointer file changed since",
        [&](MemEnv& f) {
          f.StampChangesWith(At(11, 0, 0));
@@ -281,6 +339,11 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        "ULOGBBS.BAK was made 1995-12-01 09:59:58, before the last run started "
        "(1995-12-01 10:00:00): it is an earlier run's backup, and the board "
        "may have changed since",
+       true},
+      {"backup made before the start, beyond the file clock's lag",
+       [&](MemEnv& f) { stamp(f, "ULOGBBS.BAK", At(9, 59, 59), 940000000); },
+       "ULOGBBS.BAK was made 1995-12-01 09:59:59.94, before the last run "
+       "started (1995-12-01 10:00:00)",
        true},
       {"no log", [](MemEnv& f) { f.EraseFile("ERROR.LOG"); },
        "nothing records when queldran's last run ended (ERROR.LOG: file not "
@@ -296,6 +359,16 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
       {"stopped right after the header",
        [](MemEnv& f) {
          f.PutFile("ERROR.LOG", Header(kStart, "Update"));
+       },
+       "ERROR.LOG stops right after the header of the last run (started "
+       "1995-12-01 10:00:00)",
+       true},
+      {"stopped after the configuration's warnings",
+       [](MemEnv& f) {
+         f.PutFile("ERROR.LOG",
+                   Header(kStart, "Update") +
+                       "Warning: QUELDRAN.CFG line 1: MODE=BOTH is not "
+                       "UPDATE, APPEND or OVERWRITE: queldran ignores it\r\n");
        },
        "ERROR.LOG stops right after the header of the last run (started "
        "1995-12-01 10:00:00)",
@@ -323,6 +396,18 @@ TEST_F(RestoreTest, RefusesSayingWhyAndChangesNothing) {
        "USERLOG.BBS was changed 1995-12-01 10:00:07, after the last run "
        "(started 1995-12-01 10:00:00) ended with an error at 1995-12-01 "
        "10:00:04",
+       true},
+      {"aborted, the user file written a nanosecond after the log",
+       [&](MemEnv& f) {
+         f.StampChangesWith(At(10, 0, 4), 500000000);
+         f.PutFile("ERROR.LOG", Header(kStart, "Update") +
+                                    "dbf size checks ok\r\n" +
+                                    Aborted("<< ERROR >> Disk full"));
+         stamp(f, "USERLOG.BBS", At(10, 0, 4), 500000001);
+       },
+       "USERLOG.BBS was changed 1995-12-01 10:00:04.500000001, after the "
+       "last run (started 1995-12-01 10:00:00) ended with an error at "
+       "1995-12-01 10:00:04.5:",
        true},
   };
   for (const RefusalCase& c : cases) {
@@ -494,6 +579,257 @@ TEST_F(RestoreTest, AfterAnAbortedOverwriteRunUnderTbbsPath) {
   EXPECT_EQ(f.GetFile("HOST\\USERLOG.BBS"), oldUsers);
   EXPECT_EQ(f.GetFile("HOST\\USERLOG.PTR"), oldPointers);
   EXPECT_EQ(f.GetFile("HOST\\USERLOG.PTR.before-restore"), newPointers);
+}
+
+// The good run above, then another that ended before it made backups: the
+// backups are still the good run's, so putting them back would undo it,
+// however close or far apart the two runs were.  A run that ended after
+// its backups is judged by its times as ever.
+TEST_F(RestoreTest, AfterARunThatChangedNothingRefuses) {
+  const std::string nothing =
+      "the last run changed nothing (it started 1995-12-01 ";
+  const std::string undo =
+      "\"), so the backups are an earlier run's, and putting them back would "
+      "undo that run (nothing was changed; --force puts the backups back all "
+      "the same)";
+  const struct {
+    const char* what;
+    const char* start;  // the second run's header
+    int logSecond;      // when its abort lines were written (10:mm:ss)
+    int logMinute;
+    const char* message;
+    std::string reason;  // the line on standard error, after the command
+  } cases[] = {
+      {"a missing table in the same second",
+       "Friday December 1, 1995, 10:00:05 a.m.", 5, 0,
+       "<< ERROR >> Can't find file \"USERLOG.DBF\"",
+       nothing + "10:00:05 and ended before it made any backup: ERROR.LOG: "
+                 "\"<< ERROR >> Can't find file \"USERLOG.DBF\"" + undo},
+      {"a missing pointer file minutes later",
+       "Friday December 1, 1995, 10:20:00 a.m.", 0, 20,
+       "<< ERROR >> Can't find file \"USERLOG.PTR\"",
+       nothing + "10:20:00 and ended before it made any backup: ERROR.LOG: "
+                 "\"<< ERROR >> Can't find file \"USERLOG.PTR\"" + undo},
+      {"a linked user file", "Friday December 1, 1995, 10:00:06 a.m.", 6, 0,
+       "<< ERROR >> USERLOG.BBS is a symbolic link",
+       nothing + "10:00:06 and ended before it made any backup: ERROR.LOG: "
+                 "\"<< ERROR >> USERLOG.BBS is a symbolic link" + undo},
+      // After its backups: the good run's backups are older than it.
+      {"a full disk after the backups",
+       "Friday December 1, 1995, 10:00:07 a.m.", 8, 0,
+       "<< ERROR >> The disk seems to be full!!",
+       "ULOGBBS.BAK was made 1995-12-01 10:00:01, before the last run "
+       "started (1995-12-01 10:00:07): it is an earlier run's backup, and "
+       "the board may have changed since; ULOGPTR.BAK was made 1995-12-01 "
+       "10:00:01, before the last run started (1995-12-01 10:00:07): it is "
+       "an earlier run's backup, and the board may have changed since "
+       "(nothing was changed; --force puts the backups back all the same)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemBoard board;
+    board.files.StampChangesWith(At(10, c.logMinute, c.logSecond));
+    board.files.PutFile("ERROR.LOG", board.files.GetFile("ERROR.LOG") +
+                                         Header(c.start, "Update") +
+                                         Aborted(c.message));
+    board.files.StampChangesWith(At(10, 30, 0));
+    const auto before = board.Host();
+    ToolResult r = board.Restore();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "queldran-tool restore: " + c.reason + "\n");
+    EXPECT_EQ(board.Host(), before);
+    // --force undoes the good run, saying what it passed.
+    ToolResult forced = board.Restore(/*force=*/true);
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    const std::string first = c.reason.substr(
+        0, std::min(c.reason.find("; "), c.reason.find(" (nothing was")));
+    EXPECT_EQ(Lines(forced.out)[0], "restore: --force: " + first);
+    EXPECT_EQ(board.files.GetFile("USERLOG.BBS"), board.oldUsers);
+  }
+}
+
+// A disk with `room` bytes free over a MemEnv: a write stores what fits
+// and reports the rest unstored, as on a full disk; an erase or a replace
+// gives back the room of the file it drops.
+class FullDisk : public EnvWrapper {
+ public:
+  FullDisk(MemEnv& files, uint64_t room)
+      : EnvWrapper(files), files_(files), room_(room) {}
+
+  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
+                    uint32_t* put) override {
+    const uint32_t fits = static_cast<uint32_t>(std::min<uint64_t>(n, room_));
+    const uint8_t err = EnvWrapper::WriteFile(file, buffer, fits, put);
+    room_ -= *put;
+    return err;
+  }
+  uint8_t EraseFile(const std::string& name) override {
+    const uint64_t size = files_.GetFile(name).size();
+    const uint8_t err = EnvWrapper::EraseFile(name);
+    if (err == kIoOk) room_ += size;
+    return err;
+  }
+  uint8_t ReplaceFile(const std::string& from, const std::string& to) override {
+    const uint64_t size = files_.GetFile(to).size();
+    const uint8_t err = EnvWrapper::ReplaceFile(from, to);
+    if (err == kIoOk) room_ += size;
+    return err;
+  }
+
+ private:
+  MemEnv& files_;
+  uint64_t room_;
+};
+
+// After a run that filled the disk there is no room for the copies that
+// restore makes first: it moves the backups into place, which takes none,
+// and writes them again in the room the files they replace gave back.
+TEST_F(RestoreTest, OnAFullDiskMovesTheBackupsIntoPlace) {
+  const std::string moved =
+      ": the backups are moved into place instead, and the files they "
+      "replace are not kept";
+  const std::string usersBack =
+      "restore: USERLOG.BBS is ULOGBBS.BAK again (3 users); the file it "
+      "replaced is not kept";
+  const std::string pointersBack =
+      "restore: USERLOG.PTR is ULOGPTR.BAK again (128 bytes); the file it "
+      "replaced is not kept";
+  const std::string cut = MemBoard().newUsers.substr(0, 512);
+  const struct {
+    const char* what;
+    uint64_t room;
+    std::string users;   // USERLOG.BBS after the run
+    bool bothFiles;      // the run changed the pointer file too
+    const char* failReplace;  // a move that fails, or ""
+    int code;
+    std::vector<std::string> out;
+    std::string err;  // after the command's name
+    std::map<std::string, std::string> after;  // "" for no such file
+  } cases[] = {
+      {"no room at all", 0, MemBoard().newUsers, true, "", 0,
+       {"restore: no room on the disk for ULOGBBS.RST" + moved, usersBack,
+        "restore: ULOGBBS.BAK is written again", pointersBack,
+        "restore: ULOGPTR.BAK is written again"},
+       "",
+       {{"USERLOG.BBS", "old"}, {"ULOGBBS.BAK", "old"},
+        {"USERLOG.PTR", "oldp"}, {"ULOGPTR.BAK", "oldp"}}},
+      {"room for the scratch copy only", 1536, MemBoard().newUsers, false, "",
+       0,
+       {"restore: no room on the disk for USERLOG.BBS.before-restore" + moved,
+        usersBack, "restore: ULOGBBS.BAK is written again",
+        "restore: USERLOG.PTR already holds what ULOGPTR.BAK holds; left as "
+        "it is"},
+       "",
+       {{"USERLOG.BBS", "old"}, {"ULOGBBS.BAK", "old"},
+        {"USERLOG.PTR", "oldp"}, {"ULOGPTR.BAK", "oldp"}}},
+      {"room for the user file's copies", 3072, MemBoard().newUsers, true, "",
+       0,
+       {"restore: no room on the disk for ULOGPTR.RST" + moved, usersBack,
+        "restore: ULOGBBS.BAK is written again", pointersBack,
+        "restore: ULOGPTR.BAK is written again"},
+       "",
+       {{"USERLOG.BBS", "old"}, {"ULOGBBS.BAK", "old"},
+        {"USERLOG.PTR", "oldp"}, {"ULOGPTR.BAK", "oldp"}}},
+      // The file replaced was smaller than its backup: the board is back,
+      // its backup cannot be written again.
+      {"a smaller file replaced", 0, cut, false, "", 1,
+       {"restore: no room on the disk for ULOGBBS.RST" + moved, usersBack,
+        "restore: USERLOG.PTR already holds what ULOGPTR.BAK holds; left as "
+        "it is"},
+       "cannot write ULOGBBS.BAK (disk full) again: the board holds it, and "
+       "queldran's next run makes a new one",
+       {{"USERLOG.BBS", "old"}, {"ULOGBBS.BAK", ""},
+        {"USERLOG.PTR", "oldp"}, {"ULOGPTR.BAK", "oldp"}}},
+      {"the first move fails", 0, MemBoard().newUsers, true, "USERLOG.BBS", 1,
+       {"restore: no room on the disk for ULOGBBS.RST" + moved},
+       "cannot move ULOGBBS.BAK over USERLOG.BBS: access denied (read-only "
+       "file or disk, or no permission) (nothing was changed)",
+       {{"USERLOG.BBS", "new"}, {"ULOGBBS.BAK", "old"},
+        {"USERLOG.PTR", "newp"}, {"ULOGPTR.BAK", "oldp"}}},
+      {"the second move fails", 0, MemBoard().newUsers, true, "USERLOG.PTR",
+       1,
+       {"restore: no room on the disk for ULOGBBS.RST" + moved, usersBack,
+        "restore: ULOGBBS.BAK is written again"},
+       "cannot move ULOGPTR.BAK over USERLOG.PTR: access denied (read-only "
+       "file or disk, or no permission): USERLOG.BBS holds ULOGBBS.BAK now, "
+       "the other file is as it was; run restore again",
+       {{"USERLOG.BBS", "old"}, {"ULOGBBS.BAK", "old"},
+        {"USERLOG.PTR", "newp"}, {"ULOGPTR.BAK", "oldp"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemBoard board;
+    board.files.StampChangesWith(At(10, 0, 3));
+    board.files.PutFile("USERLOG.BBS", c.users);
+    if (c.bothFiles) board.files.PutFile("USERLOG.PTR", board.newPointers);
+    board.files.StampChangesWith(At(10, 30, 0));
+    const std::map<std::string, std::string> bytes = {
+        {"old", board.oldUsers}, {"new", c.users}, {"oldp", board.oldPointers},
+        {"newp", board.newPointers}, {"", ""}};
+    FullDisk disk(board.files, c.room);
+    TestEnv env(disk);
+    const std::string failReplace = c.failReplace;
+    env.FailWhen([&failReplace](const FileCall& call) -> uint8_t {
+      return call.op == FileOp::kReplace && call.name == failReplace
+                 ? kIoAccessDenied
+                 : 0;
+    });
+    ToolResult r = RunToolWith(env, {"restore"});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(Lines(r.out), c.out);
+    EXPECT_EQ(r.err,
+              c.err.empty() ? "" : "queldran-tool restore: " + c.err + "\n");
+    for (const auto& [name, which] : c.after) {
+      EXPECT_EQ(board.files.GetFile(name), bytes.at(which)) << name;
+    }
+    // Nothing is left beside the board, whatever the end.
+    for (const char* name :
+         {"USERLOG.BBS.before-restore", "USERLOG.PTR.before-restore",
+          "ULOGBBS.RST", "ULOGPTR.RST"}) {
+      EXPECT_FALSE(board.files.HasFile(name)) << name;
+    }
+  }
+}
+
+// The same full disk, the process killed at any call (every call from
+// there on fails): each host file is whole, as it was or as its backup,
+// and the pointer file is never put back before the user file.
+TEST_F(RestoreTest, OnAFullDiskARestoreKilledAnywhereLeavesWholeFiles) {
+  files.StampChangesWith(At(10, 0, 3));
+  files.PutFile("USERLOG.PTR", newPointers);
+  files.StampChangesWith(At(10, 30, 0));
+  const MemEnv pristine = files;
+  size_t calls = 0;
+  {
+    FullDisk disk(files, 0);
+    TestEnv env(disk);
+    ASSERT_EQ(RunToolWith(env, {"restore"}).code, 0);
+    calls = env.Calls().size();
+  }
+  for (size_t n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    files = pristine;
+    FullDisk disk(files, 0);
+    TestEnv env(disk);
+    uint64_t seen = 0;
+    env.FailWhen([&seen, n](const FileCall&) -> uint8_t {
+      return ++seen >= n ? kIoHardwareFailure : 0;
+    });
+    RunToolWith(env, {"restore"});
+    const std::string users = files.GetFile("USERLOG.BBS");
+    const std::string pointers = files.GetFile("USERLOG.PTR");
+    EXPECT_TRUE(users == oldUsers || users == newUsers);
+    EXPECT_TRUE(pointers == oldPointers || pointers == newPointers);
+    EXPECT_FALSE(pointers == oldPointers && users == newUsers);
+    // A backup not yet moved is still there, whole.
+    if (users == newUsers) {
+      EXPECT_EQ(files.GetFile("ULOGBBS.BAK"), oldUsers);
+    }
+    if (pointers == newPointers) {
+      EXPECT_EQ(files.GetFile("ULOGPTR.BAK"), oldPointers);
+    }
+  }
 }
 
 // Both files to put back: the overwrite board above, every file call of a

@@ -16,6 +16,7 @@ constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday",
                                   "Saturday"};
 constexpr size_t kRuleLength = 78;
 constexpr std::string_view kAbortLine = "program aborted with error:";
+constexpr std::string_view kConfigWarning = "Warning: QUELDRAN.CFG line ";
 
 // The 24-hour clock of "h:mm:ss a.m." / "p.m." as the log writes it
 // (0 to 11 a.m., 12 p.m. for noon, then 1 to 11 p.m.).
@@ -92,6 +93,24 @@ std::optional<ClockReading> ParseLogDateTime(std::string_view line) {
   return r;
 }
 
+bool EndedBeforeItsBackups(const LoggedRun& run) {
+  if (run.end != LoggedRun::End::kAborted) return false;
+  // The messages as the log gives them.  A missing file is reported only
+  // by the configuration (before the log is opened) and by the host-file
+  // checks; too many users in USERLOG.BBS is left out, since the count
+  // after the backups says it too.
+  static constexpr std::string_view kBeforeBackups[] = {
+      "<< ERROR >> Can't find file \"",
+      "<< ERROR >> USERLOG.BBS is a symbolic link",
+      "<< ERROR >> USERLOG.PTR is a symbolic link",
+      "<< ERROR >> USERLOG.BBS holds no sysop record",
+  };
+  for (std::string_view m : kBeforeBackups) {
+    if (run.abortMessage.starts_with(m)) return true;
+  }
+  return false;
+}
+
 std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
   std::vector<std::string_view> lines = LogLines(log);
   // A run's header is a rule followed by its date and time; the rule that
@@ -123,6 +142,9 @@ std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
                          : *t;
       break;
     }
+    // The configuration's warnings follow the header at once, before the
+    // backups: a run stopped while it made them has logged only these.
+    if (!run.loggedAfterHeader && line.starts_with(kConfigWarning)) continue;
     if (!line.empty()) run.loggedAfterHeader = true;
   }
   return run;

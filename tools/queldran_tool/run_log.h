@@ -26,10 +26,17 @@ struct LoggedRun {
   ClockReading finished;     // kFinished: the header's date with the
                              // closing time (the next day when earlier)
   std::string abortMessage;  // kAborted: the message as logged (cp437)
-  // A line after the header (and before the end lines): the run got past
-  // its backups, which nothing logs, to the counts or the record loop.
+  // A line after the header and the configuration's warnings (and before
+  // the end lines): the run got past its backups, which nothing logs, to
+  // the counts or the record loop.
   bool loggedAfterHeader = false;
 };
+
+// True when the run ended with an error that only the checks before its
+// backups give (a host file or the table missing, a host file that is a
+// link, a user file without the sysop's record): such a run erased and
+// wrote nothing, so the backups on the board are an earlier run's.
+bool EndedBeforeItsBackups(const LoggedRun& run);
 
 // The last run in the log's bytes; nothing when the log holds no run
 // header.

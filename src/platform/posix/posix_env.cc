@@ -325,8 +325,8 @@ class PosixEnv : public Env {
     return err;
   }
 
-  uint8_t FileModified(const std::string& name, ClockReading* when) override {
-    *when = ClockReading{};
+  uint8_t FileModified(const std::string& name, FileTime* when) override {
+    *when = FileTime{};
     ResolvedName resolved;
     uint8_t err = ResolveExisting(name, &resolved);
     if (err != kIoOk) return err;
@@ -335,9 +335,13 @@ class PosixEnv : public Env {
       return DosErrorFromErrno(errno);
     }
     if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
-    // The seconds only: a time the log gives is a clock reading to the
-    // second, and a change within that second is not after it.
-    if (!LocalReading(st.st_mtim.tv_sec, when)) return kIoHardwareFailure;
+    // The second as the local clock reads it, the fraction apart: a time
+    // the log gives is a reading to the second, which the fraction must
+    // not round up.
+    if (!LocalReading(st.st_mtim.tv_sec, &when->local)) {
+      return kIoHardwareFailure;
+    }
+    when->nanosecond = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     return kIoOk;
   }
 

@@ -308,8 +308,8 @@ class WindowsEnv : public Env {
     return found;
   }
 
-  uint8_t FileModified(const std::string& name, ClockReading* when) override {
-    *when = ClockReading{};
+  uint8_t FileModified(const std::string& name, FileTime* when) override {
+    *when = FileTime{};
     if (!NameFitsHost(name)) return kIoPathNotFound;
     if (NamesNoEntry(name)) return kIoFileNotFound;
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -320,13 +320,19 @@ class WindowsEnv : public Env {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return kIoAccessDenied;
     }
-    // The seconds only, in local time, as the log's times are given.
+    // The second in local time, as the log's times are given; the
+    // fraction from the file time's own 100 ns units, since a SYSTEMTIME
+    // keeps milliseconds only.
     SYSTEMTIME utc, local;
     if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
         !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
       return LastError();
     }
-    *when = Reading(local);
+    when->local = Reading(local);
+    const uint64_t ticks =
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    when->nanosecond = static_cast<uint32_t>(ticks % 10000000u) * 100u;
     return kIoOk;
   }
 

@@ -122,7 +122,7 @@ TEST_F(PosixEnvTest, AnUnmappedDriveIsNoDrive) {
   EXPECT_EQ(f, kNoFile);
   EXPECT_FALSE(env->FindFirst("C:\\*.*"));
   EXPECT_EQ(env->ReplaceFile("C:\\A.TXT", "B.TXT"), 15);
-  ClockReading when;
+  FileTime when;
   EXPECT_EQ(env->FileModified("C:\\A.TXT", &when), 15);
   uint32_t pid = 99;
   EXPECT_EQ(env->LockFile("C:\\QUELDRAN.LCK", &f, &pid), 15);
@@ -168,15 +168,16 @@ TEST_F(PosixEnvTest, ModificationTimeIsTheLocalClockReadingToTheSecond) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir.File("srv/tbbs/userlog.bbs").c_str(),
                       times, 0),
             0);
-  ClockReading when;
+  FileTime when;
   ASSERT_EQ(env->FileModified("SRV\\TBBS\\USERLOG.BBS", &when), 0);
-  EXPECT_EQ(when.year, 1995);
-  EXPECT_EQ(when.month, 12);
-  EXPECT_EQ(when.day, 1);
-  EXPECT_EQ(when.dayOfWeek, 5);  // a Friday
-  EXPECT_EQ(when.hour, 22);
-  EXPECT_EQ(when.minute, 7);
-  EXPECT_EQ(when.second, 9);  // not rounded up by the fraction
+  EXPECT_EQ(when.local.year, 1995);
+  EXPECT_EQ(when.local.month, 12);
+  EXPECT_EQ(when.local.day, 1);
+  EXPECT_EQ(when.local.dayOfWeek, 5);  // a Friday
+  EXPECT_EQ(when.local.hour, 22);
+  EXPECT_EQ(when.local.minute, 7);
+  EXPECT_EQ(when.local.second, 9);  // not rounded up by the fraction
+  EXPECT_EQ(when.nanosecond, 999999999u);  // as finely as the file keeps it
   // A write is a change, and the time is now.
   ClockReading before = env->Now();
   FileHandle f;
@@ -186,8 +187,8 @@ TEST_F(PosixEnvTest, ModificationTimeIsTheLocalClockReadingToTheSecond) {
             0);
   ASSERT_EQ(env->CloseFile(f), 0);
   ASSERT_EQ(env->FileModified("SRV\\TBBS\\USERLOG.BBS", &when), 0);
-  EXPECT_EQ(when.year, before.year);
-  EXPECT_EQ(when.day, before.day);
+  EXPECT_EQ(when.local.year, before.year);
+  EXPECT_EQ(when.local.day, before.day);
 }
 
 // Sizes and positions past 4 GiB are whole 64-bit numbers (the file is

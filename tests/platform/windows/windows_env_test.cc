@@ -70,12 +70,15 @@ TEST_F(WindowsEnvTest, FileModifiedIsTheLastWriteInLocalTime) {
   SYSTEMTIME before;
   GetLocalTime(&before);
   dir.Write("STAMP.DAT", "now");
-  ClockReading when;
+  FileTime when;
   ASSERT_EQ(env->FileModified("stamp.dat", &when), 0);
-  EXPECT_EQ(when.year, before.wYear);
-  EXPECT_EQ(when.month, before.wMonth);
-  EXPECT_EQ(when.day, before.wDay);
-  EXPECT_EQ(when.hour, before.wHour);
+  EXPECT_EQ(when.local.year, before.wYear);
+  EXPECT_EQ(when.local.month, before.wMonth);
+  EXPECT_EQ(when.local.day, before.wDay);
+  EXPECT_EQ(when.local.hour, before.wHour);
+  // The fraction in the file time's own 100 ns units.
+  EXPECT_LT(when.nanosecond, 1000000000u);
+  EXPECT_EQ(when.nanosecond % 100, 0u);
 }
 
 // As on DOS without SHARE, nothing holds an open file's name.

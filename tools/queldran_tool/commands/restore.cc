@@ -6,11 +6,23 @@
 //
 // The backups are refused when they are missing or not whole files, and
 // (unless --force) when nothing says they still stand for the board:
-// when the log does not show the last run's end, when a backup is older
-// than the last run (it is some earlier run's), or when a host file was
-// changed after the last run ended (the host has been running since, and
-// putting the backup back would lose what it wrote).  Times are the log's
-// clock readings to the second, against each file's modification time.
+// when the last run ended before it made any backup (it changed nothing,
+// and the backups are an earlier run's: putting them back would undo that
+// run, however close the two runs were), when the log does not show the
+// last run's end, when a backup is older than the last run (it is some
+// earlier run's), or when a host file was changed after the last run
+// ended (the host has been running since, and putting the backup back
+// would lose what it wrote).
+//
+// The log's clock readings are to the second, cut, not rounded: a run
+// logged as started at 10:00:00 started within [10:00:00, 10:00:01), and
+// one whose closing line says 10:00:05 ended before 10:00:06.  A file's
+// time is as fine as its file system keeps it.  So a backup is older
+// than the run only when it was made before the start's whole second
+// (less kFileClockLag), and a host file was changed after a finished run
+// only from the second after its closing time on; after a run that ended
+// otherwise, the end is the log file's own time, and a host file changed
+// later than that was changed after the run (two file times, one clock).
 //
 // Each file that differs from its backup is replaced whole: the backup's
 // bytes are written under a scratch name beside it and forced onto the
@@ -20,6 +32,14 @@
 // the board is either the backups or what it was.  A file that already
 // holds its backup's bytes is left alone, so a restore that was stopped
 // between the two moves is finished by running it again.
+//
+// When the disk has no room for those copies (the commonest failure of a
+// run is a full disk), the backups themselves are moved over the host
+// files instead, which takes no room: each host name still holds either
+// its file or its backup at every moment, but the files replaced are not
+// kept, and restore says so.  Each backup is then written again from the
+// bytes read, in the room the replaced file gave back, so the board ends
+// as after a restore with room.
 //
 // A user file that a power cut left with records of zero bytes, or cut off
 // part way through a record (userlog/userlog_damage.h), is named as
@@ -53,12 +73,16 @@ constexpr char kHelp[] =
     "written whole under another name, forced onto the disk and moved over\n"
     "the old one, or the board is left as it was; the files it replaces\n"
     "are kept as USERLOG.BBS.before-restore and USERLOG.PTR.before-restore.\n"
-    "A file that already holds its backup is left alone.  It refuses, and\n"
-    "changes nothing, when a backup is missing or not a whole file, and,\n"
-    "unless --force is given, when the log does not show how the last run\n"
-    "ended, when a backup is older than the last run, or when a host file\n"
-    "was changed after the last run ended (the host has been running\n"
-    "since).  One line per file says what was put back.\n";
+    "A file that already holds its backup is left alone.  On a disk with\n"
+    "no room for those copies, the backups are moved into place instead\n"
+    "and written again, and the files replaced are not kept.  It refuses,\n"
+    "and changes nothing, when a backup is missing or not a whole file,\n"
+    "and, unless --force is given, when the last run changed nothing (it\n"
+    "ended before its backups, which are an earlier run's), when the log\n"
+    "does not show how the last run ended, when a backup is older than the\n"
+    "last run, or when a host file was changed after the last run ended\n"
+    "(the host has been running since).  One line per file says what was\n"
+    "put back.\n";
 
 struct RestoreOptions {
   bool force = false;  // put the backups back despite the doubts
@@ -68,11 +92,30 @@ struct RestoreOptions {
 // that queldran knows is the 128-byte file of an overwrite run.
 constexpr size_t kPointerBlock = 128;
 constexpr const char kCopyFailed[] = "A problem occurred when copying";
-// A second's grace either way: a file's time comes from the file system's
-// clock, which may stand a few milliseconds off the one the log was
-// written by, across a second's border.  A host that wrote within a second
-// of the run's end is not told from the run itself.
-constexpr int64_t kGrace = 1;
+constexpr int64_t kNanosPerSecond = 1000000000;
+// The file system stamps a file from a clock read at the last tick of the
+// kernel's timer (Linux: up to 10 ms behind; Windows: 15.6 ms), so a
+// backup made just after the run read its starting time may bear a time a
+// few milliseconds before that second.  Nothing stamps ahead of the clock,
+// so the end of a run needs no such allowance.
+constexpr int64_t kFileClockLag = 50000000;  // 50 ms
+
+int64_t Nanos(const FileTime& t) {
+  return ReadingSeconds(t.local) * kNanosPerSecond + t.nanosecond;
+}
+
+// A file's time as restore tells it: to the second, with the fraction when
+// the file system keeps one.
+std::string FileTimeText(const FileTime& t) {
+  std::string text = ReadingText(t.local);
+  if (t.nanosecond != 0) {
+    std::string fraction = std::to_string(t.nanosecond);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
 
 struct HostPair {
   const char* host = "";     // bare names
@@ -235,6 +278,16 @@ class RestoreRun {
                     DamagedNote(false));
       return false;
     }
+    if (EndedBeforeItsBackups(*run)) {
+      // The times of this run say nothing about backups it never made.
+      doubts->push_back(
+          "the last run changed nothing (it started " + started +
+          " and ended before it made any backup: " + log + ": \"" +
+          Printable(Cp437ToUtf8(run->abortMessage)) +
+          "\"), so the backups are an earlier run's, and putting them back "
+          "would undo that run");
+      return true;
+    }
     if (run->end == LoggedRun::End::kUnrecorded && !run->loggedAfterHeader) {
       doubts->push_back(
           log + " stops right after the header of the last run (started " +
@@ -277,30 +330,32 @@ class RestoreRun {
 
   // When the last run ended, and how that is told in a doubt.
   struct RunEnd {
-    ClockReading at;
-    std::string text;  // "ended at ...", "last wrote to ... at ..."
+    int64_t after = 0;  // the first nanosecond surely after the run
+    std::string text;   // "ended at ...", "last wrote to ... at ..."
   };
 
   // False (and the doubt added) when the time cannot be told.
   bool WhenRunEnded(const LoggedRun& run, const std::string& started,
                     RunEnd* end, std::vector<std::string>* doubts) {
-    end->at = run.finished;
     if (run.end == LoggedRun::End::kFinished) {
-      end->text = "ended at " + ReadingText(end->at);
+      end->after = (ReadingSeconds(run.finished) + 1) * kNanosPerSecond;
+      end->text = "ended at " + ReadingText(run.finished);
       return true;
     }
     // The abort lines, or the last line of a run that was stopped, are the
     // last thing the run wrote to its log.
     const std::string log = settings_.errorLogName.Str();
-    uint8_t err = io_.env.FileModified(log, &end->at);
+    FileTime logged;
+    uint8_t err = io_.env.FileModified(log, &logged);
     if (err != kIoOk) {
       doubts->push_back("cannot tell when the last run (started " + started +
                         ") ended: " + FileError(log, err));
       return false;
     }
+    end->after = Nanos(logged) + 1;
     end->text = run.end == LoggedRun::End::kAborted
-                    ? "ended with an error at " + ReadingText(end->at)
-                    : "last wrote to " + log + " at " + ReadingText(end->at) +
+                    ? "ended with an error at " + FileTimeText(logged)
+                    : "last wrote to " + log + " at " + FileTimeText(logged) +
                           " (the log shows no end of it: it was stopped, or "
                           "a log write failed)";
     return true;
@@ -310,13 +365,14 @@ class RestoreRun {
   void DoubtEarlierBackups(const LoggedRun& run, const std::string& started,
                            std::vector<std::string>* doubts) {
     for (const HostPair& p : pairs_) {
-      ClockReading made;
+      FileTime made;
       uint8_t err = io_.env.FileModified(p.backupName, &made);
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.backupName +
                           " was made: " + IoErrorText(err));
-      } else if (ReadingSeconds(made) + kGrace < ReadingSeconds(run.start)) {
-        doubts->push_back(p.backupName + " was made " + ReadingText(made) +
+      } else if (Nanos(made) < ReadingSeconds(run.start) * kNanosPerSecond -
+                                   kFileClockLag) {
+        doubts->push_back(p.backupName + " was made " + FileTimeText(made) +
                           ", before the last run started (" + started +
                           "): it is an earlier run's backup, and the board "
                           "may have changed since");
@@ -330,14 +386,14 @@ class RestoreRun {
                              std::vector<std::string>* doubts) {
     for (const HostPair& p : pairs_) {
       if (!p.exists || !p.replace) continue;
-      ClockReading changed;
+      FileTime changed;
       uint8_t err = io_.env.FileModified(p.hostName, &changed);
       if (err != kIoOk) {
         doubts->push_back("cannot tell when " + p.hostName +
                           " was last changed: " + IoErrorText(err));
-      } else if (ReadingSeconds(changed) > ReadingSeconds(end.at) + kGrace) {
+      } else if (Nanos(changed) >= end.after) {
         doubts->push_back(p.hostName + " was changed " +
-                          ReadingText(changed) +
+                          FileTimeText(changed) +
                           ", after the last run (started " + started + ") " +
                           end.text +
                           ": the host has been running since, and putting "
@@ -350,9 +406,20 @@ class RestoreRun {
     // Everything that the moves need, whole and on the disk first.
     for (HostPair& p : pairs_) {
       if (!p.replace) continue;
-      if (!Write(p.scratchName, p.backupBytes) ||
-          (p.exists && !Write(p.keepName, p.currentBytes))) {
-        return kToolFailed;
+      std::string name = p.scratchName;
+      uint8_t err = Write(name, p.backupBytes);
+      if (err == kIoOk && p.exists) {
+        name = p.keepName;
+        err = Write(name, p.currentBytes);
+      }
+      if (err == kIoDiskFull) {
+        EraseWritten();
+        return MoveBackupsIn(name);
+      }
+      if (err != kIoOk) {
+        EraseWritten();
+        return Fail(io_, "cannot write " + name + ": " + IoErrorText(err) +
+                             " (nothing was changed)" + DamagedNote(true));
       }
     }
     // The user file first: between the two moves the board then holds the
@@ -376,7 +443,7 @@ class RestoreRun {
     uint8_t err = io_.env.SyncDirectoryOf(pairs_[0].hostName);
     for (const HostPair& p : pairs_) {
       if (p.replace) {
-        TellPutBack(p);
+        TellPutBack(p, /*kept=*/true);
       } else {
         TellLeftAlone(p);
       }
@@ -412,17 +479,77 @@ class RestoreRun {
                          DamagedNote(true));
   }
 
-  bool Write(const std::string& name, const std::string& bytes) {
+  // No room for the copies: each backup is moved over its host file, which
+  // takes no room, and written again afterwards in the room the replaced
+  // file gave back.  The user file first, as in PutBack.
+  int MoveBackupsIn(const std::string& full) {
+    io_.out << "restore: no room on the disk for " << full
+            << ": the backups are moved into place instead, and the files "
+               "they replace are not kept\n";
+    std::vector<HostPair*> moved;
+    std::string why;
+    for (HostPair& p : pairs_) {
+      if (!p.replace) continue;
+      uint8_t err = io_.env.ReplaceFile(p.backupName, p.hostName);
+      if (err != kIoOk) {
+        why = "cannot move " + p.backupName + " over " + p.hostName + ": " +
+              IoErrorText(err);
+        break;
+      }
+      moved.push_back(&p);
+    }
+    if (moved.empty()) {
+      return Fail(io_, why + " (nothing was changed)" + DamagedNote(true));
+    }
+    uint8_t syncErr = io_.env.SyncDirectoryOf(pairs_[0].hostName);
+    std::vector<std::string> unmade;
+    for (const HostPair* p : moved) {
+      TellPutBack(*p, /*kept=*/false);
+      uint8_t err = WriteNewFileBytes(io_.env, p->backupName, p->backupBytes);
+      if (err == kIoOk) {
+        io_.out << "restore: " << p->backupName << " is written again\n";
+      } else {
+        unmade.push_back(p->backupName + " (" + IoErrorText(err) + ")");
+      }
+    }
+    for (const HostPair& p : pairs_) {
+      if (!p.replace) TellLeftAlone(p);
+    }
+    std::string trouble;
+    if (!why.empty()) {
+      trouble = why + ": " + moved.front()->hostName + " holds " +
+                moved.front()->backupName +
+                " now, the other file is as it was; run restore again";
+    }
+    for (const std::string& u : unmade) {
+      trouble += (trouble.empty() ? "" : "; ") +
+                 ("cannot write " + u + " again: the board holds it, and "
+                  "queldran's next run makes a new one");
+    }
+    if (syncErr != kIoOk) {
+      trouble += (trouble.empty() ? "" : "; ") +
+                 ("the directory could not be forced onto the disk (" +
+                  IoErrorText(syncErr) +
+                  "): a crash now may bring back either file as it was");
+    }
+    return trouble.empty() ? kToolOk : Fail(io_, trouble);
+  }
+
+  uint8_t Write(const std::string& name, const std::string& bytes) {
     // Listed first: a write whose last step failed leaves the whole file.
     // Made new, so that a link planted under the name is never written
     // through.
     written_.push_back(name);
-    uint8_t err = WriteNewFileBytes(io_.env, name, bytes);
-    if (err == kIoOk) return true;
-    EraseWritten();
-    Fail(io_, "cannot write " + name + ": " + IoErrorText(err) +
-                  " (nothing was changed)" + DamagedNote(true));
-    return false;
+    return WriteNewFileBytes(io_.env, name, bytes);
+  }
+
+  // "3 users", "128 bytes": what a backup put back holds.
+  std::string Amount(const HostPair& p) const {
+    if (&p == &pairs_[0]) {
+      return std::to_string(p.backupBytes.size() / kUserlogRecordLength) +
+             " users";
+    }
+    return std::to_string(p.backupBytes.size()) + " bytes";
   }
 
   // Best effort: a scratch file left behind is rewritten by the next
@@ -434,17 +561,13 @@ class RestoreRun {
     written_.clear();
   }
 
-  void TellPutBack(const HostPair& p) {
+  // `kept`: the file replaced is kept as the .before-restore file.
+  void TellPutBack(const HostPair& p, bool kept) {
     io_.out << "restore: " << p.hostName << " is " << p.backupName
-            << " again (";
-    if (&p == &pairs_[0]) {
-      io_.out << p.backupBytes.size() / kUserlogRecordLength << " users";
-    } else {
-      io_.out << p.backupBytes.size() << " bytes";
-    }
-    io_.out << "); "
-            << (p.exists ? "the file it replaced is kept as " + p.keepName
-                         : "there was no " + p.hostName)
+            << " again (" << Amount(p) << "); "
+            << (!p.exists ? "there was no " + p.hostName
+                : kept    ? "the file it replaced is kept as " + p.keepName
+                          : "the file it replaced is not kept")
             << "\n";
     if (&p == &pairs_[0] && currentDamage_.Damaged()) {
       io_.out << "restore: " << p.hostName << " was damaged ("

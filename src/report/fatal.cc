@@ -130,7 +130,7 @@ Text CauseOfIoError(uint8_t ioError) {
 bool NamesDirectory(Env& env, std::string_view name) {
   if (name.empty()) return false;
   const std::string plain(name);
-  ClockReading when;
+  FileTime when;
   if (env.FileModified(plain, &when) != kIoAccessDenied) return false;
   bool same = false;
   return env.SameFile(plain, plain + "\\", &same) == kIoOk && same;

@@ -426,7 +426,7 @@ TEST_P(EnvContractTest, ADirectoryIsToldFromAFile) {
   };
   for (const auto& c : cases) {
     const std::string name = c.name;
-    ClockReading when;
+    FileTime when;
     const int modified = env().FileModified(name, &when);
     bool same = false;
     const bool reached = env().SameFile(name, name + "\\", &same) == 0 && same;

@@ -354,9 +354,9 @@ uint8_t CopyOnWriteEnv::SyncDirectoryOf(const std::string& name) {
 }
 
 uint8_t CopyOnWriteEnv::FileModified(const std::string& name,
-                                     ClockReading* when) {
+                                     FileTime* when) {
   if (Entry* e = Find(name)) {
-    *when = ClockReading{};
+    *when = FileTime{};
     return e->gone ? kIoFileNotFound : scratch_.FileModified(e->copy, when);
   }
   return Target().FileModified(name, when);

@@ -52,7 +52,7 @@ class CopyOnWriteEnv : public EnvWrapper {
   uint8_t ReplaceFile(const std::string& from, const std::string& to) override;
   uint8_t EraseFile(const std::string& name) override;
   uint8_t SyncDirectoryOf(const std::string& name) override;
-  uint8_t FileModified(const std::string& name, ClockReading* when) override;
+  uint8_t FileModified(const std::string& name, FileTime* when) override;
   uint8_t IsLink(const std::string& name, bool* link) override;
   uint8_t SameFile(const std::string& a, const std::string& b,
                    bool* same) override;

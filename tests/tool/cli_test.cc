@@ -63,8 +63,8 @@ TEST_F(CliTest, BadArgumentsAreOneLineAndExitTwo) {
        "queldran-tool preview: takes no files, not 1 file argument (see "
        "queldran-tool preview --help)"},
       {{"repair", "--encoding=latin1", "A", "B"},
-       "queldran-tool repair: --encoding takes utf-8 or 437, not \"latin1\" "
-       "(see queldran-tool repair --help)"},
+       "queldran-tool repair: --encoding takes utf-8, 437, 850, 852, 1252 or "
+       "iso-8859-1, not \"latin1\" (see queldran-tool repair --help)"},
       {{"repair", "--encoding", "A", "B"},
        "queldran-tool repair: unknown option --encoding (see queldran-tool "
        "repair --help)"},

@@ -4,6 +4,7 @@
 // wherever it finds such a table.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "commands/preview.h"
@@ -525,6 +526,181 @@ TEST_F(Utf8RepairTest, MixedTableIsCodePage437AndForcedUtf8IsRefused) {
             "queldran-tool repair: IN.DBF: record 2, field TEXT_61: "
             "\"CAF\xC3\xA9\" is not UTF-8\n");
   EXPECT_EQ(Tool({"repair", "--encoding=latin1", "IN.DBF", "G.DBF"}).code, 2);
+}
+
+// The character set a table declares, or the sysop names: record 3's
+// USER_NAME in the bytes of that set, the rest plain ASCII.
+struct DeclaredCase {
+  const char* what;
+  std::string name;      // record 3's USER_NAME as the other program wrote it
+  uint8_t driver;        // header byte 29
+  const char* cpg;       // IN.cpg beside the table, or none
+  const char* encoding;  // --encoding=..., or none
+  std::string stored;    // USER_NAME in the repaired table, code page 437
+  std::string err;       // repair's standard error; an error when stored is ""
+};
+
+const std::string kJose1252 = "JOS\xC9 M\xDCLLER";
+const std::string kJose437 = "JOS\x90 M\x9ALLER";  // also 850's and 852's
+const std::string kJoseUtf8 = "JOS\xC3\x89 M\xC3\x9CLLER";
+const std::string kStored =
+    "; they are stored in code page 437, which queldran reads "
+    "(--encoding=437 takes the bytes as they are)\n";
+const std::string kNote = "queldran-tool repair: note: IN.DBF: its texts are ";
+
+class DeclaredCodePageTest : public RepairTest {
+ protected:
+  void SetUp() override {
+    RepairTest::SetUp();
+    rows = RowsOf(table.records);
+    for (Row& row : rows) {
+      for (std::string& v : row.values) {
+        for (char& c : v) {
+          if (static_cast<uint8_t>(c) >= 0x80) c = 'E';
+        }
+      }
+    }
+  }
+  std::vector<Row> rows;
+};
+
+TEST_F(DeclaredCodePageTest, TextsAreReadInTheSetTheTableOrTheSysopNames) {
+  const DeclaredCase cases[] = {
+      {"GDAL's default", kJose1252, 0x57, nullptr, nullptr, kJose437,
+       kNote + "code page 1252, as its language-driver byte 0x57 says" +
+           kStored},
+      {"dBase's 1252", kJose1252, 0x03, nullptr, nullptr, kJose437,
+       kNote + "code page 1252, as its language-driver byte 0x03 says" +
+           kStored},
+      {"850", kJose437, 0x02, nullptr, nullptr, kJose437,
+       kNote + "code page 850, as its language-driver byte 0x02 says" +
+           kStored},
+      {"852", kJose437, 0x64, nullptr, nullptr, kJose437,
+       kNote + "code page 852, as its language-driver byte 0x64 says" +
+           kStored},
+      {"437 declared: no note, not even for UTF-8 bytes", kJoseUtf8, 0x01,
+       nullptr, nullptr, kJoseUtf8, ""},
+      {".cpg 1252", kJose1252, 0x00, "1252", nullptr, kJose437,
+       kNote + "code page 1252, as IN.CPG says" + kStored},
+      {".cpg ESRI's ANSI 1252 with a line end", kJose1252, 0x00,
+       "ANSI 1252\r\n", nullptr, kJose437,
+       kNote + "code page 1252, as IN.CPG says" + kStored},
+      {".cpg GDAL's ISO-8859-1", kJose1252, 0x00, "ISO-8859-1", nullptr,
+       kJose437, kNote + "ISO-8859-1, as IN.CPG says" + kStored},
+      {".cpg ESRI's 88591", kJose1252, 0x00, "88591", nullptr, kJose437,
+       kNote + "ISO-8859-1, as IN.CPG says" + kStored},
+      {".cpg GDAL's CP437", kJose437, 0x00, "CP437", nullptr, kJose437, ""},
+      {".cpg wins over the byte", kJoseUtf8, 0x57, "UTF-8", nullptr, kJose437,
+       kNote + "UTF-8, as IN.CPG says" + kStored},
+      {".cpg UTF8 wins over 437", kJoseUtf8, 0x01, "UTF8", nullptr, kJose437,
+       kNote + "UTF-8, as IN.CPG says" + kStored},
+      {".cpg CP1252 wins over 437", kJose1252, 0x01, "CP1252", nullptr,
+       kJose437, kNote + "code page 1252, as IN.CPG says" + kStored},
+      {"--encoding=437 over the byte", kJose1252, 0x57, nullptr, "437",
+       kJose1252, ""},
+      {"--encoding=cp437 over both", kJose437, 0x57, "1252", "cp437",
+       kJose437, ""},
+      {"--encoding over a .cpg repair cannot read", kJose437, 0x00, "KOI8-R",
+       "IBM437", kJose437, ""},
+      {"--encoding=windows-1252", kJose1252, 0x00, nullptr, "windows-1252",
+       kJose437, kNote + "read as code page 1252" + kStored},
+      {"--encoding=utf-8 over the byte", kJoseUtf8, 0x57, nullptr, "utf-8",
+       kJose437, kNote + "read as UTF-8" + kStored},
+      {"undeclared UTF-8 is found", kJoseUtf8, 0x00, nullptr, nullptr,
+       kJose437,
+       kNote + "UTF-8 (as LibreOffice saves with that character set)" +
+           kStored},
+      {"undeclared other bytes are 437", kJose437, 0x00, nullptr, nullptr,
+       kJose437, ""},
+      {"a driver repair does not read is no declaration", kJose437, 0xC9,
+       nullptr, nullptr, kJose437,
+       "queldran-tool repair: warning: IN.DBF: its language-driver byte 0xC9 "
+       "names a character set repair does not read; its texts are read as "
+       "though it named none (--encoding=NAME says which they are in)\n"},
+      {"a byte 1252 has no character for", "M\x81LLER", 0x57, nullptr,
+       nullptr, "",
+       "queldran-tool repair: IN.DBF: record 3, field USER_NAME: "
+       "\"M\xEF\xBF\xBDLLER\" holds the byte 0x81, which code page 1252 has no "
+       "character for\n"},
+      {"a character 437 lacks", "EURO \x80", 0x57, nullptr, nullptr, "",
+       "queldran-tool repair: IN.DBF: record 3, field USER_NAME: \"EURO "
+       "\xE2\x82\xAC\" holds a character that code page 437 has no place "
+       "for\n"},
+      {"Latin-1's C1 controls are none of 437's", "A\x85", 0x00, "ISO-8859-1",
+       nullptr, "",
+       "queldran-tool repair: IN.DBF: record 3, field USER_NAME: "
+       "\"A\xEF\xBF\xBD\" holds a character that code page 437 has no place "
+       "for\n"},
+      {"a .cpg repair cannot read", kJose437, 0x01, "KOI8-R\n", nullptr, "",
+       "queldran-tool repair: IN.CPG names the character set \"KOI8-R\", "
+       "which repair does not read (--encoding=NAME says which the texts are "
+       "in: utf-8, 437, 850, 852, 1252 or iso-8859-1)\n"},
+  };
+  const size_t name = Index(LibreOfficeColumns(), "USER_NAME");
+  for (const DeclaredCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Row> in = rows;
+    in[3].values[name] = c.name;
+    std::string image = ForeignImage(LibreOfficeColumns(), in);
+    image[29] = static_cast<char>(c.driver);
+    dir.Write("IN.DBF", image);
+    std::filesystem::remove(dir.File("IN.cpg"));
+    if (c.cpg != nullptr) dir.Write("IN.cpg", c.cpg);
+    std::vector<std::string> args = {"repair", "--force"};
+    if (c.encoding != nullptr) {
+      args.push_back(std::string("--encoding=") + c.encoding);
+    }
+    args.insert(args.end(), {"IN.DBF", "OUT.DBF"});
+    std::filesystem::remove(dir.File("OUT.DBF"));
+    ToolResult r = Tool(args);
+    EXPECT_EQ(r.err, c.err);
+    if (c.stored.empty()) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_FALSE(dir.Exists("OUT.DBF"));
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    DbfTable out;
+    std::string problem;
+    ASSERT_EQ(ReadDbfTable(env, "OUT.DBF", &out, &problem), 0) << problem;
+    EXPECT_EQ(DbfFieldValue(out.records[3], *FindDbfField("USER_NAME")),
+              c.stored);
+    // Every other text was ASCII and stays as it was.
+    EXPECT_EQ(DbfFieldValue(out.records[4], *FindDbfField("USER_NAME")),
+              in[4].values[name]);
+  }
+}
+
+// The .cpg is named in the case of the table's extension and found in
+// either.
+TEST_F(DeclaredCodePageTest, CpgIsFoundBesideTheTableInEitherCase) {
+  const size_t name = Index(LibreOfficeColumns(), "USER_NAME");
+  rows[3].values[name] = kJose1252;
+  const struct {
+    const char* table;
+    const char* cpg;    // as the other program named it
+    const char* named;  // as the note names it
+  } cases[] = {{"a.dbf", "a.cpg", "a.cpg"},
+               {"B.DBF", "B.CPG", "B.CPG"},
+               {"C.DBF", "C.cpg", "C.CPG"},
+               {"d.dbf", "d.CPG", "d.cpg"},
+               {"sub/E", "sub/E.cpg", "sub/E.cpg"}};
+  std::filesystem::create_directory(dir.File("sub"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    dir.Write(c.table, ForeignImage(LibreOfficeColumns(), rows));
+    dir.Write(c.cpg, "1252");
+    ToolResult r = Tool({"repair", "--force", c.table, "OUT.DBF"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "queldran-tool repair: note: " + std::string(c.table) +
+                         ": its texts are code page 1252, as " + c.named +
+                         " says" + kStored);
+  }
+  // Without one, the table says nothing and its bytes are taken as 437.
+  dir.Write("F.DBF", ForeignImage(LibreOfficeColumns(), rows));
+  ToolResult r = Tool({"repair", "--force", "F.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

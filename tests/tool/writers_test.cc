@@ -143,12 +143,16 @@ class WritersTest : public ToolTest {
     return board;
   }
 
-  // OUT.dbf, as the writer left it, repaired to USERLOG.DBF and imported
-  // in update mode: the board as it was (or `expected`).  Answers repair's
-  // standard error.
-  std::string RepairAndImport(const std::string& expected = "") {
+  // OUT.dbf, as the writer left it, repaired (with `options`) to
+  // USERLOG.DBF and imported in update mode: the board as it was (or
+  // `expected`).  Answers repair's standard error.
+  std::string RepairAndImport(const std::string& expected = "",
+                              const std::vector<std::string>& options = {}) {
     EXPECT_TRUE(dir.Exists("OUT.dbf")) << "the writer wrote no OUT.dbf";
-    ToolResult r = Tool({"repair", "--force", "OUT.dbf", "USERLOG.DBF"});
+    std::vector<std::string> args = {"repair", "--force"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"OUT.dbf", "USERLOG.DBF"});
+    ToolResult r = Tool(args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
     EXPECT_EQ(FirstDifference(dir.Read("USERLOG.BBS"),
@@ -348,7 +352,11 @@ TEST_F(WritersTest, ShapelibDbfcreateDbfadd) {
   }
   dir.Write("write.sh", script);
   Run("sh write.sh");
-  std::string err = RepairAndImport();
+  // dbfcreate declares code page 1252 (language-driver byte 0x57) whatever
+  // bytes dbfadd is given later; this script gave it the board's 437
+  // bytes, and the sysop says so.
+  ASSERT_EQ(dir.Read("OUT.dbf").at(29), '\x57');
+  std::string err = RepairAndImport("", {"--encoding=437"});
   EXPECT_NE(err.find("(dBase's \"no value\": an empty number)"),
             std::string::npos)
       << err;

@@ -28,11 +28,14 @@ bool TakeOption(Io& io, const std::string& arg,
     }
     if (o.value != nullptr && arg.starts_with(name + "=")) {
       *o.value = arg.substr(name.size() + 1);
+      if (o.accepts != nullptr && o.accepts(*o.value)) return true;
       for (const std::string& choice : o.choices) {
         if (*o.value == choice) return true;
       }
-      BadUsage(io, name + " takes " + Alternatives(o.choices) + ", not \"" +
-                       *o.value + "\"");
+      BadUsage(io, name + " takes " +
+                       (o.takes != nullptr ? std::string(o.takes)
+                                           : Alternatives(o.choices)) +
+                       ", not \"" + *o.value + "\"");
       return false;
     }
   }
@@ -71,6 +74,16 @@ Option Option::Value(const char* name, std::string* value,
   o.name = name;
   o.value = value;
   o.choices.assign(choices.begin(), choices.end());
+  return o;
+}
+
+Option Option::Checked(const char* name, std::string* value,
+                       bool (*accepts)(std::string_view), const char* takes) {
+  Option o;
+  o.name = name;
+  o.value = value;
+  o.accepts = accepts;
+  o.takes = takes;
   return o;
 }
 

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -57,11 +58,17 @@ struct Option {
   static Option Flag(const char* name, bool* set);
   static Option Value(const char* name, std::string* value,
                       std::initializer_list<const char*> choices);
+  // A value option whose values are too many, or too loosely spelt, to
+  // list: `accepts` tells, and `takes` is what the refusal says it takes.
+  static Option Checked(const char* name, std::string* value,
+                        bool (*accepts)(std::string_view), const char* takes);
 
   const char* name = "";
   bool* flag = nullptr;
   std::string* value = nullptr;
   std::vector<std::string> choices;
+  bool (*accepts)(std::string_view) = nullptr;
+  const char* takes = nullptr;
 };
 
 // The arguments after the command's name: each option into its field, the

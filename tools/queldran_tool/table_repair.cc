@@ -7,6 +7,7 @@
 #include "tables/dbf_table.h"
 #include "field_values.h"
 #include "platform/cp437.h"
+#include "table_files.h"
 #include "tool_files.h"
 
 namespace queldran::tool {
@@ -121,9 +122,61 @@ bool TextsAreUtf8(const ForeignDbfTable& in,
 }
 
 // Shown in the messages: the value as it stood, in UTF-8.
-std::string Shown(const std::string& value, bool utf8) {
-  return std::string("\"") + (utf8 ? Printable(value) : Cp437ToUtf8(value)) +
+std::string Shown(const std::string& value, CodePage page) {
+  return std::string("\"") +
+         (page == CodePage::k437 ? Cp437ToUtf8(value)
+                                 : Printable(CodePageToUtf8(page, value))) +
          "\"";
+}
+
+std::string Hex(uint8_t b) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
+}
+
+// The character set the table's texts are read in, and what said so;
+// false, with the error, for a .cpg naming one repair does not read.
+bool FindCodePage(std::string_view bytes, const ForeignDbfTable& in,
+                  const std::vector<const ForeignDbfField*>& sources,
+                  const TableEncoding& encoding, RepairedTable* table,
+                  std::string* error) {
+  if (encoding.given) {
+    table->codePage = *encoding.given;
+    return true;
+  }
+  if (!encoding.cpgName.empty()) {
+    // A .cpg is one line; GDAL ends it with nothing, other programs with
+    // a line end.
+    std::string_view said = encoding.cpg;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' ||
+                             said.back() == ' ')) {
+      said.remove_suffix(1);
+    }
+    if (!ParseCodePageName(said, &table->codePage)) {
+      *error = encoding.cpgName + " names the character set \"" +
+               Printable(said) +
+               "\", which repair does not read (--encoding=NAME says which "
+               "the texts are in: " +
+               kCodePageChoices + ")";
+      return false;
+    }
+    table->declaredBy = encoding.cpgName;
+    return true;
+  }
+  const auto driver = static_cast<uint8_t>(bytes[kLanguageDriverOffset]);
+  if (CodePageOfLanguageDriver(driver, &table->codePage)) {
+    table->declaredBy = "its language-driver byte " + Hex(driver);
+    return true;
+  }
+  if (driver != 0) {
+    table->warnings.push_back(
+        "its language-driver byte " + Hex(driver) +
+        " names a character set repair does not read; its texts are read "
+        "as though it named none (--encoding=NAME says which they are in)");
+  }
+  table->codePage = TextsAreUtf8(in, sources) ? CodePage::kUtf8
+                                              : CodePage::k437;
+  return true;
 }
 
 // The other program's table, refused when it is no dBase III table or
@@ -154,18 +207,33 @@ std::string SourceValue(const std::string& row, const ForeignDbfField& source) {
   return value;
 }
 
-// A UTF-8 value in code page 437; false, with the error saying why not
-// (no UTF-8, a character another program lost, one 437 has no place for).
-bool ToCodePage437(const std::string& original, const std::string& where,
-                   std::string* cp437, std::string* error) {
+// A value in its table's character set in code page 437; false, with the
+// error saying why not (a byte the set has no character for, a character
+// another program lost, one 437 has no place for).
+bool ToCodePage437(CodePage page, const std::string& original,
+                   const std::string& where, std::string* cp437,
+                   std::string* error) {
   size_t bad = 0;
-  if (Utf8ToCp437(original, cp437, &bad)) return true;
+  Cp437Trouble trouble;
+  if (ToCp437(page, original, cp437, &bad, &trouble)) return true;
+  if (page != CodePage::kUtf8) {
+    *error = where + ": " + Shown(original, page) +
+             (trouble == Cp437Trouble::kNotInPage
+                  ? " holds the byte " +
+                        Hex(static_cast<uint8_t>(original[bad])) +
+                        ", which code page " + CodePageName(page) +
+                        " has no character for"
+                  : std::string(" holds a character that code page 437 has "
+                                "no place for"));
+    return false;
+  }
   Utf8Shape shape;
   AddUtf8Shape(original, &shape);
   bool isLost = !shape.invalid &&
                 original.compare(bad, kLostCharacter.size(), kLostCharacter) ==
                     0;
-  *error = where + ": " + Shown(original, !shape.invalid) +
+  *error = where + ": " +
+           Shown(original, shape.invalid ? CodePage::k437 : CodePage::kUtf8) +
            (shape.invalid ? " is not UTF-8"
             : isLost      ? " holds U+FFFD, the mark of a character "
                             "another program lost"
@@ -180,13 +248,13 @@ bool ToCodePage437(const std::string& original, const std::string& where,
 // "no value" in a number are changes.
 std::string ChangeOf(const DbfField& target, const std::string& original,
                      const std::string& value, const std::string& stored,
-                     bool utf8, const std::string& at) {
+                     CodePage page, const std::string& at) {
   bool flagRespelt = target.type == 'L' && stored != value;
   bool noValue = target.type == 'N' && stored.empty() &&
                  value.find('*') != std::string::npos;
   if (!flagRespelt && !noValue) return "";
-  return at + ": " + Shown(original, utf8) + " is stored as " +
-         Shown(stored, false) +
+  return at + ": " + Shown(original, page) + " is stored as " +
+         Shown(stored, CodePage::k437) +
          (flagRespelt ? " (queldran reads only T, t, Y and y as yes)"
                       : " (dBase's \"no value\": an empty number)");
 }
@@ -217,7 +285,7 @@ struct LostCharacters {
 // with the error naming the record and field, when a value does not go.
 bool RepairRecord(const std::string& row, size_t k,
                   const std::vector<const ForeignDbfField*>& sources,
-                  bool utf8, const std::string& name, DbfRecord* record,
+                  CodePage page, const std::string& name, DbfRecord* record,
                   std::vector<std::string>* changes, LostCharacters* lost,
                   std::string* error) {
   *record = BlankDbfRecord();
@@ -229,15 +297,16 @@ bool RepairRecord(const std::string& row, size_t k,
         "record " + std::to_string(k) + ", field " + target.name;
     lost->Note(original, at);
     std::string value = original;
-    if (utf8 && !ToCodePage437(original, name + ": " + at, &value, error)) {
+    if (page != CodePage::k437 &&
+        !ToCodePage437(page, original, name + ": " + at, &value, error)) {
       return false;
     }
     std::string why, stored;
     if (!StoreFieldValue(*record, target, value, &why, &stored)) {
-      *error = name + ": " + at + ": " + Shown(original, utf8) + " " + why;
+      *error = name + ": " + at + ": " + Shown(original, page) + " " + why;
       return false;
     }
-    std::string change = ChangeOf(target, original, value, stored, utf8, at);
+    std::string change = ChangeOf(target, original, value, stored, page, at);
     if (!change.empty()) changes->push_back(change);
   }
   return true;
@@ -246,21 +315,21 @@ bool RepairRecord(const std::string& row, size_t k,
 }  // namespace
 
 bool RepairTable(std::string_view bytes, const std::string& name,
-                 TableEncoding encoding, RepairedTable* table,
+                 const TableEncoding& encoding, RepairedTable* table,
                  std::string* error) {
   *table = RepairedTable{};
   ForeignDbfTable in;
   if (!ReadForeign(bytes, name, &in, error)) return false;
   std::vector<const ForeignDbfField*> sources;
   if (!MapFields(in, name, &sources, &table->warnings, error)) return false;
-  bool utf8 = encoding == TableEncoding::kUtf8 ||
-              (encoding == TableEncoding::kDetect && TextsAreUtf8(in, sources));
-  table->fromUtf8 = utf8;
+  if (!FindCodePage(bytes, in, sources, encoding, table, error)) {
+    return false;
+  }
 
   LostCharacters lost;
   for (size_t k = 0; k < in.records.size(); ++k) {
     DbfRecord record;
-    if (!RepairRecord(in.records[k], k, sources, utf8, name, &record,
+    if (!RepairRecord(in.records[k], k, sources, table->codePage, name, &record,
                       &table->changes, &lost, error)) {
       return false;
     }
@@ -279,7 +348,7 @@ bool RepairTable(std::string_view bytes, const std::string& name,
 bool Repairable(std::string_view bytes) {
   RepairedTable table;
   std::string error;
-  return RepairTable(bytes, "", TableEncoding::kDetect, &table, &error);
+  return RepairTable(bytes, "", TableEncoding{}, &table, &error);
 }
 
 }  // namespace queldran::tool

@@ -9,26 +9,33 @@
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_REPAIR_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_REPAIR_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "code_pages.h"
 #include "convert/records.h"
 
 namespace queldran::tool {
 
-// The character set of the table's texts.  LibreOffice, told to save with
-// UTF-8, writes its letters as several bytes each; queldran reads every
-// byte as one code page 437 character.
-enum class TableEncoding {
-  kDetect,  // UTF-8 when every byte above 0x7F is part of a UTF-8 letter
-  kCp437,
-  kUtf8,
+// Where the character set of the table's texts comes from.  A table may
+// say it: dBase's language-driver byte in its header, and beside it a .cpg
+// file (GDAL, ESRI), which wins where both speak since GDAL leaves the
+// byte 0 when it writes one.  A table that says nothing is UTF-8 when
+// every byte above 0x7F is part of a UTF-8 letter (LibreOffice saving
+// with UTF-8 declares nothing), else code page 437.
+struct TableEncoding {
+  std::optional<CodePage> given;  // --encoding: wins over what the table says
+  std::string cpgName;            // the .cpg file beside it, if there is one
+  std::string cpg;                // and what it holds
 };
-
 struct RepairedTable {
   std::vector<DbfRecord> records;  // the deletion flags as they were
-  bool fromUtf8 = false;  // the texts were converted from UTF-8
+  CodePage codePage = CodePage::k437;  // the texts were read in this
+  // What said so ("its language-driver byte 0x57", "T.cpg"); empty when
+  // --encoding did or the bytes were looked at.
+  std::string declaredBy;
   // One line each, after "NAME: ": fields left out, records the header
   // does not count, characters another program lost.
   std::vector<std::string> warnings;
@@ -42,10 +49,11 @@ struct RepairedTable {
 // record and field, when it is no dBase III table, a field of the layout
 // is missing or there twice, a value does not fit its field or is no
 // whole number where queldran reads one, or it holds more records than
-// queldran takes, or a text holds a character code page 437 has no place
-// for.
+// queldran takes, or a text holds a byte its character set has no
+// character for or a character code page 437 has no place for, or the
+// .cpg names a set repair does not read.
 bool RepairTable(std::string_view bytes, const std::string& name,
-                 TableEncoding encoding, RepairedTable* table,
+                 const TableEncoding& encoding, RepairedTable* table,
                  std::string* error);
 
 // Whether RepairTable would make a table queldran takes of the bytes.

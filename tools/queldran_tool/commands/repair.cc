@@ -2,6 +2,7 @@
 // back in the layout queldran takes.
 #include <ostream>
 
+#include "code_pages.h"
 #include "commands.h"
 #include "tables/dbf_table.h"
 #include "platform/io_errors.h"
@@ -29,36 +30,95 @@ constexpr char kHelp[] =
     "not read are left out with a warning.  A flag field comes out T or F\n"
     "from 1/0, Y/N, true/false (GDAL writes booleans as 1 and 0); a number\n"
     "of asterisks (dBase's \"no value\") is empty; a missing end-of-file\n"
-    "byte is accepted; every such change is named on standard error.  A\n"
-    "table whose bytes above 0x7F are all UTF-8 (LibreOffice saving with\n"
-    "UTF-8) is converted to code page 437 with a note; --encoding=utf-8 or\n"
-    "--encoding=437 forces the character set.\n";
+    "byte is accepted; every such change is named on standard error.\n"
+    "Texts are converted to code page 437, with a note, from the character\n"
+    "set the table declares: a .cpg file beside it (GDAL, ESRI), else its\n"
+    "header's language-driver byte (GDAL writes 1252 by default).  A\n"
+    "table that declares none and whose bytes above 0x7F are all UTF-8\n"
+    "(LibreOffice saving with UTF-8) is converted from UTF-8; any other is\n"
+    "taken as code page 437.  A character 437 has no place for is an error\n"
+    "naming the record and field.  --encoding=NAME overrides what the\n"
+    "table declares: utf-8, 437, 850, 852, 1252 or iso-8859-1, spelt as\n"
+    ".cpg files spell them too (UTF8, CP1252, ANSI 1252, 88591 ...).\n";
 
 struct RepairOptions {
   bool force = false;
-  std::string encoding;  // "utf-8", "437" or empty (found from the bytes)
+  std::string encoding;  // a code page's name, or empty (the table's own)
 };
+
+bool IsCodePageName(std::string_view name) {
+  CodePage page;
+  return ParseCodePageName(name, &page);
+}
+
+// The .cpg file GDAL and ESRI write beside a table: its name with the
+// extension .cpg, in the case of the table's own extension.  The Env finds
+// a name in any case of its letters, as DOS would.
+std::string CpgName(const std::string& table) {
+  size_t slash = table.find_last_of("/\\");
+  size_t dot = table.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return table + ".cpg";
+  }
+  bool upper = table.find_first_of("abcdefghijklmnopqrstuvwxyz", dot) ==
+               std::string::npos;
+  return table.substr(0, dot) + (upper ? ".CPG" : ".cpg");
+}
+
+// What the table's .cpg file says into *encoding; false (and the line
+// written) when one is there but cannot be read.  Standard input has none.
+bool ReadCpg(Io& io, const std::string& table, TableEncoding* encoding) {
+  if (table == "-") return true;
+  const std::string name = CpgName(table);
+  std::string bytes;
+  uint8_t err = ReadFileBytes(io.env, name, &bytes);
+  if (err == kIoFileNotFound || err == kIoPathNotFound) return true;
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  encoding->cpgName = name;
+  encoding->cpg = bytes;
+  return true;
+}
+
+// "UTF-8", "code page 1252"
+std::string SetName(CodePage page) {
+  if (page == CodePage::kUtf8 || page == CodePage::kIso8859_1) {
+    return CodePageName(page);
+  }
+  return std::string("code page ") + CodePageName(page);
+}
 
 int Repair(Io& io, const RepairOptions& options, const std::string& in,
            const std::string& out) {
   std::string bytes;
   uint8_t err = ReadInput(io, in, &bytes);
   if (err != kIoOk) return Fail(io, FileError(in, err));
-  TableEncoding encoding = options.encoding == "utf-8" ? TableEncoding::kUtf8
-                           : options.encoding == "437"  ? TableEncoding::kCp437
-                                                     : TableEncoding::kDetect;
+  TableEncoding encoding;
+  CodePage given;
+  if (ParseCodePageName(options.encoding, &given)) {
+    encoding.given = given;
+  } else if (!ReadCpg(io, in, &encoding)) {
+    return kToolFailed;
+  }
   RepairedTable table;
   std::string error;
   if (!RepairTable(bytes, in, encoding, &table, &error)) {
     return Fail(io, error);
   }
-  if (table.fromUtf8) {
-    io.err << "queldran-tool repair: note: " << in
-           << (options.encoding.empty()
-                   ? ": its texts are UTF-8 (as LibreOffice saves with that "
-                     "character set)"
-                   : ": its texts are read as UTF-8")
-           << "; they are stored in code page 437, which queldran reads "
+  if (table.codePage != CodePage::k437) {
+    io.err << "queldran-tool repair: note: " << in;
+    if (encoding.given) {
+      io.err << ": its texts are read as " << SetName(table.codePage);
+    } else if (!table.declaredBy.empty()) {
+      io.err << ": its texts are " << SetName(table.codePage) << ", as "
+             << table.declaredBy << " says";
+    } else {
+      io.err << ": its texts are UTF-8 (as LibreOffice saves with that "
+                "character set)";
+    }
+    io.err << "; they are stored in code page 437, which queldran reads "
               "(--encoding=437 takes the bytes as they are)\n";
   }
   for (const std::string& w : table.warnings) {
@@ -88,7 +148,8 @@ int RepairMain(Io& io, const Command& self,
   if (auto end = ReadCommandLine(
           io, self, args,
           {Option::Flag("--force", &options.force),
-           Option::Value("--encoding", &options.encoding, {"utf-8", "437"})},
+           Option::Checked("--encoding", &options.encoding, IsCodePageName,
+                           kCodePageChoices)},
           &files)) {
     return *end;
   }
@@ -100,7 +161,7 @@ int RepairMain(Io& io, const Command& self,
 const Command kRepairCommand = {
     "repair",
     "makes a table of queldran's layout from a dBase table",
-    "[--force] [--encoding=utf-8|437] IN.DBF OUT.DBF",
+    "[--force] [--encoding=NAME] IN.DBF OUT.DBF",
     2,
     kHelp,
     RepairMain};

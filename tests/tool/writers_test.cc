@@ -281,10 +281,9 @@ TEST_F(WritersTest, PerlXBase) {
 
 // GDAL from a CSV whose .csvt gives the types: its booleans become numbers
 // 1 and 0, its empty numbers asterisks.
-TEST_F(WritersTest, GdalOgr2ogr) {
-  if (!Works("command -v ogr2ogr")) {
-    GTEST_SKIP() << "GDAL's ogr2ogr (gdal-bin) is missing: not checked";
-  }
+// IN.csv and IN.csvt, the table as a sysop gives it to ogr2ogr: each
+// field's type and width, texts in UTF-8.
+void WriteGdalCsv(const TempDir& dir, const DbfTable& table) {
   std::string csv, csvt;
   for (const DbfField& f : DbfFields()) {
     std::string n = std::to_string(f.length);
@@ -317,12 +316,73 @@ TEST_F(WritersTest, GdalOgr2ogr) {
   }
   dir.Write("IN.csv", csv);
   dir.Write("IN.csvt", csvt + "\n");
+}
+
+TEST_F(WritersTest, GdalOgr2ogr) {
+  if (!Works("command -v ogr2ogr")) {
+    GTEST_SKIP() << "GDAL's ogr2ogr (gdal-bin) is missing: not checked";
+  }
+  WriteGdalCsv(dir, table);
   Run("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP437 OUT.dbf IN.csv");
   std::string err = RepairAndImport();
   EXPECT_NE(err.find("\"1\" is stored as \"T\" (queldran reads only T, t, Y "
                      "and y as yes)"),
             std::string::npos)
       << err;
+}
+
+// GDAL writes Windows-1252 unless told otherwise and says so in the
+// language-driver byte; told another set, it names it in a .cpg beside the
+// table instead.  Either way repair reads the letters back into code page
+// 437, and the board, JOSÉ MÜLLER among its users, comes back byte for byte.
+TEST_F(WritersTest, GdalOgr2ogrDeclaringItsCodePage) {
+  if (!Works("command -v ogr2ogr")) {
+    GTEST_SKIP() << "GDAL's ogr2ogr (gdal-bin) is missing: not checked";
+  }
+  const std::string kJose437 = "JOS\x90 M\x9ALLER";
+  // User 30 is JOSÉ MÜLLER; the readable board's letters are all in each
+  // of the sets below.
+  Rebuild(UserMaker(41, /*readable=*/true).Board(31));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(users[30].data()),
+                        kJose437.size()),
+            kJose437);
+  WriteGdalCsv(dir, table);
+  const struct {
+    const char* options;
+    uint8_t driver;
+    const char* cpg;  // what GDAL writes in OUT.cpg, or none
+    std::string jose;  // how the table holds the name
+    const char* note;
+  } cases[] = {
+      {"", 0x57, nullptr, "JOS\xC9 M\xDCLLER",
+       "code page 1252, as its language-driver byte 0x57 says"},
+      {"-lco ENCODING=CP1252", 0x00, "CP1252", "JOS\xC9 M\xDCLLER",
+       "code page 1252, as OUT.cpg says"},
+      {"-lco ENCODING=ISO-8859-1", 0x00, "ISO-8859-1", "JOS\xC9 M\xDCLLER",
+       "ISO-8859-1, as OUT.cpg says"},
+      {"-lco ENCODING=CP850", 0x00, "CP850", kJose437,
+       "code page 850, as OUT.cpg says"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::filesystem::remove(dir.File("OUT.dbf"));
+    std::filesystem::remove(dir.File("OUT.cpg"));
+    Run(std::string("ogr2ogr -f 'ESRI Shapefile' ") + c.options +
+        " OUT.dbf IN.csv");
+    std::string saved = dir.Read("OUT.dbf");
+    ASSERT_GT(saved.size(), 29u);
+    EXPECT_EQ(static_cast<uint8_t>(saved[29]), c.driver);
+    EXPECT_EQ(dir.Exists("OUT.cpg"), c.cpg != nullptr);
+    if (c.cpg != nullptr) {
+      EXPECT_EQ(dir.Read("OUT.cpg"), c.cpg);
+    }
+    EXPECT_NE(saved.find(c.jose), std::string::npos);
+    std::string err = RepairAndImport();
+    EXPECT_NE(err.find(std::string("note: OUT.dbf: its texts are ") + c.note +
+                       "; they are stored in code page 437"),
+              std::string::npos)
+        << err;
+  }
 }
 
 // shapelib's command-line tools know texts and numbers only: flags and

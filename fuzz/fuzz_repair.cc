@@ -1,6 +1,7 @@
 // Arbitrary bytes as a table that another program saved: queldran-tool
-// repair over them, the encoding found from the bytes, forced to UTF-8 and
-// forced to code page 437.  A run ends with 0 or 1; only a run that ends
+// repair over them, the encoding found from the bytes (the header's
+// language-driver byte among them), forced to UTF-8, to code page 437 and
+// to 1252, a set with bytes that stand for nothing.  A run ends with 0 or 1; only a run that ends
 // with 0 writes, and what it writes queldran takes (see tool_checks.h).
 #include <cstdint>
 #include <string>
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   queldran::fuzz::RepairOnce(table, nullptr);
   queldran::fuzz::RepairOnce(table, "--encoding=utf-8");
   queldran::fuzz::RepairOnce(table, "--encoding=437");
+  queldran::fuzz::RepairOnce(table, "--encoding=1252");
   return 0;
 }

@@ -27,6 +27,8 @@ need=()
 command -v pgdbf >/dev/null 2>&1 || need+=(pgdbf)
 command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
 command -v dbfcreate >/dev/null 2>&1 || need+=(shapelib)
+# iconv checks the code page tables repair converts with (Debian's libc-bin).
+command -v iconv >/dev/null 2>&1 || need+=(libc-bin)
 command -v dbview >/dev/null 2>&1 || need+=(dbview)
 perl -MXBase -e 1 >/dev/null 2>&1 || need+=(libdbd-xbase-perl)
 command -v soffice >/dev/null 2>&1 || need+=(libreoffice-calc-nogui)

@@ -11,6 +11,7 @@
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
+#include "platform/io_errors.h"
 #include "support/dbf_fixture.h"
 #include "tool_fixture.h"
 
@@ -701,6 +702,27 @@ TEST_F(DeclaredCodePageTest, CpgIsFoundBesideTheTableInEitherCase) {
   ToolResult r = Tool({"repair", "--force", "F.DBF", "OUT.DBF"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// A .cpg that is there but cannot be read stops repair before it guesses;
+// with --encoding it is never opened.
+TEST_F(DeclaredCodePageTest, UnreadableCpgIsAnErrorUnlessTheSetIsGiven) {
+  dir.Write("IN.DBF", ForeignImage(LibreOfficeColumns(), rows));
+  dir.Write("IN.cpg", "1252");
+  TestEnv faulty(dir.path());
+  faulty.FailWhen([](const FileCall& call) -> uint8_t {
+    return call.op == FileOp::kOpen && call.name == "IN.CPG" ? kIoAccessDenied
+                                                             : 0;
+  });
+  ToolResult r = RunToolWith(faulty, {"repair", "IN.DBF", "OUT.DBF"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "queldran-tool repair: IN.CPG: access denied (read-only file or "
+            "disk, or no permission)\n");
+  EXPECT_FALSE(dir.Exists("OUT.DBF"));
+  r = RunToolWith(faulty, {"repair", "--encoding=1252", "IN.DBF", "OUT.DBF"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(dir.Exists("OUT.DBF"));
 }
 
 }  // namespace

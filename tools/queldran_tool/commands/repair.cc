@@ -28,10 +28,13 @@ constexpr char kHelp[] =
     "the record and field, and nothing is written.  Fields queldran does\n"
     "not read are left out with a warning.  A flag field comes out T or F\n"
     "from 1/0, Y/N, true/false (GDAL writes booleans as 1 and 0); a number\n"
-    "of asterisks (dBase's \"no value\") is empty; a missing end-of-file\n"
-    "byte is accepted; every such change is named on standard error.  A\n"
-    "table whose bytes above 0x7F are all UTF-8 (LibreOffice saving with\n"
-    "UTF-8) is converted to code page 437 with a note; --encoding=utf-8 or\n"
+    "or flag of asterisks (dBase's \"no value\") is empty, a flag so no; a\n"
+    "value of NUL bytes (R's missing text) is empty, and a text wider than\n"
+    "its field (R widens a field to its name) loses the blanks and NULs\n"
+    "behind; a missing end-of-file byte is accepted; every such change is\n"
+    "named on standard error, a NUL shown as \\0.  A table whose bytes\n"
+    "above 0x7F are all UTF-8 (LibreOffice saving with UTF-8) is\n"
+    "converted to code page 437 with a note; --encoding=utf-8 or\n"
     "--encoding=437 forces the character set.\n";
 
 struct RepairOptions {

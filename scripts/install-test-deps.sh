@@ -4,7 +4,8 @@
 #    interoperability tests write and read the tool's tables with:
 #    python3-dbfread, pgdbf, gdal-bin (ogr2ogr, ogrinfo), shapelib
 #    (dbfcreate, dbfadd), dbview, python3-dbf, python3-pyshp and
-#    libdbd-xbase-perl (Perl XBase);
+#    libdbd-xbase-perl (Perl XBase), r-cran-foreign (R's write.dbf,
+#    with Rscript);
 #  * from Debian's packages, LibreOffice without its desktop
 #    (libreoffice-calc-nogui, libreoffice-base-drivers for its dBase
 #    driver, python3-uno), which saves and reads tables as a sysop's
@@ -26,6 +27,7 @@ need=()
 /usr/bin/python3 -c 'import shapefile' >/dev/null 2>&1 || need+=(python3-pyshp)
 command -v pgdbf >/dev/null 2>&1 || need+=(pgdbf)
 command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
+Rscript -e 'library(foreign)' >/dev/null 2>&1 || need+=(r-cran-foreign)
 command -v dbfcreate >/dev/null 2>&1 || need+=(shapelib)
 # iconv checks the code page tables repair converts with (Debian's libc-bin).
 command -v iconv >/dev/null 2>&1 || need+=(libc-bin)

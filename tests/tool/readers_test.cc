@@ -99,6 +99,44 @@ TEST_F(ReadersTest, ExportNamesWhatItWroteForTheReaders) {
             "19950230");
 }
 
+// A year byte above 99 makes a four-digit year that looks right (114 in
+// 1995's place shows as 1999), so the warning names the byte and what it
+// holds instead of the date.
+TEST_F(ReadersTest, ExportNamesAYearByteAbove99) {
+  struct Case {
+    const char* field;
+    size_t offset;  // of the packed date: month, day, year
+    uint8_t month, day, year;
+  };
+  const Case cases[] = {
+      {"STAMP0_D", kStampsOffset, 12, 14, 114},
+      {"STAMP9_D", kStampsOffset + 9 * kStampSize, 1, 1, 100},
+      {"DATE_468", kDate468Offset, 2, 30, 255},
+      {"DATE_830", kDate830Offset, 6, 1, 200},
+  };
+  UserMaker maker(53, true);
+  std::vector<UserlogRecord> board = {maker.Make("SYSOP"),
+                                      maker.Make("BIG YEARS")};
+  for (const Case& c : cases) {
+    const uint8_t date[] = {c.month, c.day, c.year};
+    std::copy(date, date + 3, board[1].data() + c.offset);
+  }
+  Board(board);
+  ToolResult r = Tool({"export", "USERLOG.BBS", "Y.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  DbfTable written;
+  std::string problem;
+  ASSERT_EQ(ReadDbfTable(env, "Y.DBF", &written, &problem), 0);
+  for (const Case& c : cases) {
+    std::string form = std::string(c.field) + ": its year byte (user record "
+                       "byte " + std::to_string(c.offset + 2) + ") holds " +
+                       std::to_string(c.year) + ", above 99: written blank";
+    EXPECT_NE(r.err.find(form), std::string::npos) << form << "\n" << r.err;
+    EXPECT_EQ(DbfFieldValue(written.records[1], *FindDbfField(c.field)), "");
+  }
+  EXPECT_EQ(r.err.find("is no calendar date"), std::string::npos) << r.err;
+}
+
 TEST_F(ReadersTest, Dbview) {
   if (!Works("command -v dbview")) {
     GTEST_SKIP() << "dbview is missing: not checked";

@@ -380,11 +380,13 @@ struct Respelling {
 };
 
 // How GDAL, shapelib, pyshp and spreadsheets write flags and empty
-// numbers: stored as queldran reads them, each change named with record,
-// field, old and new value.
+// numbers and flags: stored as queldran reads them, each change named with
+// record, field, old and new value.
 TEST_F(RepairTest, OtherProgramsSpellingsAreStoredAsQueldranReadsThem) {
   const char* const kFlag = " (queldran reads only T, t, Y and y as yes)";
   const char* const kNoValue = " (dBase's \"no value\": an empty number)";
+  const char* const kEmptyFlag =
+      " (dBase's \"no value\": an empty flag, read as no)";
   const Respelling cases[] = {
       {"FLAG_121", {"FLAG_121", 'N', 1}, "1", "T", kFlag},
       {"FLAG_122", {"FLAG_122", 'N', 1}, "0", "F", kFlag},
@@ -399,6 +401,9 @@ TEST_F(RepairTest, OtherProgramsSpellingsAreStoredAsQueldranReadsThem) {
       {"LOGONS", {"LOGONS", 'N', 5}, "*****", "", kNoValue},
       {"PRIV", {"PRIV", 'N', 3}, "*", "", kNoValue},
       {"NUM_304", {"NUM_304", 'N', 11}, "***********", "", kNoValue},
+      {"FLAG_151", {"FLAG_151", 'N', 1}, "*", "", kEmptyFlag},
+      {"FLAG_458", {"FLAG_458", 'L', 1}, "*", "", kEmptyFlag},
+      {"FLAG_459", {"FLAG_459", 'C', 3}, "***", "", kEmptyFlag},
   };
   std::vector<Column> columns = LibreOfficeColumns();
   std::vector<Row> rows = RowsOf(table.records);
@@ -430,6 +435,91 @@ TEST_F(RepairTest, OtherProgramsSpellingsAreStoredAsQueldranReadsThem) {
   std::vector<DbfRecord> records = table.records;
   records[3] = want;
   EXPECT_EQ(dir.Read("OUT.DBF"), ToolImage(records, DbfDate{1995, 12, 1}));
+}
+
+// R's missing values (NUL bytes) and its text fields widened to the
+// length of their names: a value of NULs is empty in a field of any type,
+// a text loses a surplus of blanks and NULs behind its field's width, each
+// named with the NULs shown as \0; a surplus holding anything else is
+// refused as before.
+TEST_F(RepairTest, NulValuesAndWidenedTextsAreNarrowed) {
+  const std::string kNul(1, '\0');
+  const std::string kNoValue =
+      " (NUL bytes only: no value, as R writes a missing text)";
+  auto holds = [](int n) {
+    return " (the field holds " + std::to_string(n) +
+           "; behind that stood only blanks and NULs)";
+  };
+  struct Cell {
+    Column column;      // as R declared the field
+    std::string value;  // as it wrote it
+    std::string stored;
+    std::string shown;  // the value in the change named
+    std::string note;
+  };
+  const Cell cases[] = {
+      {{"TEXT_128", 'C', 8}, std::string(8, '\0'), "", R"(\0\0\0\0\0\0\0\0)",
+       kNoValue},
+      {{"TEXT_91", 'C', 8}, kNul + " " + kNul, "", R"(\0 \0)", kNoValue},
+      {{"TEXT_275", 'C', 10}, "AB  CD" + kNul + " " + kNul + kNul, "AB  CD",
+       R"(AB  CD\0 \0\0)", holds(8)},
+      {{"CHAR_478", 'C', 8}, "x" + kNul + kNul + " " + kNul, "x",
+       R"(x\0\0 \0)", holds(1)},
+      {{"STAMP0_T", 'C', 8}, "0930" + kNul + kNul + kNul + kNul, "0930",
+       R"(0930\0\0\0\0)", holds(4)},
+      {{"STAMP1_D", 'D', 8}, std::string(8, '\0'), "", R"(\0\0\0\0\0\0\0\0)",
+       kNoValue},
+      {{"PRIV", 'N', 3}, std::string(3, '\0'), "", R"(\0\0\0)", kNoValue},
+      {{"FLAG_121", 'L', 1}, kNul, "", R"(\0)", kNoValue},
+  };
+  std::vector<Column> columns = LibreOfficeColumns();
+  std::vector<Row> rows = RowsOf(table.records);
+  for (const Cell& c : cases) {
+    columns[Index(columns, c.column.name)] = c.column;
+    rows[4].values[Index(columns, c.column.name)] = c.value;
+  }
+  dir.Write("IN.DBF", ForeignImage(columns, rows));
+  ToolResult r = Tool({"repair", "IN.DBF", "OUT.DBF"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string expected;
+  DbfRecord want = table.records[4];
+  for (const DbfField& f : DbfFields()) {
+    for (const Cell& c : cases) {
+      if (c.column.name != f.name) continue;
+      ASSERT_TRUE(PutDbfField(want, f, c.stored));
+      expected += "queldran-tool repair: changed: IN.DBF: record 4, field " +
+                  c.column.name + ": \"" + c.shown + "\" is stored as \"" +
+                  c.stored + "\"" + c.note + "\n";
+    }
+  }
+  EXPECT_EQ(r.err, expected);
+  std::vector<DbfRecord> records = table.records;
+  records[4] = want;
+  EXPECT_EQ(dir.Read("OUT.DBF"), ToolImage(records, DbfDate{1995, 12, 1}));
+
+  // What stands behind the width is more than blanks and NULs: refused,
+  // the NULs shown.
+  const struct {
+    std::string value;
+    std::string error;
+  } refused[] = {
+      {"ABCDEF" + kNul + "X",
+       R"("ABCDEF\0X" has 8 characters, the field holds 6)"},
+      {"ABCDEFGH", R"("ABCDEFGH" has 8 characters, the field holds 6)"},
+      {"A" + kNul + "      G", R"("A\0      G" has 9 characters, the field holds 6)"},
+  };
+  for (const auto& c : refused) {
+    columns = LibreOfficeColumns();
+    rows = RowsOf(table.records);
+    columns[Index(columns, "TEXT_128")].length = 9;
+    rows[2].values[Index(columns, "TEXT_128")] = c.value;
+    dir.Write("R.DBF", ForeignImage(columns, rows));
+    ToolResult refusal = Tool({"repair", "R.DBF", "R-OUT.DBF"});
+    EXPECT_EQ(refusal.code, 1) << c.error;
+    EXPECT_EQ(refusal.err, "queldran-tool repair: R.DBF: record 2, field "
+                           "TEXT_128: " + c.error + "\n");
+    EXPECT_FALSE(dir.Exists("R-OUT.DBF"));
+  }
 }
 
 TEST_F(RepairTest, AFlagThatIsNoYesOrNoIsRefused) {

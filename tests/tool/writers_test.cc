@@ -2,17 +2,22 @@
 // importer's fields and a board's values, then queldran-tool repair and
 // queldran: the board comes back byte for byte from each.  Each writer
 // stores the values in its own way: GDAL's booleans as numbers 1 and 0,
-// empty numbers as asterisks (GDAL, shapelib, pyshp), no end-of-file byte
-// (pyshp), LibreOffice's UTF-8.  A writer that is not installed is
+// empty numbers and booleans as asterisks (GDAL, shapelib, pyshp), no
+// end-of-file byte (pyshp), R's missing texts as NULs in fields widened to
+// their names, LibreOffice's UTF-8.  A writer that is not installed is
 // skipped with a message (scripts/install-test-deps.sh installs them all
 // but LibreOffice).
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "other_programs.h"
+#include "round_trip.h"
 #include "tool_fixture.h"
+#include "user_export.h"
 
 namespace queldran::testing {
 namespace {
@@ -163,6 +168,43 @@ class WritersTest : public ToolTest {
     return r.err;
   }
 
+  // IN.csv and the IN.csvt that gives GDAL the types, of `table`: flags
+  // as booleans 1 and 0, dates as YYYY-MM-DD, each empty cell empty.
+  void WriteGdalCsv() {
+    std::string csv, csvt;
+    for (const DbfField& f : DbfFields()) {
+      std::string n = std::to_string(f.length);
+      csv += std::string(csv.empty() ? "" : ",") + f.name;
+      csvt += std::string(csvt.empty() ? "" : ",") +
+              (f.type == 'C'   ? "String(" + n + ")"
+               : f.type == 'N' ? "Integer(" + n + ")"
+               : f.type == 'L' ? std::string("Integer(Boolean)")
+                               : std::string("Date"));
+    }
+    csv += "\n";
+    for (const std::vector<Cell>& row : Cells(table)) {
+      std::string line;
+      for (size_t i = 0; i < row.size(); ++i) {
+        const Cell& c = row[i];
+        if (i > 0) line += ",";
+        if (c.empty && c.type != 'C') continue;
+        if (c.type == 'L') {
+          line += c.value == "T" ? "1" : "0";
+        } else if (c.type == 'D') {
+          line += c.value.substr(0, 4) + "-" + c.value.substr(4, 2) + "-" +
+                  c.value.substr(6, 2);
+        } else if (c.type == 'N') {
+          line += c.value;
+        } else {
+          line += CsvCell(Cp437ToUtf8(c.value));
+        }
+      }
+      csv += line + "\n";
+    }
+    dir.Write("IN.csv", csv);
+    dir.Write("IN.csvt", csvt + "\n");
+  }
+
   void Run(const std::string& command) {
     std::string output;
     ASSERT_EQ(RunIn(dir.path(), command, &output), 0) << output;
@@ -281,48 +323,11 @@ TEST_F(WritersTest, PerlXBase) {
 
 // GDAL from a CSV whose .csvt gives the types: its booleans become numbers
 // 1 and 0, its empty numbers asterisks.
-// IN.csv and IN.csvt, the table as a sysop gives it to ogr2ogr: each
-// field's type and width, texts in UTF-8.
-void WriteGdalCsv(const TempDir& dir, const DbfTable& table) {
-  std::string csv, csvt;
-  for (const DbfField& f : DbfFields()) {
-    std::string n = std::to_string(f.length);
-    csv += std::string(csv.empty() ? "" : ",") + f.name;
-    csvt += std::string(csvt.empty() ? "" : ",") +
-            (f.type == 'C'   ? "String(" + n + ")"
-             : f.type == 'N' ? "Integer(" + n + ")"
-             : f.type == 'L' ? std::string("Integer(Boolean)")
-                             : std::string("Date"));
-  }
-  csv += "\n";
-  for (const std::vector<Cell>& row : Cells(table)) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const Cell& c = row[i];
-      if (i > 0) line += ",";
-      if (c.empty && c.type != 'C') continue;
-      if (c.type == 'L') {
-        line += c.value == "T" ? "1" : "0";
-      } else if (c.type == 'D') {
-        line += c.value.substr(0, 4) + "-" + c.value.substr(4, 2) + "-" +
-                c.value.substr(6, 2);
-      } else if (c.type == 'N') {
-        line += c.value;
-      } else {
-        line += CsvCell(Cp437ToUtf8(c.value));
-      }
-    }
-    csv += line + "\n";
-  }
-  dir.Write("IN.csv", csv);
-  dir.Write("IN.csvt", csvt + "\n");
-}
-
 TEST_F(WritersTest, GdalOgr2ogr) {
   if (!Works("command -v ogr2ogr")) {
     GTEST_SKIP() << "GDAL's ogr2ogr (gdal-bin) is missing: not checked";
   }
-  WriteGdalCsv(dir, table);
+  WriteGdalCsv();
   Run("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP437 OUT.dbf IN.csv");
   std::string err = RepairAndImport();
   EXPECT_NE(err.find("\"1\" is stored as \"T\" (queldran reads only T, t, Y "
@@ -346,7 +351,7 @@ TEST_F(WritersTest, GdalOgr2ogrDeclaringItsCodePage) {
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(users[30].data()),
                         kJose437.size()),
             kJose437);
-  WriteGdalCsv(dir, table);
+  WriteGdalCsv();
   const struct {
     const char* options;
     uint8_t driver;
@@ -383,6 +388,106 @@ TEST_F(WritersTest, GdalOgr2ogrDeclaringItsCodePage) {
               std::string::npos)
         << err;
   }
+}
+
+// GDAL writes an empty boolean as "*" in the number field it makes of a
+// flag: the placeholder record 0, whose flags are blank, and a user's flag
+// left empty (no) are taken, each named, with GDAL's own character set and
+// with code page 437.  The texts are ASCII, so that which character set
+// GDAL writes plays no part.
+TEST_F(WritersTest, GdalEmptyFlagsAndPlaceholderRecord) {
+  if (!Works("command -v ogr2ogr")) {
+    GTEST_SKIP() << "GDAL's ogr2ogr (gdal-bin) is missing: not checked";
+  }
+  auto ascii = +[](const std::string& v) {
+    std::string t = v;
+    for (char& c : t) {
+      if (static_cast<uint8_t>(c) >= 0x80) c = 'E';
+    }
+    return t;
+  };
+  // The users as an update from the table with such texts makes them,
+  // found under their names as they stand.
+  std::vector<UserlogRecord> plain = users;
+  for (size_t k = 0; k < plain.size(); ++k) {
+    DbfRecord row = table.records[k];
+    for (const DbfField& f : DbfFields()) {
+      if (f.type == 'C' && std::string_view(f.name) != "OLD_NAME") {
+        PutDbfField(row, f, ascii(DbfFieldValue(row, f)));
+      }
+    }
+    plain[k] = tool::UpdatedUser(static_cast<uint16_t>(k), row, users[k]);
+  }
+  Rebuild(plain);
+  for (const DbfRecord& r : table.records) {
+    for (const DbfField& f : DbfFields()) {
+      ASSERT_EQ(ascii(DbfFieldValue(r, f)), DbfFieldValue(r, f)) << f.name;
+    }
+  }
+  table.records[0] = tool::PlaceholderRecord();
+  // A flag that is no, left empty: it comes back as no.
+  const DbfField& flag = *FindDbfField("FLAG_458");
+  size_t k = 1;
+  while (k < table.records.size() &&
+         DbfFieldValue(table.records[k], flag) != "F") {
+    ++k;
+  }
+  ASSERT_LT(k, table.records.size());
+  PutDbfField(table.records[k], flag, "");
+  WriteGdalCsv();
+  const std::string kEmptyFlag =
+      "\" is stored as \"\" (dBase's \"no value\": an empty flag, read as "
+      "no)\n";
+  for (const char* options : {"", "-lco ENCODING=CP437 "}) {
+    SCOPED_TRACE(options);
+    Run(std::string("rm -f OUT.* && ogr2ogr -f 'ESRI Shapefile' ") + options +
+        "OUT.dbf IN.csv");
+    std::string err = RepairAndImport();
+    for (const std::string& line :
+         {"record 0, field FLAG_121: \"*" + kEmptyFlag,
+          "record 0, field FLAG_459: \"*" + kEmptyFlag,
+          "record " + std::to_string(k) + ", field FLAG_458: \"*" + kEmptyFlag,
+          std::string("record 0, field LOGONS: \"*****\" is stored as \"\" "
+                      "(dBase's \"no value\": an empty number)\n")}) {
+      EXPECT_NE(err.find(line), std::string::npos) << line << err;
+    }
+    EXPECT_EQ(err.find("spelling of yes or no"), std::string::npos) << err;
+  }
+}
+
+// R's foreign package reads the table and writes it back: a missing text
+// (each empty one, and one set missing in R) becomes NUL bytes, each text
+// field is widened to the length of its name, and an empty date becomes
+// "00000000", which queldran reads as the empty date.
+TEST_F(WritersTest, RForeignWriteDbf) {
+  if (!Works("Rscript -e 'library(foreign)'")) {
+    GTEST_SKIP() << "R's foreign package (Rscript, r-cran-foreign) is "
+                    "missing: not checked";
+  }
+  const DbfField& text61 = *FindDbfField("TEXT_61");
+  ASSERT_NE(DbfFieldValue(table.records[2], text61), "");
+  PutDbfField(table.records[2], text61, "");
+  // R drops the blanks a text starts with.
+  const std::string expected = BoardFromTexts(+[](const std::string& v) {
+    return v.substr(std::min(v.find_first_not_of(' '), v.size()));
+  });
+  Run("Rscript -e 'library(foreign); d <- read.dbf(\"T.DBF\", as.is = TRUE); "
+      "d$TEXT_61[3] <- NA; write.dbf(d, \"OUT.dbf\")'");
+  ForeignDbfTable written;
+  std::string problem;
+  ASSERT_TRUE(ParseForeignDbfTable(dir.Read("OUT.dbf"), &written, &problem))
+      << problem;
+  std::map<std::string, size_t> width;
+  for (const ForeignDbfField& f : written.fields) width[f.name] = f.length;
+  // The field as wide as its name, not the 6 it holds.
+  ASSERT_EQ(width["TEXT_128"], 8u);
+  std::string err = RepairAndImport(expected);
+  std::string nuls;
+  for (size_t i = 0; i < width["TEXT_61"]; ++i) nuls += "\\0";
+  std::string line = "record 2, field TEXT_61: \"" + nuls +
+                     "\" is stored as \"\" (NUL bytes only: no value, as R "
+                     "writes a missing text)\n";
+  EXPECT_NE(err.find(line), std::string::npos) << line << err;
 }
 
 // shapelib's command-line tools know texts and numbers only: flags and

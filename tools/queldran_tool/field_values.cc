@@ -100,6 +100,10 @@ bool FieldValueToStore(const DbfField& field, std::string value,
       value = std::string(1, letter);
     } else if (trimmed.empty() || trimmed == "?") {
       value = trimmed;
+    } else if (IsNoValue(trimmed)) {
+      // GDAL writes an empty boolean as a number field of "*": no value,
+      // like the asterisks of an empty number, so the empty flag (no).
+      value.clear();
     } else {
       *why = "is not a spelling of yes or no (T/F, Y/N, 1/0, true/false)";
       return false;

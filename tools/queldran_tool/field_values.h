@@ -19,7 +19,8 @@ namespace queldran::tool {
 // field, as a spreadsheet makes of "0930", gets its leading zeros back.  A
 // flag (L) field becomes T or F from any usual spelling of yes or no (T/F,
 // Y/N, 1/0, true/false, yes/no, in any case); blank and dBase's "?" (no
-// value, read as no) stay as they are.
+// value, read as no) stay as they are, and asterisks only are the empty
+// flag, as they are the empty number.
 // False, with the reason in *why ("is not a whole number ...", "has 11
 // characters, the field holds 10"), when the value cannot be stored so.
 bool FieldValueToStore(const DbfField& field, std::string value,

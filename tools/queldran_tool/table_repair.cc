@@ -121,12 +121,20 @@ bool TextsAreUtf8(const ForeignDbfTable& in,
   return shape.letters;
 }
 
-// Shown in the messages: the value as it stood, in UTF-8.
+// Shown in the messages: the value as it stood, in UTF-8, each NUL as
+// \0: R writes a missing text as NULs, which would otherwise look blank.
 std::string Shown(const std::string& value, CodePage page) {
-  return std::string("\"") +
-         (page == CodePage::k437 ? Cp437ToUtf8(value)
-                                 : Printable(CodePageToUtf8(page, value))) +
-         "\"";
+  std::string shown = "\"";
+  for (size_t from = 0;;) {
+    size_t nul = value.find('\0', from);
+    std::string piece = value.substr(from, nul - from);
+    shown += page == CodePage::k437 ? Cp437ToUtf8(piece)
+                                    : Printable(CodePageToUtf8(page, piece));
+    if (nul == std::string::npos) break;
+    shown += "\\0";
+    from = nul + 1;
+  }
+  return shown + "\"";
 }
 
 std::string Hex(uint8_t b) {
@@ -249,14 +257,41 @@ bool ToCodePage437(CodePage page, const std::string& original,
 std::string ChangeOf(const DbfField& target, const std::string& original,
                      const std::string& value, const std::string& stored,
                      CodePage page, const std::string& at) {
-  bool flagRespelt = target.type == 'L' && stored != value;
-  bool noValue = target.type == 'N' && stored.empty() &&
-                 value.find('*') != std::string::npos;
+  bool noValue = (target.type == 'N' || target.type == 'L') &&
+                 stored.empty() && value.find('*') != std::string::npos;
+  bool flagRespelt = !noValue && target.type == 'L' && stored != value;
   if (!flagRespelt && !noValue) return "";
   return at + ": " + Shown(original, page) + " is stored as " +
          Shown(stored, CodePage::k437) +
-         (flagRespelt ? " (queldran reads only T, t, Y and y as yes)"
-                      : " (dBase's \"no value\": an empty number)");
+         (flagRespelt            ? " (queldran reads only T, t, Y and y as yes)"
+          : target.type == 'N' ? " (dBase's \"no value\": an empty number)"
+                               : " (dBase's \"no value\": an empty flag, "
+                                 "read as no)");
+}
+
+// R's foreign::write.dbf stores a missing text as NUL bytes and widens a
+// text field to the length of its name.  A value of NULs (and blanks) is
+// the empty value, and a text longer than its field loses what stands
+// behind the field's width when that is only blanks and NULs, together
+// with the blanks and NULs it then ends with.  Answers why the value was
+// changed so, or "" when it was not.
+std::string EmptiedOrNarrowed(const DbfField& target, std::string* value) {
+  static const std::string kBlankOrNul(" \0", 2);
+  if (value->find('\0') == std::string::npos) return "";
+  if (value->find_first_not_of(kBlankOrNul) == std::string::npos) {
+    value->clear();
+    return "NUL bytes only: no value, as R writes a missing text";
+  }
+  size_t end = value->find_last_not_of(kBlankOrNul) + 1;
+  if (target.type == 'C' && value->size() > target.length &&
+      end <= target.length) {
+    // The blanks and NULs that end the text are R's padding, also those
+    // within the width.
+    value->resize(end);
+    return "the field holds " + std::to_string(target.length) +
+           "; behind that stood only blanks and NULs";
+  }
+  return "";
 }
 
 // The values holding LibreOffice's mark of a character it could not read:
@@ -301,12 +336,17 @@ bool RepairRecord(const std::string& row, size_t k,
         !ToCodePage437(page, original, name + ": " + at, &value, error)) {
       return false;
     }
+    // After the conversion, so that the width counts characters.
+    std::string cut = EmptiedOrNarrowed(target, &value);
     std::string why, stored;
     if (!StoreFieldValue(*record, target, value, &why, &stored)) {
       *error = name + ": " + at + ": " + Shown(original, page) + " " + why;
       return false;
     }
-    std::string change = ChangeOf(target, original, value, stored, page, at);
+    std::string change =
+        cut.empty() ? ChangeOf(target, original, value, stored, page, at)
+                    : at + ": " + Shown(original, page) + " is stored as " +
+                          Shown(stored, CodePage::k437) + " (" + cut + ")";
     if (!change.empty()) changes->push_back(change);
   }
   return true;

@@ -253,6 +253,17 @@ DbfRecord PlaceholderRecord() {
   return r;
 }
 
+int DateYearOffset(const DbfField& field) {
+  constexpr int kYearInPackedDate = 2;
+  for (const FieldRow& row : kFieldTable) {
+    if (row.store == FieldStore::kPackedDate &&
+        std::string_view(row.name) == field.name) {
+      return row.pieces[0].offset + kYearInPackedDate;
+    }
+  }
+  return -1;
+}
+
 DbfRecord ExportUserRecord(const UserlogRecord& u, bool raw) {
   DbfRecord r = BlankDbfRecord();
   ExportNameArea(u, r);

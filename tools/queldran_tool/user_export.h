@@ -43,6 +43,11 @@ DbfRecord PlaceholderRecord();
 // tool read.
 DbfRecord ExportUserRecord(const UserlogRecord& user, bool raw = false);
 
+// Where in the user record the year byte of the date behind the D field
+// `field` stands (a packed date is month, day, year), or -1 for a field
+// that is no date of the user record.
+int DateYearOffset(const DbfField& field);
+
 }  // namespace queldran::tool
 
 #endif  // QUELDRAN_TOOLS_QUELDRAN_TOOL_USER_EXPORT_H_

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "convert/field_table.h"
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
@@ -56,7 +57,14 @@ std::vector<std::string> ReaderForms(const UserlogRecord& user,
     if (DbfFieldBytes(raw, f) == DbfFieldBytes(written, f)) continue;
     std::string stored = DbfFieldValue(raw, f);
     std::string why;
-    if (f.type == 'D') {
+    int yearAt = f.type == 'D' ? DateYearOffset(f) : -1;
+    if (yearAt >= 0 && user[static_cast<size_t>(yearAt)] > kYearLimit) {
+      // The table's four-digit year would show 99 for such a byte, a date
+      // that looks right; the byte itself says what is wrong.
+      why = ": its year byte (user record byte " + std::to_string(yearAt) +
+            ") holds " + std::to_string(user[static_cast<size_t>(yearAt)]) +
+            ", above " + std::to_string(kYearLimit) + ": written blank";
+    } else if (f.type == 'D') {
       why = " \"" + Cp437ToUtf8(stored) + "\" is no calendar date: written blank";
     } else if (stored.find_first_not_of('\0', stored.find('\0')) ==
                std::string::npos) {

@@ -90,10 +90,9 @@ class Postgres {
 };
 
 // A MariaDB server of its own, without networking or grant tables, stopped
-// when the test ends.  Its
-// character set is latin1 whatever a client asks: dbf2mysql sends the
-// table's code page 437 bytes as they are, and a latin1 column keeps them
-// so for a latin1 client.
+// when the test ends; utf8mb4 by default, as Debian configures it.
+// dbf2mysql sends the table's code page 437 bytes as they are, a latin1
+// table (-C latin1) keeps them so, and a latin1 client reads them back.
 class Mariadb {
  public:
   static std::string Missing() {
@@ -124,9 +123,8 @@ class Mariadb {
           "--datadir=" + dir_.path() + "/data --socket=" + Socket() +
               " --skip-networking --skip-grant-tables --pid-file=" +
               dir_.path() + "/pid --log-error=" + dir_.path() +
-              "/err.log --sql-mode= --character-set-server=latin1 "
-              "--collation-server=latin1_swedish_ci "
-              "--skip-character-set-client-handshake >/dev/null 2>&1 &");
+              "/err.log --sql-mode= --character-set-server=utf8mb4 "
+              ">/dev/null 2>&1 &");
     started_ = true;
     if (RunIn(dir_.path(), "for i in $(seq 100); do " + Client("-e 'select 1'") +
                                " >/dev/null 2>&1 && exit 0; sleep 0.1; done; "
@@ -297,7 +295,7 @@ TEST_F(SqlRoundTripTest, MariadbLoadedByDbf2mysql) {
   ASSERT_EQ(failed, "");
   Run(server.Client("-e 'CREATE DATABASE bbs'"));
   Run("MYSQL_UNIX_PORT=" + server.Socket() +
-      " dbf2mysql -d bbs -t t -c -U root T.DBF");
+      " dbf2mysql -C latin1 -d bbs -t t -c -U root T.DBF");
   Run(server.Client("bbs -e " + Quoted(update)));
   // A latin1 client reads the column's bytes as they are: code page 437.
   Run(server.Client("-B bbs -e 'SELECT * FROM t' >MARIADB.TSV"));

@@ -1,5 +1,6 @@
-// Arbitrary bytes as the CSV a spreadsheet saved: queldran-tool from-csv
-// over them.  A run ends with 0 or 1; only a run that ends with 0 writes,
+// Arbitrary bytes as the CSV a spreadsheet saved, or the tab-separated
+// text an SQL server wrote, in UTF-8 or code page 437: queldran-tool
+// from-csv over them in each of those forms.  A run ends with 0 or 1; only a run that ends with 0 writes,
 // and what it writes queldran takes, with every A-flag text free of the
 // blanks queldran warns about (see tool_checks.h).
 #include <cstdint>
@@ -11,8 +12,13 @@ namespace queldran::fuzz {
 namespace {
 
 void FromCsvOnce(std::string_view csv) {
-  CheckToolRun("fuzz_from_csv", {"from-csv", "IN.CSV", "OUT.DBF"}, "IN.CSV",
-               csv, /*flagsKept=*/true);
+  for (const char* format : {"--format=csv", "--format=tsv"}) {
+    for (const char* encoding : {"--encoding=utf-8", "--encoding=437"}) {
+      CheckToolRun("fuzz_from_csv",
+                   {"from-csv", format, encoding, "IN.CSV", "OUT.DBF"},
+                   "IN.CSV", csv, /*flagsKept=*/true);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #    (libreoffice-calc-nogui, libreoffice-base-drivers for its dBase
 #    driver, python3-uno), which saves and reads tables as a sysop's
 #    spreadsheet does;
+#  * from Debian's packages, the SQL servers a sysop keeps the user table
+#    in, which the SQL round-trip tests start on sockets of their own:
+#    postgresql, sqlite3, mariadb-server, mariadb-client and dbf2mysql;
 #  * from Debian's packages, the Windows stage's cross compiler and Wine:
 #    g++-mingw-w64-x86-64, wine and wine64 (GoogleTest's sources, Debian's
 #    googletest, are on a fresh machine already, and are asked for too);
@@ -37,6 +40,11 @@ command -v soffice >/dev/null 2>&1 || need+=(libreoffice-calc-nogui)
 lo_program=$(dirname "$(readlink -f "$(command -v soffice 2>/dev/null || echo /usr/lib/libreoffice/program/soffice)")")
 [ -f "$lo_program/libdbaselo.so" ] || need+=(libreoffice-base-drivers)
 /usr/bin/python3 -c 'import uno' >/dev/null 2>&1 || need+=(python3-uno)
+ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
+command -v sqlite3 >/dev/null 2>&1 || need+=(sqlite3)
+command -v mariadbd >/dev/null 2>&1 || [ -x /usr/sbin/mariadbd ] || need+=(mariadb-server)
+command -v mariadb >/dev/null 2>&1 || need+=(mariadb-client)
+command -v dbf2mysql >/dev/null 2>&1 || need+=(dbf2mysql)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
   need+=(g++-mingw-w64-x86-64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)

@@ -137,6 +137,14 @@ const BadCsv kBadCsvs[] = {
      "(queldran would read it as 0)"},
     {"USER_NAME;SHOE_SIZE\n",
      "CSV row 1, column 2: \"SHOE_SIZE\" is not a field of the table"},
+    {"USER_NAME\n(record 0 is never imported)\nA\n"
+     "(RECORD 0 IS NEVER IMPORTED)\n",
+     "CSV row 4: a second record 0 (never imported); CSV row 2 is record 0"},
+    {"RECORD,USER_NAME\n0 (never imported),\n1,(record 0 is never imported)\n",
+     "CSV row 3: a second record 0 (never imported); CSV row 2 is record 0"},
+    {"USER_NAME,STAMP0_D\nA,1995-3-20\n",
+     "CSV row 2, column STAMP0_D: \"1995-3-20\" has 9 characters, the field "
+     "holds 8"},
 };
 
 TEST_F(CsvTest, BadCsvIsOneClearLineAndWritesNothing) {
@@ -213,6 +221,145 @@ TEST_F(CsvTest, BlankFlagCellsKeepTheFlagsWithoutWarnings) {
   for (size_t at : {60u, 128u, 129u}) {
     EXPECT_EQ(bbs[512 + at], static_cast<char>(board[1][at])) << at;
     EXPECT_EQ(bbs[1024 + at], static_cast<char>(board[2][at])) << at;
+  }
+}
+
+// What SQL servers write: ISO dates and their words for no date, their
+// tab-separated text with its escapes and no-value words, and code page
+// 437 bytes as a latin1 client reads them out of MariaDB.
+struct SqlCells {
+  std::vector<std::string> options;
+  const char* text;   // a header and one user's row
+  const char* field;
+  std::string bytes;  // the field in record 1
+};
+
+const SqlCells kSqlCells[] = {
+    {{}, "USER_NAME,STAMP0_D\nA,1995-03-20\n", "STAMP0_D", "19950320"},
+    {{}, "USER_NAME,STAMP0_D\nA,0000-00-00\n", "STAMP0_D", "        "},
+    {{}, "USER_NAME,STAMP0_D\nA,NULL\n", "STAMP0_D", "        "},
+    {{}, "USER_NAME,STAMP0_D\nA,\\N\n", "STAMP0_D", "        "},
+    {{}, "USER_NAME,DATE_830\nA,\n", "DATE_830", "        "},
+    // Outside date fields the words are text as any other.
+    {{}, "USER_NAME,TEXT_61\nA,NULL\n", "TEXT_61", "NULL" + std::string(26, ' ')},
+    {{"--format=tsv"}, "user_name\tstamp0_d\nA\t1995-03-20\n", "STAMP0_D",
+     "19950320"},
+    {{"--format=tsv"}, "USER_NAME\tSTAMP0_D\nA\t\\N\n", "STAMP0_D",
+     "        "},
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\nA\tx\\ty\\\\z\\nw\\r\\N\n",
+     "TEXT_61", "x\ty\\z\nw\rN" + std::string(21, ' ')},
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\nA\t\\\\N\n", "TEXT_61",
+     "\\N" + std::string(28, ' ')},
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\nA\t\"a,b\"\r\n", "TEXT_61",
+     "\"a,b\"" + std::string(25, ' ')},
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\tPRIV\nA\tNULL\t\\N\n", "TEXT_61",
+     std::string(30, ' ')},
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\tPRIV\nA\tNULL\t\\N\n", "PRIV",
+     "   "},
+    {{"--format=tsv"}, "USER_NAME\tFLAG_121\nA\tt\n", "FLAG_121", "T"},
+    {{"--format=tsv"}, "USER_NAME\nJ\xC3\x9CRG\n", "USER_NAME",
+     "J\x9ARG" + std::string(26, ' ')},
+    {{"--encoding=437"}, "USER_NAME\nJ\x9ARG\n", "USER_NAME",
+     "J\x9ARG" + std::string(26, ' ')},
+    {{"--format=tsv", "--encoding=437"}, "USER_NAME\tTEXT_61\nA\t\xEF\xBB\xBF\n",
+     "TEXT_61", "\xEF\xBB\xBF" + std::string(27, ' ')},
+    {{"--encoding=utf-8"}, "USER_NAME\nJ\xC3\x9CRG\n", "USER_NAME",
+     "J\x9ARG" + std::string(26, ' ')},
+};
+
+TEST_F(CsvTest, ReadsWhatSqlServersWrite) {
+  for (const SqlCells& c : kSqlCells) {
+    dir.Write("IN.TXT", c.text);
+    std::vector<std::string> args = {"from-csv", "--force"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"IN.TXT", "OUT.DBF"});
+    ToolResult r = Tool(args);
+    ASSERT_EQ(r.code, 0) << c.text << r.err;
+    std::vector<DbfRecord> t = Table("OUT.DBF");
+    ASSERT_EQ(t.size(), 2u) << c.text;
+    EXPECT_EQ(Field(t[1], c.field), c.bytes) << c.text;
+  }
+}
+
+struct BadTsv {
+  std::vector<std::string> options;
+  const char* text;
+  const char* error;  // after "queldran-tool from-csv: IN.TXT: "
+};
+
+const BadTsv kBadTsvs[] = {
+    {{"--format=tsv"}, "USER_NAME\tTEXT_61\nA\tB\\\n",
+     "CSV row 2: a backslash ends the line (it escapes the next character)"},
+    {{"--format=tsv"}, "USER_NAME\tPRIV\nA\t7\t8\n",
+     "CSV row 2: 3 cells, the header has 2"},
+    {{"--format=tsv"}, "USER_NAME\tPRIV\nA\t\\N7\n",
+     "CSV row 2, column PRIV: \"N7\" is not a whole number (queldran would "
+     "read it as 0)"},
+    // Code page 437 bytes shown as their characters.
+    {{"--encoding=437"}, "USER_NAME,PRIV\nA,\x9A\n",
+     "CSV row 2, column PRIV: \"\xC3\x9C\" is not a whole number (queldran "
+     "would read it as 0)"},
+    {{"--format=tsv", "--encoding=utf-8"}, "USER_NAME\nA\xFF\n",
+     "CSV row 2, column USER_NAME: is not valid UTF-8"},
+};
+
+TEST_F(CsvTest, BadServerTextIsOneClearLineAndWritesNothing) {
+  for (const BadTsv& c : kBadTsvs) {
+    dir.Write("IN.TXT", c.text);
+    std::vector<std::string> args = {"from-csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"IN.TXT", "OUT.DBF"});
+    ToolResult r = Tool(args);
+    EXPECT_EQ(r.code, 1) << c.text;
+    EXPECT_EQ(r.err, std::string("queldran-tool from-csv: IN.TXT: ") +
+                         c.error + "\n");
+    EXPECT_FALSE(dir.Exists("OUT.DBF")) << c.text;
+  }
+  ToolResult r = Tool({"from-csv", "--format=json", "IN.TXT", "OUT.DBF"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  r = Tool({"from-csv", "--encoding=latin1", "IN.TXT", "OUT.DBF"});
+  EXPECT_EQ(r.code, 2) << r.err;
+}
+
+// SQL keeps no order: the placeholder is record 0 wherever its row comes,
+// never a user, in the case the tool writes it or queldran stores it.
+struct PlaceholderCase {
+  const char* csv;
+  std::vector<std::string> names;  // USER_NAME of records 0, 1, ...
+};
+
+const PlaceholderCase kPlaceholders[] = {
+    {"USER_NAME\nANN\n(record 0 is never imported)\nBOB\n",
+     {"(record 0 is never imported)", "ANN", "BOB"}},
+    {"OLD_NAME,USER_NAME\nANN,ANN\nBOB,BOB\n"
+     "(RECORD 0 IS NEVER IMPORTED),(RECORD 0 IS NEVER IMPORTED)\n",
+     {"(RECORD 0 IS NEVER IMPORTED)", "ANN", "BOB"}},
+    {"OLD_NAME,USER_NAME\nANN,ANN\n(record 0 is never imported),\nBOB,BOB\n",
+     {"", "ANN", "BOB"}},
+    {"RECORD,USER_NAME\n2,BOB\n1,ANN\n0 (never imported),(record 0 is never "
+     "imported)\n",
+     {"(record 0 is never imported)", "BOB", "ANN"}},
+    {"RECORD,USER_NAME\n0 (never imported),(record 0 is never imported)\n1,ANN\n",
+     {"(record 0 is never imported)", "ANN"}},
+};
+
+TEST_F(CsvTest, PlaceholderRowIsRecord0WhereverItStands) {
+  for (const PlaceholderCase& c : kPlaceholders) {
+    dir.Write("IN.CSV", c.csv);
+    ToolResult r = Tool({"from-csv", "--force", "IN.CSV", "USERLOG.DBF"});
+    ASSERT_EQ(r.code, 0) << c.csv << r.err;
+    std::vector<DbfRecord> t = Table("USERLOG.DBF");
+    ASSERT_EQ(t.size(), c.names.size()) << c.csv;
+    for (size_t k = 0; k < t.size(); ++k) {
+      EXPECT_EQ(DbfFieldValue(t[k], *FindDbfField("USER_NAME")), c.names[k])
+          << c.csv << " record " << k;
+    }
+    // Only the users are appended.
+    Board({UserMaker(1).Make("SYSOP")}, "MODE=APPEND\r\n");
+    ASSERT_EQ(Import(), 0) << dir.Read("ERROR.LOG");
+    std::string bbs = dir.Read("USERLOG.BBS");
+    ASSERT_EQ(bbs.size(), 512u * c.names.size()) << c.csv;
+    EXPECT_EQ(bbs.substr(512, 4), c.names[1] + '\0') << c.csv;
   }
 }
 

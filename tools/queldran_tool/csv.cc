@@ -71,6 +71,63 @@ bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
   return true;
 }
 
+bool ParseTsv(std::string_view text, std::vector<CsvRow>* rows,
+              std::string* error) {
+  rows->clear();
+  int number = 1;
+  for (size_t start = 0; start < text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // A CR of its own in a cell is written \r, so a CR before the LF is
+    // the line end of a file that went through a Windows program.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    CsvRow row;
+    row.number = number;
+    std::string cell;
+    bool raw = true;  // no escape in the cell: it may be the no-value word
+    for (size_t i = 0;; ++i) {
+      if (i == line.size() || line[i] == '\t') {
+        if (raw && (cell == "\\N" || cell == "NULL")) cell.clear();
+        row.cells.push_back(cell);
+        cell.clear();
+        raw = true;
+        if (i == line.size()) break;
+        continue;
+      }
+      if (line[i] != '\\') {
+        cell += line[i];
+        continue;
+      }
+      if (++i == line.size()) {
+        *error = "row " + std::to_string(number) +
+                 ": a backslash ends the line (it escapes the next character)";
+        return false;
+      }
+      char c = line[i];
+      if (c == 'N' && cell.empty() &&
+          (i + 1 == line.size() || line[i + 1] == '\t')) {
+        cell = "\\N";  // kept raw: the cell \N, no value
+        continue;
+      }
+      raw = false;
+      switch (c) {
+        case 't': cell += '\t'; break;
+        case 'n': cell += '\n'; break;
+        case 'r': cell += '\r'; break;
+        case 'b': cell += '\b'; break;
+        case 'f': cell += '\f'; break;
+        case 'v': cell += '\v'; break;
+        case '0': cell += '\0'; break;
+        default: cell += c; break;
+      }
+    }
+    rows->push_back(std::move(row));
+  }
+  return true;
+}
+
 std::string CsvCell(std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) {

@@ -26,6 +26,16 @@ char CsvSeparator(std::string_view text);
 bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
               std::string* error, char separator = ',');
 
+// The rows of tab-separated text as SQL servers write it (mariadb -B,
+// PostgreSQL's COPY ... TO STDOUT in text format): no quotes, a backslash
+// escapes a tab (\t), a line end (\n, \r), a backslash (\\), \b, \f,
+// \v and a NUL (\0), any other character stands for itself; a cell of \N
+// or NULL, the servers' word for no value, is the empty cell.  A row may
+// end with CR LF.  False, with the reason in *error ("row 4: ..."), where a
+// backslash ends a line.
+bool ParseTsv(std::string_view text, std::vector<CsvRow>* rows,
+              std::string* error);
+
 std::string CsvCell(std::string_view text);
 
 // The cells as one row, with its LF.

@@ -1,5 +1,6 @@
 #include "table_csv.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "csv.h"
@@ -63,6 +64,47 @@ bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
   return false;
 }
 
+// The cell as the field's bytes: UTF-8 converted, code page 437 as it is.
+bool CellBytes(std::string_view cell, const CsvForm& form, std::string* value,
+               std::string* why) {
+  if (!form.cp437) return ToCp437(cell, value, why);
+  *value = std::string(cell);
+  return true;
+}
+
+// The cell as a message shows it.
+std::string Shown(std::string_view cell, const CsvForm& form) {
+  return Printable(form.cp437 ? Cp437ToUtf8(cell) : std::string(cell));
+}
+
+bool IsDigits(std::string_view s) {
+  return s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A date as SQL servers write it, in dBase's YYYYMMDD; their words for no
+// date (MariaDB's zero date, NULL, \N) the blank date.  Anything else is
+// left for the field's own check.
+std::string DateCell(std::string value) {
+  if (value == "0000-00-00" || value == "NULL" || value == "\\N") return "";
+  if (value.size() == 10 && value[4] == '-' && value[7] == '-' &&
+      IsDigits(value.substr(0, 4)) && IsDigits(value.substr(5, 2)) &&
+      IsDigits(value.substr(8, 2))) {
+    return value.substr(0, 4) + value.substr(5, 2) + value.substr(8, 2);
+  }
+  return value;
+}
+
+// Whether the record is the placeholder record 0 the tool writes, or that
+// record as queldran would have stored it, upper-cased.
+bool IsPlaceholder(const DbfRecord& record) {
+  for (const char* name : {"USER_NAME", "OLD_NAME"}) {
+    std::string v = DbfFieldValue(record, *FindDbfField(name));
+    v.erase(v.find_last_not_of(' ') + 1);
+    if (Upper(v) == Upper(kPlaceholderName)) return true;
+  }
+  return false;
+}
+
 bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
                std::string* error) {
   std::vector<std::string> seen;
@@ -95,8 +137,8 @@ bool MapHeader(const CsvRow& header, std::vector<Column>* columns,
 }
 
 bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
-             const std::vector<std::string>& names, DbfRecord* record,
-             bool* isRecord0, std::string* error) {
+             const std::vector<std::string>& names, const CsvForm& form,
+             DbfRecord* record, bool* isRecord0, std::string* error) {
   *record = EmptyTableRecord();
   *isRecord0 = false;
   if (row.cells.size() > columns.size()) {
@@ -114,13 +156,13 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
       continue;
     }
     std::string value, why;
-    if (!ToCp437(cell, &value, &why)) {
+    if (!CellBytes(cell, form, &value, &why)) {
       *error = At(row, names[k]) + ": " + why;
       return false;
     }
     if (c.kind == Column::kDeleted) {
       if (value.size() > 1) {
-        *error = At(row, names[k]) + ": \"" + Printable(cell) +
+        *error = At(row, names[k]) + ": \"" + Shown(cell, form) +
                  "\" is more than the one character of the mark";
         return false;
       }
@@ -134,7 +176,7 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
       value.erase(value.find_last_not_of(' ') + 1);
       if (value.empty()) continue;
       if (value.find(' ') != std::string::npos) {
-        *error = At(row, names[k]) + ": \"" + Printable(cell) +
+        *error = At(row, names[k]) + ": \"" + Shown(cell, form) +
                  "\" holds a blank; a flag is x (set), . (cleared) or - (kept)";
         return false;
       }
@@ -142,8 +184,9 @@ bool ReadRow(const CsvRow& row, const std::vector<Column>& columns,
         value += std::string(kKeepAFlags.substr(value.size()));
       }
     }
+    if (c.field->type == 'D') value = DateCell(value);
     if (!StoreFieldValue(*record, *c.field, value, &why)) {
-      *error = At(row, names[k]) + ": \"" + Printable(cell) + "\" " + why;
+      *error = At(row, names[k]) + ": \"" + Shown(cell, form) + "\" " + why;
       return false;
     }
   }
@@ -171,12 +214,13 @@ std::string TableCsv(const std::vector<DbfRecord>& records) {
 }
 
 bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
-                  std::string* error) {
+                  std::string* error, const CsvForm& form) {
   records->clear();
-  if (csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
+  if (!form.cp437 && csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
   std::vector<CsvRow> rows;
   std::string why;
-  if (!ParseCsv(csv, &rows, &why, CsvSeparator(csv))) {
+  if (form.tsv ? !ParseTsv(csv, &rows, &why)
+               : !ParseCsv(csv, &rows, &why, CsvSeparator(csv))) {
     *error = "CSV " + why;
     return false;
   }
@@ -189,24 +233,42 @@ bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
   std::vector<std::string> names;
   for (const std::string& cell : rows[0].cells) names.push_back(Upper(cell));
 
-  bool haveRecord0 = false;
+  int record0Row = 0;  // the CSV row of record 0, 0 for none yet
+  size_t record0At = 0;
   for (size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     if (row.cells.size() == 1 && row.cells[0].empty()) continue;  // blank
     DbfRecord record;
     bool isRecord0 = false;
-    if (!ReadRow(row, columns, names, &record, &isRecord0, error)) {
+    if (!ReadRow(row, columns, names, form, &record, &isRecord0, error)) {
       return false;
     }
-    if (isRecord0 && !records->empty()) {
+    bool placeholder = IsPlaceholder(record);
+    if (isRecord0 && !placeholder && !records->empty()) {
       *error = "CSV row " + std::to_string(row.number) +
                ": record 0 (never imported) must be the first row";
       return false;
     }
-    haveRecord0 = haveRecord0 || isRecord0;
+    if (isRecord0 || placeholder) {
+      if (record0Row != 0) {
+        *error = "CSV row " + std::to_string(row.number) +
+                 ": a second record 0 (never imported); CSV row " +
+                 std::to_string(record0Row) + " is record 0";
+        return false;
+      }
+      record0Row = row.number;
+      record0At = records->size();
+    }
     records->push_back(record);
   }
-  if (!haveRecord0) records->insert(records->begin(), PlaceholderRecord());
+  if (record0Row == 0) {
+    records->insert(records->begin(), PlaceholderRecord());
+  } else if (record0At > 0) {
+    // The rows before it keep their order as records 1 on.
+    DbfRecord zero = (*records)[record0At];
+    records->erase(records->begin() + static_cast<std::ptrdiff_t>(record0At));
+    records->insert(records->begin(), zero);
+  }
   if (records->size() > kUserLimit) {
     *error = "the CSV makes " + std::to_string(records->size()) +
              " table records; queldran takes at most " +

@@ -20,6 +20,15 @@ inline constexpr const char kUserRecord0Note[] = "the sysop's";
 DumpRow TableRow(const DbfRecord& record, uint32_t number);
 DumpRow UserRow(const UserlogRecord& record, uint32_t number);
 
+// How the text to read is written: CSV (or tab-separated text from a
+// spreadsheet, told by the header line) or SQL servers' tab-separated
+// text (ParseTsv); cells in UTF-8 or in code page 437 bytes, as a latin1
+// client reads them from a server column that holds the table's bytes.
+struct CsvForm {
+  bool tsv = false;
+  bool cp437 = false;
+};
+
 // UTF-8 CSV of every record, record 0 first.
 std::string TableCsv(const std::vector<DbfRecord>& records);
 
@@ -29,10 +38,14 @@ std::string TableCsv(const std::vector<DbfRecord>& records);
 // (blanks around it do not count), or the CSV is not one of a table.  The header
 // names any of the columns, in any order (fields left out stay blank);
 // RECORD cells other than record 0's are for reading only: the order of
-// the rows decides.  A time of 1 to 3 digits in a STAMPk_T column, as a
-// spreadsheet makes of "0930", gets its leading zeros back.
+// the rows decides.  The placeholder (USER_NAME or OLD_NAME "(record 0 is
+// never imported)", in any case) is record 0 wherever its row stands, as
+// SQL servers keep no order of their own.  A time of 1 to 3 digits in a
+// STAMPk_T column, as a spreadsheet makes of "0930", gets its leading
+// zeros back.  A date cell may be YYYY-MM-DD as SQL servers write it;
+// 0000-00-00 (MariaDB's) and NULL or \N there are the empty date.
 bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
-                  std::string* error);
+                  std::string* error, const CsvForm& form = {});
 
 }  // namespace queldran::tool
 

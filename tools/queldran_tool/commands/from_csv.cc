@@ -23,10 +23,21 @@ constexpr char kHelp[] =
     "A-flag cell keeps every flag (--------).  A value longer than its\n"
     "field, a character outside code page 437, a number that is not whole\n"
     "or a flag that is no yes or no is an error naming its row and column,\n"
-    "and nothing is written.\n";
+    "and nothing is written.\n"
+    "\n"
+    "What SQL servers write comes back too.  A row whose USER_NAME or\n"
+    "OLD_NAME is \"(record 0 is never imported)\", in any case, is record 0\n"
+    "wherever it stands.  Dates may be YYYY-MM-DD; 0000-00-00, NULL and \\N\n"
+    "there are no date.  --format=tsv reads tab-separated text as\n"
+    "\"mariadb -B\" and PostgreSQL's COPY ... TO STDOUT write it: no quotes,\n"
+    "\\t \\n \\\\ escapes, \\N or NULL for no value.  --encoding=437 takes\n"
+    "the cells as code page 437 bytes (a latin1 client reading a MariaDB\n"
+    "table that dbf2mysql loaded gives those); utf-8 is the default.\n";
 
 struct FromCsvOptions {
   bool force = false;
+  std::string format;    // "csv" (the default) or "tsv"
+  std::string encoding;  // "utf-8" (the default) or "437"
 };
 
 int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
@@ -36,7 +47,10 @@ int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
   if (err != kIoOk) return Fail(io, FileError(in, err));
   std::vector<DbfRecord> records;
   std::string problem;
-  if (!TableFromCsv(csv, &records, &problem)) {
+  CsvForm form;
+  form.tsv = options.format == "tsv";
+  form.cp437 = options.encoding == "437";
+  if (!TableFromCsv(csv, &records, &problem, form)) {
     return Fail(io, in + ": " + problem);
   }
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
@@ -54,7 +68,11 @@ int FromCsvMain(Io& io, const Command& self,
   FromCsvOptions options;
   std::vector<std::string> files;
   if (auto end = ReadCommandLine(io, self, args,
-                                 {Option::Flag("--force", &options.force)},
+                                 {Option::Flag("--force", &options.force),
+                                  Option::Value("--format", &options.format,
+                                                {"csv", "tsv"}),
+                                  Option::Value("--encoding", &options.encoding,
+                                                {"utf-8", "437"})},
                                  &files)) {
     return *end;
   }
@@ -66,7 +84,7 @@ int FromCsvMain(Io& io, const Command& self,
 const Command kFromCsvCommand = {
     "from-csv",
     "writes the table that a UTF-8 CSV describes",
-    "[--force] IN.CSV OUT.DBF",
+    "[--force] [--format=csv|tsv] [--encoding=utf-8|437] IN.CSV OUT.DBF",
     2,
     kHelp,
     FromCsvMain};

@@ -265,6 +265,14 @@ const SqlCells kSqlCells[] = {
      "TEXT_61", "\xEF\xBB\xBF" + std::string(27, ' ')},
     {{"--encoding=utf-8"}, "USER_NAME\nJ\xC3\x9CRG\n", "USER_NAME",
      "J\x9ARG" + std::string(26, ' ')},
+    // Another set a spreadsheet or server saved in, named as repair takes
+    // it, converted to 437.
+    {{"--encoding=1252"}, "USER_NAME\nJOS\xC9 M\xDCLLER\n", "USER_NAME",
+     "JOS\x90 M\x9ALLER" + std::string(19, ' ')},
+    {{"--encoding=CP850"}, "USER_NAME\nSTRA\xE1" "E\n", "USER_NAME",
+     "STRA\xE1" "E" + std::string(24, ' ')},
+    {{"--format=tsv", "--encoding=ISO-8859-1"}, "USER_NAME\nJ\xDCRG\n",
+     "USER_NAME", "J\x9ARG" + std::string(26, ' ')},
 };
 
 TEST_F(CsvTest, ReadsWhatSqlServersWrite) {
@@ -301,6 +309,12 @@ const BadTsv kBadTsvs[] = {
      "would read it as 0)"},
     {{"--format=tsv", "--encoding=utf-8"}, "USER_NAME\nA\xFF\n",
      "CSV row 2, column USER_NAME: is not valid UTF-8"},
+    {{"--encoding=1252"}, "USER_NAME\nA\x81\n",
+     "CSV row 2, column USER_NAME: holds the byte 0x81, which code page 1252 "
+     "has no character for"},
+    {{"--encoding=1252"}, "USER_NAME\nA\x80\n",
+     "CSV row 2, column USER_NAME: \"\xE2\x82\xAC\" has no code page 437 "
+     "character"},
 };
 
 TEST_F(CsvTest, BadServerTextIsOneClearLineAndWritesNothing) {

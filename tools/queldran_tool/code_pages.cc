@@ -175,6 +175,11 @@ bool ParseCodePageName(std::string_view name, CodePage* page) {
   return true;
 }
 
+bool IsCodePageName(std::string_view name) {
+  CodePage page;
+  return ParseCodePageName(name, &page);
+}
+
 bool CodePageOfLanguageDriver(uint8_t driver, CodePage* page) {
   switch (driver) {
     case 0x01:

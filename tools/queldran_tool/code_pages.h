@@ -44,6 +44,9 @@ constexpr char kCodePageChoices[] =
 // parse their --encoding with this.
 bool ParseCodePageName(std::string_view name, CodePage* page);
 
+// Whether ParseCodePageName takes `name`: the check of an --encoding.
+bool IsCodePageName(std::string_view name);
+
 // dBase's language-driver byte (header byte 29): 0x01 437; 0x02 850;
 // 0x03, 0x57 (what GDAL writes by default), 0x58 and 0x59 1252; 0x64 852.
 // False for 0x00 (no set declared) and for drivers of other sets.

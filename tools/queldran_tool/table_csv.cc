@@ -64,17 +64,39 @@ bool ToCp437(std::string_view utf8, std::string* cp437, std::string* why) {
   return false;
 }
 
-// The cell as the field's bytes: UTF-8 converted, code page 437 as it is.
+// The cell as the field's bytes: UTF-8 and the other sets converted, code
+// page 437 as it is.
 bool CellBytes(std::string_view cell, const CsvForm& form, std::string* value,
                std::string* why) {
-  if (!form.cp437) return ToCp437(cell, value, why);
-  *value = std::string(cell);
-  return true;
+  if (form.page == CodePage::kUtf8) return ToCp437(cell, value, why);
+  if (form.page == CodePage::k437) {
+    *value = std::string(cell);
+    return true;
+  }
+  size_t bad = 0;
+  Cp437Trouble trouble = Cp437Trouble::kNone;
+  if (ToCp437(form.page, cell, value, &bad, &trouble)) return true;
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const uint8_t b = static_cast<uint8_t>(cell[bad]);
+  *why = trouble == Cp437Trouble::kNotInPage
+             ? std::string("holds the byte 0x") + kDigits[b >> 4] +
+                   kDigits[b & 0xF] + ", which code page " +
+                   CodePageName(form.page) + " has no character for"
+             : "\"" + Printable(CodePageToUtf8(form.page, cell.substr(bad, 1))) +
+                   "\" has no code page 437 character";
+  return false;
 }
 
 // The cell as a message shows it.
 std::string Shown(std::string_view cell, const CsvForm& form) {
-  return Printable(form.cp437 ? Cp437ToUtf8(cell) : std::string(cell));
+  switch (form.page) {
+    case CodePage::kUtf8:
+      return Printable(std::string(cell));
+    case CodePage::k437:
+      return Printable(Cp437ToUtf8(cell));
+    default:
+      return Printable(CodePageToUtf8(form.page, cell));
+  }
 }
 
 bool IsDigits(std::string_view s) {
@@ -216,7 +238,7 @@ std::string TableCsv(const std::vector<DbfRecord>& records) {
 bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
                   std::string* error, const CsvForm& form) {
   records->clear();
-  if (!form.cp437 && csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
+  if (form.page == CodePage::kUtf8 && csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
   std::vector<CsvRow> rows;
   std::string why;
   if (form.tsv ? !ParseTsv(csv, &rows, &why)

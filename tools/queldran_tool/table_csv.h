@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_pages.h"
 #include "convert/records.h"
 #include "dump_rows.h"
 
@@ -22,11 +23,12 @@ DumpRow UserRow(const UserlogRecord& record, uint32_t number);
 
 // How the text to read is written: CSV (or tab-separated text from a
 // spreadsheet, told by the header line) or SQL servers' tab-separated
-// text (ParseTsv); cells in UTF-8 or in code page 437 bytes, as a latin1
-// client reads them from a server column that holds the table's bytes.
+// text (ParseTsv); cells in UTF-8, in code page 437 bytes (as a latin1
+// client reads them from a server column that holds the table's bytes),
+// or in another set a spreadsheet or server saved them in.
 struct CsvForm {
   bool tsv = false;
-  bool cp437 = false;
+  CodePage page = CodePage::kUtf8;
 };
 
 // UTF-8 CSV of every record, record 0 first.

@@ -2,6 +2,7 @@
 // row and column that does not fit and no file at all.
 #include <ostream>
 
+#include "code_pages.h"
 #include "commands.h"
 #include "platform/io_errors.h"
 #include "table_csv.h"
@@ -32,12 +33,14 @@ constexpr char kHelp[] =
     "\"mariadb -B\" and PostgreSQL's COPY ... TO STDOUT write it: no quotes,\n"
     "\\t \\n \\\\ escapes, \\N or NULL for no value.  --encoding=437 takes\n"
     "the cells as code page 437 bytes (a latin1 client reading a MariaDB\n"
-    "table that dbf2mysql loaded gives those); utf-8 is the default.\n";
+    "table that dbf2mysql loaded gives those); utf-8 is the default, and\n"
+    "850, 852, 1252 and iso-8859-1 are converted, spelt as repair takes\n"
+    "them.\n";
 
 struct FromCsvOptions {
   bool force = false;
   std::string format;    // "csv" (the default) or "tsv"
-  std::string encoding;  // "utf-8" (the default) or "437"
+  std::string encoding;  // a code page's name; UTF-8 when empty
 };
 
 int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
@@ -49,7 +52,9 @@ int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
   std::string problem;
   CsvForm form;
   form.tsv = options.format == "tsv";
-  form.cp437 = options.encoding == "437";
+  if (!options.encoding.empty()) {
+    ParseCodePageName(options.encoding, &form.page);
+  }
   if (!TableFromCsv(csv, &records, &problem, form)) {
     return Fail(io, in + ": " + problem);
   }
@@ -71,8 +76,8 @@ int FromCsvMain(Io& io, const Command& self,
                                  {Option::Flag("--force", &options.force),
                                   Option::Value("--format", &options.format,
                                                 {"csv", "tsv"}),
-                                  Option::Value("--encoding", &options.encoding,
-                                                {"utf-8", "437"})},
+                                  Option::Checked("--encoding", &options.encoding,
+                                                  IsCodePageName, kCodePageChoices)},
                                  &files)) {
     return *end;
   }
@@ -84,7 +89,7 @@ int FromCsvMain(Io& io, const Command& self,
 const Command kFromCsvCommand = {
     "from-csv",
     "writes the table that a UTF-8 CSV describes",
-    "[--force] [--format=csv|tsv] [--encoding=utf-8|437] IN.CSV OUT.DBF",
+    "[--force] [--format=csv|tsv] [--encoding=NAME] IN.CSV OUT.DBF",
     2,
     kHelp,
     FromCsvMain};

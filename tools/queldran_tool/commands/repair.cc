@@ -49,11 +49,6 @@ struct RepairOptions {
   std::string encoding;  // a code page's name, or empty (the table's own)
 };
 
-bool IsCodePageName(std::string_view name) {
-  CodePage page;
-  return ParseCodePageName(name, &page);
-}
-
 // The .cpg file GDAL and ESRI write beside a table: its name with the
 // extension .cpg, in the case of the table's own extension.  The Env finds
 // a name in any case of its letters, as DOS would.

@@ -1,6 +1,8 @@
 // The name index over USERLOG.BBS.
 #include "userlog/name_index.h"
 
+#include <cstring>
+
 #include "console/keyboard.h"
 #include "report/fatal.h"
 #include "text/text_helpers.h"
@@ -15,12 +17,16 @@ constexpr uint16_t kNameBlockRecords = 128;
 
 constexpr int16_t kNone = static_cast<int16_t>(kNoRecord);
 
-// Orders a name against record r's: by the bytes, then, for equal names,
-// by the record number, which keeps every entry's place in its tree
-// distinct and puts the lowest record of a name leftmost.
+// Orders a name against record r's: by length, then by the bytes (a
+// length that differs settles it without reading them), and, in Before,
+// equal names by record number, which keeps every entry's place in its
+// tree distinct and puts the lowest record of a name leftmost.
 int CompareNames(const NameIndex& index, const Pstr<30>& name, int16_t r) {
   ++index.comparisons;
-  return name.View().compare(index.names[r].View());
+  const Pstr<30>& other = index.names[r];
+  if (name.Length() != other.Length()) return name.Length() - other.Length();
+  return std::memcmp(name.View().data(), other.View().data(),
+                     static_cast<size_t>(name.Length()));
 }
 
 bool Before(const NameIndex& index, uint16_t record, int16_t r) {
@@ -179,6 +185,8 @@ void AddName(NameIndex& index, const Pstr<30>& name) {
 }
 
 void RenameEntry(NameIndex& index, uint16_t record, const Pstr<30>& name) {
+  // Most updates keep the user's name, and the entry's place with it.
+  if (index.names[record] == name) return;
   Unlink(index, record);
   index.names[record] = name;
   Link(index, record);

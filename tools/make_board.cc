@@ -11,7 +11,7 @@
 //                                       by turns: the benchmark's board
 //   queldran-make-board onehash DIR USERS RECORDS
 //                                       the same board, with names that all
-//                                       share one name hash
+//                                       fall in one bucket of the name index
 //
 // It writes USERLOG.BBS, USERLOG.PTR and USERLOG.DBF into DIR (which must
 // exist); QUELDRAN.CFG is the caller's.
@@ -26,6 +26,7 @@
 #include "convert/record_builder.h"
 #include "convert/record_layout.h"
 #include "dbf/dbf_layout.h"
+#include "userlog/name_index.h"
 
 namespace {
 
@@ -271,26 +272,47 @@ std::vector<std::string> RealisticNames(int n) {
   return all;
 }
 
-// n distinct names that all have one and the same name hash: the hash
-// weighs each byte by its position, so adding v at positions p and p + 3
-// and taking v away at p + 1 and p + 2 leaves it as it was.  Seven such
-// groups of four over a 28-letter stem, each with v from -2 to 2, make
-// 78125 names.
-std::vector<std::string> OneHashNames(int n) {
-  std::string stem(28, 'A');
-  for (int p = 0; p < 28; ++p) stem[p] = static_cast<char>('C' + p * 7 % 22);
-  std::vector<std::string> names;
-  for (int k = 0; static_cast<int>(names.size()) < n; ++k) {
-    std::string name = stem;
-    int rest = k;
-    for (int g = 0; g < 7; ++g, rest /= 5) {
-      const int v = rest % 5 - 2;
-      name[4 * g] = static_cast<char>(name[4 * g] + v);
-      name[4 * g + 1] = static_cast<char>(name[4 * g + 1] - v);
-      name[4 * g + 2] = static_cast<char>(name[4 * g + 2] - v);
-      name[4 * g + 3] = static_cast<char>(name[4 * g + 3] + v);
+// Fills `out` up to n with the names that begin as `name` does up to `at`
+// and end in capital letters, in order, whose bucket in the run's name
+// index is `bucket`.  The hash is taken a letter at a time, so that names
+// that share a beginning share its work.
+void NamesOfBucket(std::string& name, size_t at, uint32_t hash,
+                   uint16_t bucket, size_t n, std::vector<std::string>& out) {
+  if (at + 1 == name.size()) {
+    for (char c = 'A'; c <= 'Z' && out.size() < n; ++c) {
+      if (queldran::NameHashBucket(queldran::NameHashStep(
+              hash, static_cast<uint8_t>(c))) == bucket) {
+        name[at] = c;
+        out.push_back(name);
+      }
     }
-    names.push_back(name);
+    return;
+  }
+  for (char c = 'A'; c <= 'Z' && out.size() < n; ++c) {
+    name[at] = c;
+    NamesOfBucket(name, at + 1,
+                  queldran::NameHashStep(hash, static_cast<uint8_t>(c)),
+                  bucket, n, out);
+  }
+}
+
+// n distinct names that all fall in one bucket of the run's name index, as
+// names made to attack it would: a 22-letter stem and six letters more,
+// searched by the index's own hash.  Of the 26^6 endings one in 65536 is
+// kept, some 4,700 names a stem; further stems differ in their first
+// letter.
+std::vector<std::string> OneHashNames(int n) {
+  std::string name(28, 'A');
+  for (int p = 0; p < 22; ++p) name[p] = static_cast<char>('C' + p * 7 % 22);
+  const uint16_t bucket = queldran::NameBucket(name.substr(0, 22));
+  std::vector<std::string> names;
+  for (char first = 'A'; names.size() < static_cast<size_t>(n); ++first) {
+    name[0] = first;
+    uint32_t hash = queldran::kNameHashStart;
+    for (size_t p = 0; p < 22; ++p) {
+      hash = queldran::NameHashStep(hash, static_cast<uint8_t>(name[p]));
+    }
+    NamesOfBucket(name, 22, hash, bucket, static_cast<size_t>(n), names);
   }
   return names;
 }

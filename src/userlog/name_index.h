@@ -4,13 +4,16 @@
 // The name of every record is read from the file once, when the index is
 // built, and from then on the index keeps it in memory, changed in step
 // with every record the run writes.  A lookup therefore needs no file
-// read, and it visits only the records chained under its name's bucket,
-// in record order, comparing whole names: the first match in record order
-// wins, as a full scan would find it.  The bucket comes from a hash that
-// mixes every byte, not from a sum of the bytes weighted by position: a
-// table can hold thousands of names that share such a sum (adding one to
-// a byte and taking one from the next in two places is enough), and one
-// chain would then hold them all.
+// read.  The records fall into buckets by a hash of their names, and the
+// records of one bucket form a balanced search tree ordered by name and
+// then by record number, so that the first match in record order wins, as
+// a full scan would find it.  The names come from a table that a board's
+// own users fill when they register, and anyone who knows the hash can
+// make thousands of names share one bucket; the tree keeps a lookup, an
+// addition and a rename within a few dozen name comparisons even then,
+// where a chain of the bucket's records would have to be walked whole.
+// On a table of ordinary names a bucket holds one record or none, and a
+// lookup costs a hash and a comparison.
 #ifndef QUELDRAN_USERLOG_NAME_INDEX_H_
 #define QUELDRAN_USERLOG_NAME_INDEX_H_
 
@@ -33,12 +36,31 @@ struct NameIndex {
   uint16_t count = 0;
   // The record's name as it stands in the file.
   Pstr<30> names[kNameIndexCapacity];
-  // Records sharing a bucket, in record order: first[b] is the lowest
-  // record in bucket b, next[i] the next one after record i (kNoRecord
-  // ends).
-  int32_t first[65536];
-  int32_t next[kNameIndexCapacity];
+  // The tree of each bucket: root[b] is the record at the top of bucket
+  // b's tree; left[i] and right[i] are record i's subtrees (kNoRecord for
+  // none), and height[i] the height of the subtree under record i, which
+  // keeps each tree balanced as records join, leave and are renamed.
+  // Record numbers stay below kNameIndexCapacity, so 16 bits hold them.
+  int16_t root[65536];
+  int16_t left[kNameIndexCapacity];
+  int16_t right[kNameIndexCapacity];
+  int8_t height[kNameIndexCapacity];
+  // The name comparisons made so far, by lookups, additions and renames:
+  // what the index's work is measured in.
+  mutable uint64_t comparisons = 0;
 };
+
+// The bucket hash, FNV-1a over a name's bytes folded to 16 bits, given in
+// its steps as well: a caller that hashes many names sharing a beginning
+// (the benchmark's board maker does) hashes the beginning once.
+constexpr uint32_t kNameHashStart = 2166136261u;
+constexpr uint32_t NameHashStep(uint32_t hash, uint8_t byte) {
+  return (hash ^ byte) * 16777619u;
+}
+constexpr uint16_t NameHashBucket(uint32_t hash) {
+  return static_cast<uint16_t>(hash ^ (hash >> 16));
+}
+uint16_t NameBucket(std::string_view name);
 
 // The key a name is looked up and stored under: upper-cased as the record
 // builder stores it, and cut at a NUL, where the stored name ends.

@@ -1,5 +1,8 @@
 #include "userlog/name_index.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "board_fixture.h"
 #include "driver/driver.h"
 #include "userlog/userlog_file.h"
@@ -17,6 +20,42 @@ uint16_t WeightedSum(std::string_view name) {
   }
   return h;
 }
+
+// Names of capital letters, of the length of `name`, that begin as `name`
+// does up to `at` and fall in bucket `bucket` of the index, in order, until
+// `out` holds n: names made as an attack on the index would make them.
+// The hash is taken a letter at a time, so a shared beginning is hashed
+// once.
+void NamesOfBucket(std::string& name, size_t at, uint32_t hash,
+                   uint16_t bucket, size_t n, std::vector<std::string>& out) {
+  for (char c = 'A'; c <= 'Z' && out.size() < n; ++c) {
+    name[at] = c;
+    const uint32_t next = NameHashStep(hash, static_cast<uint8_t>(c));
+    if (at + 1 < name.size()) {
+      NamesOfBucket(name, at + 1, next, bucket, n, out);
+    } else if (NameHashBucket(next) == bucket) {
+      out.push_back(name);
+    }
+  }
+}
+
+// n names of six letters after "CRAFTED " that share the bucket of the
+// first of them.
+std::vector<std::string> NamesOfOneBucket(size_t n) {
+  std::string name = "CRAFTED AAAAAA";
+  uint32_t hash = kNameHashStart;
+  for (size_t p = 0; p < 8; ++p) {
+    hash = NameHashStep(hash, static_cast<uint8_t>(name[p]));
+  }
+  std::vector<std::string> names;
+  NamesOfBucket(name, 8, hash, NameBucket(name), n, names);
+  return names;
+}
+
+// The most name comparisons one lookup, addition or removal may make in a
+// tree of n entries: its height, which a balanced tree keeps below
+// 1.45 log2(n + 2), is less than this bound.
+uint64_t Bound(size_t n) { return 2 * std::bit_width(n + 1); }
 
 class NameIndexTest : public BoardTest {
  protected:
@@ -107,6 +146,100 @@ TEST_F(NameIndexTest, ManyNamesOfOneSumAreEachFound) {
   EXPECT_EQ(Build(), 6);
   EXPECT_NE(env.Stderr().find("Duplicate user in USERLOG.BBS: user #2001"),
             std::string::npos);
+}
+
+// Names made to share one bucket of the index cost each lookup, addition
+// and rename a number of name comparisons that grows with the logarithm of
+// their count: a chain of the bucket would cost half the count on average
+// for a name it holds, and the whole count for one it does not.
+TEST_F(NameIndexTest, NamesOfOneBucketCostFewComparisons) {
+  const size_t n = 1500;
+  std::vector<std::string> crafted = NamesOfOneBucket(n + 300);
+  ASSERT_EQ(crafted.size(), n + 300);
+  for (const std::string& name : crafted) {
+    ASSERT_EQ(NameBucket(name), NameBucket(crafted[0])) << name;
+  }
+  std::vector<std::string> names = {"SYSOP"};
+  names.insert(names.end(), crafted.begin(), crafted.begin() + n);
+  SetMode(true, false);
+  Open(names);
+  ASSERT_EQ(Build(), -1) << env.Stderr();
+  const uint64_t bound = Bound(names.size());
+  // Each record is looked up as a duplicate, then added.
+  EXPECT_LE(rs->nameIndex.comparisons, 2 * bound * names.size());
+
+  NameIndex& index = rs->nameIndex;
+  for (size_t i = 1; i < names.size(); ++i) {
+    index.comparisons = 0;
+    ASSERT_EQ(FindName(index, Pstr<30>(names[i])), static_cast<int16_t>(i));
+    ASSERT_LE(index.comparisons, bound) << names[i];
+  }
+  for (size_t i = n; i < n + 100; ++i) {
+    index.comparisons = 0;
+    ASSERT_EQ(FindName(index, Pstr<30>(crafted[i])), -1);
+    ASSERT_LE(index.comparisons, bound) << crafted[i];
+  }
+  // Renames take each record out of its place and put it in another.
+  for (size_t i = 0; i < 100; ++i) {
+    index.comparisons = 0;
+    RenameEntry(index, static_cast<uint16_t>(1 + i),
+                Pstr<30>(crafted[n + 100 + i]));
+    ASSERT_LE(index.comparisons, 2 * bound);
+  }
+  // Additions go in among them.
+  for (size_t i = 0; i < 100; ++i) {
+    index.comparisons = 0;
+    AddName(index, Pstr<30>(crafted[n + 200 + i]));
+    ASSERT_LE(index.comparisons, bound);
+  }
+  for (size_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(FindName(index, Pstr<30>(crafted[n + 100 + i])),
+              static_cast<int16_t>(1 + i));
+    EXPECT_EQ(FindName(index, Pstr<30>(crafted[i])), -1);
+    EXPECT_EQ(FindName(index, Pstr<30>(crafted[n + 200 + i])),
+              static_cast<int16_t>(names.size() + i));
+  }
+  EXPECT_EQ(FindName(index, "SYSOP"), 0);
+}
+
+// Additions and renames in any order, among names of one bucket and a few
+// of others, with names that two records hold at once: after every step
+// each name finds the first record in record order that holds it, as a
+// scan of the records would.
+TEST_F(NameIndexTest, LookupsAgreeWithAScanThroughAnyAdditionsAndRenames) {
+  std::vector<std::string> pool = NamesOfOneBucket(40);
+  pool.insert(pool.end(), {"ANN", "BOB", "CARL", "DORA"});
+  SetMode(true, false);
+  Open({"SYSOP"});
+  ASSERT_EQ(Build(), -1);
+  NameIndex& index = rs->nameIndex;
+  std::vector<std::string> records = {"SYSOP"};
+  uint32_t state = 2024;
+  auto next = [&](uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+    if (records.size() < 400 && next(3) == 0) {
+      AddName(index, Pstr<30>(name));
+      records.push_back(name);
+    } else {
+      const uint16_t r = static_cast<uint16_t>(
+          next(static_cast<uint32_t>(records.size())));
+      RenameEntry(index, r, Pstr<30>(name));
+      records[r] = name;
+    }
+    ASSERT_EQ(index.count, records.size());
+    for (const std::string& probe : pool) {
+      const auto at = std::find(records.begin(), records.end(), probe);
+      const int16_t expected =
+          at == records.end() ? -1
+                              : static_cast<int16_t>(at - records.begin());
+      ASSERT_EQ(FindName(index, Pstr<30>(probe)), expected)
+          << "step " << step << ", " << probe;
+    }
+  }
 }
 
 // The names are read into a block of the build's own: the user record

@@ -202,11 +202,15 @@ print("warnings board / big board, LOGLEVEL 5: %.2f (rounds %.2f-%.2f)"
       % (statistics.median(rs), min(rs), max(rs)))
 EOF
 
-# measure LABEL EXPECT PREPARE COMMAND...: runs COMMAND (a shell line) a few
+# measure LABEL EXPECT PREPARE COMMAND: runs COMMAND (a shell line) a few
 # times, PREPARE (a shell line, untimed) before each, and prints the median
-# wall time, the peak memory (the largest resident set of any run, from
-# the kernel's account of the waited-for process) and the exit code, with
-# the load.  An exit other than 0 shows the first line written on standard
+# wall time, the peak memory (the largest resident set of any run) and the
+# exit code, with the load.  The peak comes from /usr/bin/time where
+# installed, else from the kernel's account of the process python waits
+# for; a process started from python counts python's own resident set at
+# the fork (some 10 MB), which is why /usr/bin/time, a small program, is
+# taken first, and why the first line measured is a command that does
+# nothing: the floor under every other figure.  An exit other than 0 shows the first line written on standard
 # error, as a failure if EXPECT is ok, as a refusal if it is any.
 tool_runs=$((runs < 5 ? runs : 5))
 measure() {
@@ -214,16 +218,24 @@ measure() {
 import os, statistics, subprocess, sys, time
 runs, label, expect, prepare, command = int(sys.argv[1]), *sys.argv[2:6]
 times, peak, code, first = [], 0, 0, ""
+rss = os.path.join(os.environ["BENCH"], "rss")
 load0 = open("/proc/loadavg").read().split()[0]
 for _ in range(runs):
     subprocess.run(prepare, shell=True, check=True)
     with open(os.devnull, "w") as null, open(os.path.join(os.environ["BENCH"], "stderr"), "w") as err:
         t0 = time.perf_counter()
-        p = subprocess.Popen(["/bin/sh", "-c", command], stdout=null, stderr=err)
+        argv = ["/bin/sh", "-c", command]
+        if os.access("/usr/bin/time", os.X_OK):
+            argv = ["/usr/bin/time", "-f", "%M", "-o", rss] + argv
+        p = subprocess.Popen(argv, stdout=null, stderr=err)
         _, status, usage = os.wait4(p.pid, 0)
         times.append(time.perf_counter() - t0)
-    peak = max(peak, usage.ru_maxrss)
     code = os.waitstatus_to_exitcode(status)
+    if argv[0] == "/usr/bin/time":
+        # A failing command's status line comes first; the figure is last.
+        peak = max(peak, int(open(rss).read().split()[-1]))
+    else:
+        peak = max(peak, usage.ru_maxrss)
     first = (open(os.path.join(os.environ["BENCH"], "stderr")).readline().strip())
 load1 = open("/proc/loadavg").read().split()[0]
 note = ""
@@ -237,8 +249,9 @@ EOF
 export BENCH=$bench
 
 echo
-echo "peak memory of queldran, LOGLEVEL 5 (MB, the largest of $tool_runs runs):"
+echo "queldran's peak memory, LOGLEVEL 5 (the largest of $tool_runs runs):"
 printf '%-34s %10s %9s %5s %11s\n' "" "median ms" "peak MB" exit load
+measure "nothing (true): the floor" ok true true
 measure "queldran, big board" ok "$(fresh big5)" "$(in_run "$queldran </dev/null")"
 measure "queldran, warnings board" ok "$(fresh warn5)" "$(in_run "$queldran </dev/null")"
 
@@ -312,7 +325,7 @@ awk -F, 'NR <= 2 { print; next } { rows[NR] = $0 }
 cp -a "$d" "$bench/r65000"
 (cd "$bench/r65000" && "$queldran" </dev/null >/dev/null 2>&1) || true
 head -c $((64999 * 512)) "$bench/r65000/USERLOG.BBS" >"$bench/r65000/ULOGBBS.BAK"
-cp -p "$bench/r65000/USERLOG.PTR" "$bench/r65000/ULOGPTR.BAK"
+cp "$bench/r65000/USERLOG.PTR" "$bench/r65000/ULOGPTR.BAK"
 
 echo
 echo "queldran-tool, each subcommand ($tool_runs runs; peak MB: the largest of them):"
@@ -325,6 +338,7 @@ for n in 12501 25000 65000; do
     echo "(a table command reads the board's own table; exit 0 where the subcommand takes the file)"
   printf '%-34s %10s %9s %5s %11s\n' "" "median ms" "peak MB" exit load
   none=true
+  measure "nothing (true): the floor" ok true true
   measure "dump USERLOG.BBS" "$expect" "$none" "$tool dump $d/USERLOG.BBS"
   measure "dump of the exported table" "$expect" "$none" "$tool dump $d/EXPORT.DBF"
   measure "export" "$expect" "rm -f $out/X.DBF" "$tool export $d/USERLOG.BBS $out/X.DBF"
@@ -340,7 +354,7 @@ for n in 12501 25000 65000; do
 done
 # The boards take some 600 MB; the reports stay.
 rm -rf "$run" "$out" "$bench"/big1 "$bench"/big5 "$bench"/warn1 "$bench"/warn5 \
-  "$bench"/hash5 "$bench"/t[0-9]* "$bench"/r[0-9]* "$bench/stderr"
+  "$bench"/hash5 "$bench"/t[0-9]* "$bench"/r[0-9]* "$bench/stderr" "$bench/rss"
 if command -v hyperfine >/dev/null; then
   echo
   echo "hyperfine's own reports: $bench/main-*.txt, $bench/growth-*.txt"

@@ -9,9 +9,18 @@
 //                                       names, and a table of RECORDS
 //                                       records that update and add users
 //                                       by turns: the benchmark's board
+//   queldran-make-board warnings DIR USERS RECORDS
+//                                       the realistic board, with a table
+//                                       that makes warnings as a board's
+//                                       own tables do: over-range priv and
+//                                       logons, strange A flags (some 5,200
+//                                       at 25000 records)
 //   queldran-make-board onehash DIR USERS RECORDS
 //                                       the same board, with names that all
 //                                       fall in one bucket of the name index
+//
+// realistic and warnings take up to 65000 users and records: more than
+// queldran or the tool take, to show how they refuse such files.
 //
 // It writes USERLOG.BBS, USERLOG.PTR and USERLOG.DBF into DIR (which must
 // exist); QUELDRAN.CFG is the caller's.
@@ -258,15 +267,19 @@ std::vector<std::string> RealisticNames(int n) {
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  if (static_cast<int>(all.size()) < n) {
-    std::fprintf(stderr, "only %zu names\n", all.size());
-    std::exit(2);
-  }
   // A fixed linear congruential shuffle, the same on every host.
   uint32_t state = 12345;
   for (size_t i = all.size() - 1; i > 0; --i) {
     state = state * 1103515245u + 12345u;
     std::swap(all[i], all[(state >> 8) % (i + 1)]);
+  }
+  // A board larger than the list of names (only the oversized boards are)
+  // goes on with the same names numbered, " 2", " 3", ...: the names of
+  // every smaller board stay what they were.
+  const size_t distinct = all.size();
+  for (size_t j = distinct; all.size() < static_cast<size_t>(n); ++j) {
+    const std::string suffix = " " + std::to_string(j / distinct + 1);
+    all.push_back(all[j % distinct].substr(0, 29 - suffix.size()) + suffix);
   }
   all.resize(static_cast<size_t>(n));
   return all;
@@ -317,18 +330,37 @@ std::vector<std::string> OneHashNames(int n) {
   return names;
 }
 
+// How often a table's values make warnings.
+enum class Warnings {
+  kFew,   // now and then a logons count too high or a strange flag
+  kReal,  // as a board's own table: a priv or logons above its limit in
+          // about one record of seven, a strange flag in one of sixteen
+};
+
 // A table record with what a sysop's table holds for a user.
 DbfRecord UserRow(const std::string& oldName, const std::string& userName,
-                  int i) {
-  char logons[8], date[12];
+                  int i, Warnings warnings) {
+  char priv[8] = "20", logons[8], date[12];
+  const char* a2 = "--------";
+  const char* a3 = "--------";
   // Now and then a value the import has to cut, with its warning.
-  std::snprintf(logons, sizeof logons, "%d", i % 100 == 7 ? 70000 : i % 5000);
+  int logonCount = i % 100 == 7 ? 70000 : i % 5000;
+  if (warnings == Warnings::kReal) {
+    // Tables kept by hand or by other programs: privs from a scale up to
+    // 999, logons counted past 65535, flags typed as Y, 1 or blank.
+    if (i % 13 == 4) std::snprintf(priv, sizeof priv, "%d", 300 + i % 700);
+    if (i % 20 == 9) logonCount = 65536 + i % 30000;
+    if (i % 30 == 13) a2 = "x-1-----";
+    if (i % 90 == 17) a3 = "YY------";
+    if (i % 80 == 21) a3 = "-- -----";
+  }
+  std::snprintf(logons, sizeof logons, "%d", logonCount);
   std::snprintf(date, sizeof date, "199%d%02d%02d", i % 10, i % 12 + 1,
                 i % 28 + 1);
   std::vector<Field> fields = {
       {"USER_NAME", userName},   {"TEXT_61", "SPRINGFIELD"},
-      {"PRIV", "20"},            {"A1_FLAGS", "x-------"},
-      {"A2_FLAGS", "--------"},  {"A3_FLAGS", "--------"},
+      {"PRIV", priv},            {"A1_FLAGS", "x-------"},
+      {"A2_FLAGS", a2},          {"A3_FLAGS", a3},
       {"A4_FLAGS", i % 250 == 3 ? "-------?" : "-------."},
       {"T_WIDTH", "80"},
       {"LOGONS", logons},        {"EXPERT_LVL", "2"},
@@ -350,7 +382,7 @@ DbfRecord UserRow(const std::string& oldName, const std::string& userName,
 // of the next user under his own name and a new user under the next free
 // name.
 void BenchmarkBoard(const std::string& dir, int users, int records,
-                    const std::vector<std::string>& names) {
+                    const std::vector<std::string>& names, Warnings warnings) {
   std::vector<UserlogRecord> log;
   log.push_back(HostUser("SYSOP", 255, 1));
   for (int i = 1; i < users; ++i) {
@@ -363,10 +395,11 @@ void BenchmarkBoard(const std::string& dir, int users, int records,
   for (int i = 1; i < records; ++i) {
     if (i % 2 == 1 && updated + 1 < users) {
       const std::string& name = names[static_cast<size_t>(updated++)];
-      table.push_back(UserRow(name, name, i));
+      table.push_back(UserRow(name, name, i, warnings));
     } else {
       table.push_back(
-          UserRow("", names[static_cast<size_t>(users - 1 + added++)], i));
+          UserRow("", names[static_cast<size_t>(users - 1 + added++)], i,
+                  warnings));
     }
   }
   WriteBoard(dir, log, table);
@@ -389,22 +422,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 5 && (std::strcmp(argv[1], "realistic") == 0 ||
+                    std::strcmp(argv[1], "warnings") == 0 ||
                     std::strcmp(argv[1], "onehash") == 0)) {
+    const bool oneHash = std::strcmp(argv[1], "onehash") == 0;
+    // The one-hash names run out at 78125; the others go on.
+    const int most = oneHash ? 25000 : 65000;
     int users = std::atoi(argv[3]);
     int records = std::atoi(argv[4]);
-    if (users < 1 || users > 25000 || records < 1 || records > 25000) {
-      std::fprintf(stderr, "USERS and RECORDS must be 1..25000\n");
+    if (users < 1 || users > most || records < 1 || records > most) {
+      std::fprintf(stderr, "USERS and RECORDS must be 1..%d\n", most);
       return 2;
     }
     const int names = users + records;
     BenchmarkBoard(argv[2], users, records,
-                   argv[1][0] == 'r' ? RealisticNames(names)
-                                     : OneHashNames(names));
+                   oneHash ? OneHashNames(names) : RealisticNames(names),
+                   argv[1][0] == 'w' ? Warnings::kReal : Warnings::kFew);
     return 0;
   }
   std::fprintf(stderr,
                "usage: queldran-make-board sample DIR | bench DIR N |\n"
-               "       realistic DIR USERS RECORDS | onehash DIR USERS "
-               "RECORDS\n");
+               "       realistic DIR USERS RECORDS | warnings DIR USERS "
+               "RECORDS |\n"
+               "       onehash DIR USERS RECORDS\n");
   return 2;
 }

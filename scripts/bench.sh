@@ -7,8 +7,9 @@
 #   warnings  the same names, a table that makes warnings as a board's own
 #             tables do (over-range priv and logons, strange A flags: some
 #             5,200);
-#   onehash   names that all share one hash that weighs each byte by its
-#             position (such names are easy to make).
+#   onehash   names crafted to share one bucket of the name index's own
+#             hash (FNV-1a folded to 16 bits), as a board's registrations
+#             could be.
 # Then times, in ROUNDS hyperfine runs with the order of the commands
 # rotated from one round to the next and a fresh copy of the board before
 # every run: queldran on the big and the warnings board at LOGLEVEL 1 and 5,

@@ -41,7 +41,7 @@ struct RunState {
                       settings.logLevel};
   }
   UserlogFile UserFile() {
-    return UserlogFile{env, userlogFile, hostFilesChanged};
+    return UserlogFile{env, userlogFile, hostFilesChanged, userlogEnd};
   }
   ConfigReader Config() { return ConfigReader{Con(), settings, configFile}; }
   DbfReader Dbf() {
@@ -62,6 +62,7 @@ struct RunState {
   // The open files; kNoFile when closed.
   FileHandle dbfFile = kNoFile;
   FileHandle userlogFile = kNoFile;
+  uint64_t userlogEnd = kUserlogEndUnknown;  // kept by the user file's calls
   FileHandle configFile = kNoFile;
   FileHandle errorLog = kNoFile;
   bool logToStdout = false;  // ERROR_LOG is empty

@@ -55,6 +55,32 @@ TEST_F(AppendUpdateTest, AppendAddsAZeroBasedRecordWithZeroPointers) {
   EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"bob\" added ok"));
 }
 
+// The run holds the board's lock, so the size the open measured is kept
+// by the appends themselves: the file is not asked again per record.
+TEST_F(AppendUpdateTest, AppendsAskTheFileSizeOnlyAtTheOpen) {
+  Open({"SYSOP", "ALICE"}, true, true);
+  const char* names[] = {"BOB", "CAROL", "DAVE"};
+  uint16_t n = 1;
+  for (const char* name : names) {
+    Record(n++, "", name);
+    AppendUser(*rs);
+    Record(n++, "ALICE", "ALICE");  // an update between moves the position
+    UpdateUser(*rs);
+  }
+  size_t sizeCalls = 0;
+  for (const FileCall& c : env.Calls()) {
+    if (c.op == FileOp::kSize && c.name == "USERLOG.BBS") ++sizeCalls;
+  }
+  EXPECT_EQ(sizeCalls, 1u);
+  const std::string file = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(file.size(), 5u * 512);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(file.substr(512 * (k + 2), 30).c_str(), std::string(names[k]));
+  }
+  EXPECT_EQ(rs->counters.appendedCount, 3);
+  EXPECT_EQ(rs->counters.updatedCount, 3);
+}
+
 TEST_F(AppendUpdateTest, AppendRefusesADuplicateInAnyCase) {
   Open({"SYSOP", "ALICE"}, false, true);
   Record(4, "", "alice");

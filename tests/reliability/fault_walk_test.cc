@@ -156,8 +156,13 @@ char UserlogStep(const Trace& t, size_t i) {
     case FileOp::kSize: return t.Is(i - 1, FileOp::kOpen, c.name) ? '1' : '4';
     case FileOp::kSeek:
       if (indexing) return '7';
-      if (t.Is(i - 1, FileOp::kSize, c.name)) return '4';
       if (t.Is(i - 1, FileOp::kSeek, "USERLOG.DBF")) return '9';
+      // An append seeks to the end it keeps and writes there; an update
+      // seeks to its record to read it, then again to write it.
+      if (t.Is(i + 1, FileOp::kWrite, c.name) &&
+          !t.Is(i - 1, FileOp::kRead, c.name)) {
+        return '4';
+      }
       return '5';
     case FileOp::kWrite:
     case FileOp::kSync: return '6';

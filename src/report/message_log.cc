@@ -1,9 +1,13 @@
 // The log: opened for appending, the run header, the level rule of the two
-// message routines, and one checked write per line.
+// message routines, and one checked write per line, or per record.
 //
 // Each line, CR LF included, goes to the file in one write and is checked
-// at once, so a full disk ends the run at the line that did not fit and
-// nothing of the log waits in a buffer that could hide the failure.
+// at once, so a full disk ends the run at the line that did not fit.  The
+// lines of one dBase record are the exception: they wait, at most until
+// the record is written, and then go out in one checked write, so that a
+// board whose table makes thousands of warnings does not pay a write for
+// each.  Nothing waits past a change of USERLOG.BBS, so no failure can
+// hide a line behind a record that was already written.
 //
 // An empty ERROR_LOG sends the log to standard output.  When standard
 // output is the terminal that shows the screen, raw log lines would tear

@@ -1,8 +1,9 @@
 // The log (ERROR.LOG by default) and the two message routines that apply
 // the log-level rule.  Every run appends to the same log; each line ends
 // with CR LF and is written byte for byte, checked, and on its way to the
-// file before the next step.  A failed log write ends the process at once
-// with its I/O error number (UncheckedIoFailure).
+// file before the next step, or, for the lines of a dBase record, before
+// the next change of USERLOG.BBS (see HoldLogLine).  A failed log write
+// ends the process at once with its I/O error number (UncheckedIoFailure).
 #ifndef QUELDRAN_REPORT_MESSAGE_LOG_H_
 #define QUELDRAN_REPORT_MESSAGE_LOG_H_
 

@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MessageLog log{console,     logFile,
                        logOpen,     logToStdout,
                        settings.errorLogName,
-                       settings.logLevel};
+                       settings.logLevel,
+                       nullptr};
   LoggedWarnings warnings(log, 1);
   ImportRecord in;
   UserlogRecord record = base;

@@ -27,13 +27,14 @@ class FieldWarnings {
 };
 
 // The run's warnings: shown in the Errors / Status window and logged by
-// LOGLEVEL, as every status message is.
+// LOGLEVEL, as every status message is.  Their log lines are held with the
+// record's others until the record is written (see HoldLogLine).
 class LoggedWarnings final : public FieldWarnings {
  public:
   LoggedWarnings(const MessageLog& log, uint16_t number)
       : FieldWarnings(number), log_(log) {}
   void Warn(uint8_t level, std::string_view text) override {
-    StatusMessage(log_, level, text);
+    StatusMessageHeld(log_, level, text);
   }
 
  private:

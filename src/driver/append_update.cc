@@ -54,9 +54,9 @@ void Report(RunState& rs, const Pieces&... pieces) {
 
 void LogDone(RunState& rs, const char* outcome) {
   if (rs.settings.logLevel <= 3) return;
-  WriteLogLine(rs.Log(),
-               Join("dbf record #", RecordNo(rs), " - ",
-                    Quoted("USER_NAME", rs.importRecord.USER_NAME), outcome));
+  HoldLogLine(rs.Log(),
+              Join("dbf record #", RecordNo(rs), " - ",
+                   Quoted("USER_NAME", rs.importRecord.USER_NAME), outcome));
 }
 
 }  // namespace
@@ -82,6 +82,9 @@ void AppendUser(RunState& rs) {
   PutWord(rs.userlogRecord, kPtr133Offset, 0);
   PutWord(rs.userlogRecord, kAgedCubbyOffset, 0);
   PutLong(rs.userlogRecord, kUlPtrOffset, 0);
+  // The record's lines, and the last record's result line, are in the log
+  // before the user file changes.
+  FlushLog(rs.Log());
   const uint64_t end = SeekUserlogEnd(rs.UserFile());
   // The new record's number is the index's count, so the file must end
   // right behind the records the index holds.  It does not when the count
@@ -146,6 +149,7 @@ void UpdateUser(RunState& rs) {
     PutWord(rs.userlogRecord, kAgedCubbyOffset, in.aged_cubby);
     PutLong(rs.userlogRecord, kUlPtrOffset, in.ul_ptr);
   }
+  FlushLog(rs.Log());
   SeekUserlogRecord(rs.UserFile(), record);
   WriteUserlogRecord(
       rs.UserFile(), rs.userlogRecord,

@@ -4,6 +4,7 @@
 #define QUELDRAN_DRIVER_RUN_STATE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "config/config_file.h"
 #include "console/screen.h"
@@ -38,10 +39,11 @@ struct RunState {
                       LogOpen,
                       logToStdout,
                       settings.errorLogName,
-                      settings.logLevel};
+                      settings.logLevel,
+                      &logHeld};
   }
   UserlogFile UserFile() {
-    return UserlogFile{env, userlogFile, hostFilesChanged};
+    return UserlogFile{env, userlogFile, hostFilesChanged, userlogEnd};
   }
   ConfigReader Config() { return ConfigReader{Con(), settings, configFile}; }
   DbfReader Dbf() {
@@ -62,9 +64,11 @@ struct RunState {
   // The open files; kNoFile when closed.
   FileHandle dbfFile = kNoFile;
   FileHandle userlogFile = kNoFile;
+  uint64_t userlogEnd = kUserlogEndUnknown;  // kept by the user file's calls
   FileHandle configFile = kNoFile;
   FileHandle errorLog = kNoFile;
   bool logToStdout = false;  // ERROR_LOG is empty
+  std::string logHeld;       // a record's log lines, waiting for its write
   // The board's lock (QUELDRAN.LCK), held from before the log is opened
   // until every other file is closed.
   FileHandle boardLock = kNoFile;

@@ -1,9 +1,13 @@
 // The log: opened for appending, the run header, the level rule of the two
-// message routines, and one checked write per line.
+// message routines, and one checked write per line, or per record.
 //
 // Each line, CR LF included, goes to the file in one write and is checked
-// at once, so a full disk ends the run at the line that did not fit and
-// nothing of the log waits in a buffer that could hide the failure.
+// at once, so a full disk ends the run at the line that did not fit.  The
+// lines of one dBase record are the exception: they wait, at most until
+// the record is written, and then go out in one checked write, so that a
+// board whose table makes thousands of warnings does not pay a write for
+// each.  Nothing waits past a change of USERLOG.BBS, so no failure can
+// hide a line behind a record that was already written.
 //
 // An empty ERROR_LOG sends the log to standard output.  When standard
 // output is the terminal that shows the screen, raw log lines would tear
@@ -35,8 +39,38 @@ bool LogIsScreen(const MessageLog& log) {
   return log.toStdout && log.console.env.StdoutIsTerminal();
 }
 
-// One line to the file or to standard output, unconditionally.
+// Writes `n` bytes to the log file, checked.
+void PutBytes(const MessageLog& log, const uint8_t* bytes, uint32_t n) {
+  uint32_t put = 0;
+  const uint8_t err = log.console.env.WriteFile(log.file, bytes, n, &put);
+  if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);
+  if (put < n) UncheckedIoFailure(kIoDiskFull, kLogWrite);
+}
+
+// A record rarely has more lines than this; a record that has is written
+// in pieces of whole lines, in order.
+constexpr size_t kHeldBytes = 4096;
+
+void Flush(const MessageLog& log) {
+  if (log.held == nullptr || log.held->empty()) return;
+  // Emptied before the write: a failed write ends the run, and nothing
+  // must try these lines again on the way out.
+  std::string lines;
+  lines.swap(*log.held);
+  PutBytes(log, reinterpret_cast<const uint8_t*>(lines.data()),
+           static_cast<uint32_t>(lines.size()));
+  lines.clear();
+  lines.swap(*log.held);  // the buffer is kept for the next record
+}
+
+bool Holds(const MessageLog& log) {
+  return log.held != nullptr && !log.toStdout && !log.console.debug;
+}
+
+// One line to the file or to standard output, unconditionally; the held
+// lines go before it.
 void PutLine(const MessageLog& log, std::string_view text) {
+  Flush(log);
   // A message is a Pstr of at most 255 bytes, so the line is put together
   // on the stack; a longer text (none is logged) would take the heap.
   char shortLine[kMaxLogLine + 2];
@@ -56,10 +90,18 @@ void PutLine(const MessageLog& log, std::string_view text) {
     if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);
     return;
   }
-  uint32_t put = 0;
-  const uint8_t err = log.console.env.WriteFile(log.file, bytes, n, &put);
-  if (err != kIoOk) UncheckedIoFailure(err, kLogWrite);
-  if (put < n) UncheckedIoFailure(kIoDiskFull, kLogWrite);
+  PutBytes(log, bytes, n);
+}
+
+// A line that may wait for the next flush.
+void HoldLine(const MessageLog& log, std::string_view text) {
+  if (!Holds(log)) {
+    PutLine(log, text);
+    return;
+  }
+  if (log.held->size() + text.size() + 2 > kHeldBytes) Flush(log);
+  log.held->append(text);
+  log.held->append("\r\n", 2);
 }
 
 // A header line, written before the log counts as open.
@@ -122,6 +164,7 @@ void OpenLog(const MessageLog& log, std::string_view modeLine) {
 void CloseLog(const MessageLog& log) {
   // The log counts as closed before a failure is reported, so that the
   // report does not try to write into the file that just failed.
+  Flush(log);
   const FileHandle file = log.file;
   log.file = kNoFile;
   log.open = false;
@@ -155,5 +198,26 @@ void WriteLogLine(const MessageLog& log, std::string_view text) {
   }
   PutLine(log, text);
 }
+
+}  // namespace queldran
+
+namespace queldran {
+
+void HoldLogLine(const MessageLog& log, std::string_view text) {
+  if (!log.open) return;
+  if (LogIsScreen(log)) {
+    WriteProgress(log.console, text);
+    return;
+  }
+  HoldLine(log, text);
+}
+
+void StatusMessageHeld(const MessageLog& log, uint8_t level,
+                       std::string_view text) {
+  WriteStatus(log.console, text);
+  if (log.level >= level && log.open && !LogIsScreen(log)) HoldLine(log, text);
+}
+
+void FlushLog(const MessageLog& log) { Flush(log); }
 
 }  // namespace queldran

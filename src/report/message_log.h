@@ -1,12 +1,14 @@
 // The log (ERROR.LOG by default) and the two message routines that apply
 // the log-level rule.  Every run appends to the same log; each line ends
 // with CR LF and is written byte for byte, checked, and on its way to the
-// file before the next step.  A failed log write ends the process at once
-// with its I/O error number (UncheckedIoFailure).
+// file before the next step, or, for the lines of a dBase record, before
+// the next change of USERLOG.BBS (see HoldLogLine).  A failed log write
+// ends the process at once with its I/O error number (UncheckedIoFailure).
 #ifndef QUELDRAN_REPORT_MESSAGE_LOG_H_
 #define QUELDRAN_REPORT_MESSAGE_LOG_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/screen.h"
@@ -25,6 +27,9 @@ struct MessageLog {
   bool& toStdout;        // ERROR_LOG is empty: the log is standard output
   const Pstr<40>& name;  // ERROR_LOG
   const uint8_t& level;  // LOGLEVEL
+  // Where the lines of a record wait for FlushLog (see HoldLogLine);
+  // nullptr: every line is written at once.
+  std::string* held;
 };
 
 // Opens the log for appending (creating it when missing), writes the run
@@ -50,6 +55,21 @@ void ProgressMessage(const MessageLog& log, uint8_t level,
 // shown in the Progress window instead, so that it does not tear the
 // layout.
 void WriteLogLine(const MessageLog& log, std::string_view text);
+
+// The lines of one dBase record (its warnings and its result line) may
+// wait and go to the file together, in one write, with the lines held
+// before them: HoldLogLine and StatusMessageHeld are WriteLogLine and
+// StatusMessage for those lines.  Whatever is held is written before any
+// other line, by FlushLog, and by CloseLog; the record operations flush it
+// before they change USERLOG.BBS, so every line is in the file before the
+// next change of the user file, as it is without holding.  Lines are held
+// only in a log file with a place to hold them, and never in debug mode,
+// whose pauses let the operator read the log.
+void HoldLogLine(const MessageLog& log, std::string_view text);
+void StatusMessageHeld(const MessageLog& log, uint8_t level,
+                       std::string_view text);
+// Writes the held lines, if any, in one write.
+void FlushLog(const MessageLog& log);
 
 // The log copy of a text that the screen shows already (a message, a fatal
 // error).  Only while the log is open.  When the log is standard output and

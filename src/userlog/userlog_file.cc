@@ -38,6 +38,7 @@ Text HostFileName(std::string_view tbbsPath, const char* bareName) {
 
 void OpenUserlog(const UserlogFile& f, std::string_view name,
                  UserlogTail tail) {
+  f.end = kUserlogEndUnknown;
   Check(f.env.OpenFile(std::string(name), OpenMode::kReadWrite, &f.handle),
         '1');
   // A file that ends in part of a record cannot take an append: at its
@@ -51,12 +52,14 @@ void OpenUserlog(const UserlogFile& f, std::string_view name,
       FatalError(kErrIoText, kExitFileOp,
                  "USERLOG.BBS is not whole 512-byte records");
     }
+    f.end = size;
   }
 }
 
 void CloseUserlog(const UserlogFile& f) {
   FileHandle file = f.handle;
   f.handle = kNoFile;
+  f.end = kUserlogEndUnknown;
   Check(f.env.CloseFile(file), '2');
 }
 
@@ -67,10 +70,16 @@ void ReadUserlogRecord(const UserlogFile& f, UserlogRecord& record) {
 }
 
 uint64_t SeekUserlogEnd(const UserlogFile& f) {
-  uint64_t size = 0;
-  Check(f.env.FileSize(f.handle, &size), '4');
-  Seek(f, size, '4');
-  return size;
+  // The run holds the board's lock, so the file changes only through its
+  // own writes, which keep the end: asking the file for its size before
+  // every appended record would cost a system call each.
+  if (f.end == kUserlogEndUnknown) {
+    uint64_t size = 0;
+    Check(f.env.FileSize(f.handle, &size), '4');
+    f.end = size;
+  }
+  Seek(f, f.end, '4');
+  return f.end;
 }
 
 void SeekUserlogRecord(const UserlogFile& f, uint16_t record) {
@@ -82,7 +91,12 @@ void WriteUserlogRecord(const UserlogFile& f, const UserlogRecord& record,
   f.changed = true;
   uint32_t put = 0;
   uint8_t err = f.env.WriteFile(f.handle, record.data(), kRecordBytes, &put);
-  if (err == kIoOk && put == kRecordBytes) return;
+  if (err == kIoOk && put == kRecordBytes) {
+    if (f.end != kUserlogEndUnknown && undo.offset + kRecordBytes > f.end) {
+      f.end = undo.offset + kRecordBytes;
+    }
+    return;
+  }
   if (err == kIoOk) err = kIoDiskFull;
   // A write refused or cut short part way may have stored some of the
   // record: the host would read a record that is half old, half new (or,

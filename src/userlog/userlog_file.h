@@ -18,14 +18,19 @@
 namespace queldran {
 
 // The user file as its calls see it: the Env it is reached through, its
-// handle (kNoFile when closed), and the flag that says the board's files
-// have been written to, which every record write sets.  The run owns all
-// three; a part only points at them.
+// handle (kNoFile when closed), the flag that says the board's files have
+// been written to, which every record write sets, and where the file ends
+// (kUserlogEndUnknown until it is measured).  The run owns all four; a part
+// only points at them.
 struct UserlogFile {
   Env& env;
   FileHandle& handle;
   bool& changed;
+  uint64_t& end;
 };
+
+// The end of a user file not measured since it was opened.
+inline constexpr uint64_t kUserlogEndUnknown = ~uint64_t{0};
 
 // TBBS_PATH + name, joined as they stand.
 Text HostFileName(std::string_view tbbsPath, const char* bareName);
@@ -34,12 +39,14 @@ Text HostFileName(std::string_view tbbsPath, const char* bareName);
 // part way through a record.
 enum class UserlogTail { kAny, kWholeRecords };
 
-// Opens `name` (the board's USERLOG.BBS) into the part's handle.
+// Opens `name` (the board's USERLOG.BBS) into the part's handle.  With
+// kWholeRecords the size it checks becomes the part's end.
 void OpenUserlog(const UserlogFile& f, std::string_view name, UserlogTail tail);
 void CloseUserlog(const UserlogFile& f);
 void ReadUserlogRecord(const UserlogFile& f, UserlogRecord& record);
 // Answers the offset it positioned at, the file's size: where an append's
-// failed write cuts the file back to.
+// failed write cuts the file back to.  The size is asked of the file only
+// when the part's end is unknown; after that the record writes keep it.
 uint64_t SeekUserlogEnd(const UserlogFile& f);
 void SeekUserlogRecord(const UserlogFile& f, uint16_t record);
 

@@ -229,7 +229,8 @@ TEST_F(FieldDecodeTest, WarningLevels) {
                                 open,
                                 toStdout,
                                 settings.errorLogName,
-                                settings.logLevel};
+                                settings.logLevel,
+                                nullptr};
     OpenLog(messageLog, ModeLine(settings));
     LoggedWarnings warnings(messageLog, 7);
     FieldNumber(dbfRecord, 1, 3, 255, "priv", warnings);

@@ -33,7 +33,12 @@ class AppendUpdateTest : public BoardTest {
     rs->importRecord.ul_ptr = 0x33333333;
   }
   std::string UserRecord(int k) { return dir.Read("USERLOG.BBS").substr(512 * k, 512); }
-  std::string Log() { return dir.Read("ERROR.LOG"); }
+  // A record's lines may wait in the run until the next record is written
+  // (or the log closes): what the file holds once they are out.
+  std::string Log() {
+    FlushLog(rs->Log());
+    return dir.Read("ERROR.LOG");
+  }
   bool Logged(const std::string& line) {
     return Log().find(line + "\r\n") != std::string::npos;
   }
@@ -53,6 +58,65 @@ TEST_F(AppendUpdateTest, AppendAddsAZeroBasedRecordWithZeroPointers) {
   EXPECT_EQ(rs->counters.appendedCount, 1);
   EXPECT_EQ(FindName(rs->nameIndex, "BOB"), 2);
   EXPECT_TRUE(Logged("dbf record #1 - USER_NAME:\"bob\" added ok"));
+}
+
+// The run holds the board's lock, so the size the open measured is kept
+// by the appends themselves: the file is not asked again per record.
+TEST_F(AppendUpdateTest, AppendsAskTheFileSizeOnlyAtTheOpen) {
+  Open({"SYSOP", "ALICE"}, true, true);
+  const char* names[] = {"BOB", "CAROL", "DAVE"};
+  uint16_t n = 1;
+  for (const char* name : names) {
+    Record(n++, "", name);
+    AppendUser(*rs);
+    Record(n++, "ALICE", "ALICE");  // an update between moves the position
+    UpdateUser(*rs);
+  }
+  size_t sizeCalls = 0;
+  for (const FileCall& c : env.Calls()) {
+    if (c.op == FileOp::kSize && c.name == "USERLOG.BBS") ++sizeCalls;
+  }
+  EXPECT_EQ(sizeCalls, 1u);
+  const std::string file = dir.Read("USERLOG.BBS");
+  ASSERT_EQ(file.size(), 5u * 512);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(file.substr(512 * (k + 2), 30).c_str(), std::string(names[k]));
+  }
+  EXPECT_EQ(rs->counters.appendedCount, 3);
+  EXPECT_EQ(rs->counters.updatedCount, 3);
+}
+
+// A record's warnings wait for its write and go to the log with the last
+// record's result line, in one write just before the user file changes:
+// every line is in the file before the next change of USERLOG.BBS.
+TEST_F(AppendUpdateTest, ARecordsLogLinesGoOutInOneWriteBeforeItsRecord) {
+  Open({"SYSOP", "ALICE"}, true, true);
+  rs->settings.logLevel = 5;
+  const size_t start = env.Calls().size();
+  Record(1, "", "BOB");
+  rs->importRecord.a1_flags = "?x------";  // one strange flag
+  AppendUser(*rs);
+  Record(2, "ALICE", "ALICE");
+  rs->importRecord.a2_flags = "?~------";  // two
+  UpdateUser(*rs);
+  // What the file calls of the two records were, in order: "L" a log
+  // write, "W" a record write.
+  std::string order;
+  const std::vector<FileCall>& calls = env.Calls();
+  for (size_t i = start; i < calls.size(); ++i) {
+    if (calls[i].op != FileOp::kWrite) continue;
+    order += calls[i].name == "ERROR.LOG" ? 'L' : 'W';
+  }
+  EXPECT_EQ(order, "LWLW");
+  const std::string log = Log();
+  const std::string lines =
+      "Warning: user # 1, strange A1 flag value: \"?x------\"\r\n"
+      "dbf record #1 - USER_NAME:\"BOB\" added ok\r\n"
+      "Warning: user # 2, strange A2 flag value: \"?~------\"\r\n"
+      "Warning: user # 2, strange A2 flag value: \"?~------\"\r\n"
+      "dbf record #2 - USER_NAME:\"ALICE\" updated ok\r\n";
+  ASSERT_GE(log.size(), lines.size());
+  EXPECT_EQ(log.substr(log.size() - lines.size()), lines);
 }
 
 TEST_F(AppendUpdateTest, AppendRefusesADuplicateInAnyCase) {

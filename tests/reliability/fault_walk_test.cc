@@ -156,8 +156,15 @@ char UserlogStep(const Trace& t, size_t i) {
     case FileOp::kSize: return t.Is(i - 1, FileOp::kOpen, c.name) ? '1' : '4';
     case FileOp::kSeek:
       if (indexing) return '7';
-      if (t.Is(i - 1, FileOp::kSize, c.name)) return '4';
       if (t.Is(i - 1, FileOp::kSeek, "USERLOG.DBF")) return '9';
+      // An append seeks to the end it keeps and writes there; an update
+      // seeks to its record to read it, then again to write it (the log's
+      // lines may go out in between).
+      if (t.Is(i + 1, FileOp::kWrite, c.name)) {
+        size_t before = i;
+        while (before > 0 && t[before - 1].name != c.name) --before;
+        if (!t.Is(before - 1, FileOp::kRead, c.name)) return '4';
+      }
       return '5';
     case FileOp::kWrite:
     case FileOp::kSync: return '6';

@@ -1,5 +1,6 @@
 #include "report/message_log.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,71 @@ TEST_F(MessageLogTest, FailedWriteEndsTheProcessWithItsNumber) {
   EXPECT_NE(rs.errorLog, kNoFile);  // nothing is closed
 }
 
+// The log writes since call `from`.
+size_t LogWrites(const TestEnv& env, size_t from) {
+  size_t n = 0;
+  for (size_t i = from; i < env.Calls().size(); ++i) {
+    const FileCall& c = env.Calls()[i];
+    if (c.op == FileOp::kWrite && c.name == "ERROR.LOG") ++n;
+  }
+  return n;
+}
+
+// Held lines wait, then go out in one write ahead of the next line that is
+// not held (or of the flush, or of the close), in the order they came.
+TEST_F(MessageLogTest, HeldLinesGoOutTogetherBeforeTheNextLine) {
+  rs.settings.logLevel = 5;
+  const struct {
+    const char* name;
+    std::function<void(const MessageLog&)> next;
+    size_t writes;  // of the held lines and the next one
+    Strings lines;
+  } cases[] = {
+      {"a status message",
+       [](const MessageLog& log) { StatusMessage(log, 0, "refused"); }, 2,
+       {"w1", "w2", "r1", "refused"}},
+      {"a log line", [](const MessageLog& log) { WriteLogLine(log, "T"); }, 2,
+       {"w1", "w2", "r1", "T"}},
+      {"the flush", [](const MessageLog& log) { FlushLog(log); }, 1,
+       {"w1", "w2", "r1"}},
+      {"the close", [](const MessageLog& log) { CloseLog(log); }, 1,
+       {"w1", "w2", "r1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("ERROR.LOG", "");
+    OpenLog(rs.Log(), ModeLine(rs.settings));
+    const size_t start = env.Calls().size();
+    StatusMessageHeld(rs.Log(), 2, "w1");
+    StatusMessageHeld(rs.Log(), 3, "w2");
+    StatusMessageHeld(rs.Log(), 6, "above LOGLEVEL");
+    HoldLogLine(rs.Log(), "r1");
+    EXPECT_EQ(LogWrites(env, start), 0u);
+    EXPECT_EQ(NewestStatus(), "above LOGLEVEL");  // shown at once
+    c.next(rs.Log());
+    EXPECT_EQ(LogWrites(env, start), c.writes);
+    Strings expected = kHeader;
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(LogLines(), expected);
+    if (rs.LogOpen) CloseLog(rs.Log());
+  }
+}
+
+// The held lines' write is a log write: its failure ends the process the
+// same way, and the close does not try them again.
+TEST_F(MessageLogTest, FailedWriteOfHeldLinesEndsTheProcess) {
+  OpenLog(rs.Log(), ModeLine(rs.settings));
+  HoldLogLine(rs.Log(), "r1");
+  FailOn(FileOp::kWrite, 101);
+  EXPECT_EQ(ExitOf([&] { FlushLog(rs.Log()); }), 101);
+  EXPECT_EQ(end.runtimeError, "Runtime error 101 at log write.");
+  env.FailWhen([](const FileCall&) -> uint8_t { return 0; });
+  const size_t start = env.Calls().size();
+  CloseLog(rs.Log());
+  EXPECT_EQ(LogWrites(env, start), 0u);
+  EXPECT_EQ(LogLines(), kHeader);
+}
+
 TEST_F(MessageLogTest, ShortWriteIsADiskFull) {
   OpenLog(rs.Log(), ModeLine(rs.settings));
   env.FailCall(env.Calls().size() + 1, 0, 3);
@@ -203,6 +269,19 @@ TEST_F(LogToStdoutTest, LinesGoToStandardOutputInBatch) {
   expected.push_back("Totals");
   EXPECT_EQ(Lines(env.Stdout()), expected);
   EXPECT_TRUE(dir.List().empty());
+}
+
+// Standard output may be the same stream as standard error: nothing waits
+// there, so the two keep their order.
+TEST_F(LogToStdoutTest, NothingIsHeld) {
+  OpenLog(rs.Log(), ModeLine(rs.settings));
+  StatusMessageHeld(rs.Log(), 0, "w1");
+  HoldLogLine(rs.Log(), "r1");
+  Strings expected = kHeader;
+  expected.push_back("w1");
+  expected.push_back("r1");
+  EXPECT_EQ(Lines(env.Stdout()), expected);
+  EXPECT_TRUE(rs.logHeld.empty());
 }
 
 TEST_F(LogToStdoutTest, FailedWriteToStandardOutput) {

@@ -55,7 +55,8 @@ TEST_F(UserlogFileTest, APartOfItsOwnReadsAndWritesRecords) {
   dir.Write("USERLOG.BBS", UserFile({"SYSOP", "A"}));
   FileHandle handle = kNoFile;
   bool changed = false;
-  const UserlogFile users{env, handle, changed};
+  uint64_t end = kUserlogEndUnknown;
+  const UserlogFile users{env, handle, changed, end};
   OpenUserlog(users, "USERLOG.BBS", UserlogTail::kWholeRecords);
   UserlogRecord record{};
   SeekUserlogRecord(users, 1);

@@ -30,7 +30,7 @@ BoardSettings ReadBoardSettings(Env& board) {
   bool logToStdout = false;
   const Console console{quiet, screen, settings.debug, aborting};
   const MessageLog log{console, logFile, logOpen, logToStdout,
-                       settings.errorLogName, settings.logLevel};
+                       settings.errorLogName, settings.logLevel, nullptr};
   try {
     const std::optional<FatalEnd> refusal =
         RefusalOfConfigFile(ConfigReader{console, settings, configFile});

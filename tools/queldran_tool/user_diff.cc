@@ -192,6 +192,8 @@ UserDiffTotals DiffUserRecords(UserRecordReader& before,
     const bool hasA = before.Next(&a);
     const bool hasB = after.Next(&b);
     if (!hasA && !hasB) break;
+    // What follows a failed read is unknown, not gone.
+    if (before.error() != kIoOk || after.error() != kIoOk) return totals;
     // Records the run kept in their places: every pair, or in a fresh
     // file only the sysop's.
     if (hasA && hasB && (!freshFile || k == 0)) {

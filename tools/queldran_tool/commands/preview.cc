@@ -281,7 +281,7 @@ class PreviewRun {
       }
     }
     TellRun(copies, run, code);
-    if (options_.diff) TellChanges(copies, settings);
+    if (options_.diff && !TellChanges(copies, settings)) return kToolFailed;
     return kToolOk;
   }
 
@@ -349,7 +349,8 @@ class PreviewRun {
     LogTextWriter log(io_.out);
     const auto addToLog = [&log](std::string_view p) { log.Add(p); };
     if (log_.empty()) {
-      io_.out << "--- what queldran would write to standard output (its log):\n";
+      io_.out
+          << "--- what queldran would write to standard output (its log):\n";
       run.standardOutput().PlayBack(addToLog);
     } else {
       io_.out << "--- what queldran would add to " << log_ << ":\n";
@@ -367,7 +368,7 @@ class PreviewRun {
   // What the run did to the user file, record by record.
   // Both files are read a few records at a time, and each user's change is
   // written as it is found.
-  void TellChanges(Env& copies, const RunSettings& s) {
+  bool TellChanges(Env& copies, const RunSettings& s) {
     UserRecordReader before(io_.env, users_);
     UserRecordReader after(copies, users_);
     // An overwrite run that got as far as its fresh file made every user
@@ -386,6 +387,15 @@ class PreviewRun {
         });
     const size_t updated = diff.updated, appended = diff.appended,
                  removed = diff.removed;
+    // A file that cannot be read to its end gives no whole list.
+    for (const UserRecordReader* r : {&before, &after}) {
+      if (r->error() != kIoOk) {
+        Fail(io_, "cannot read " + users_ +
+                      (r == &after ? " (the run's copy)" : "") + ": " +
+                      IoErrorText(r->error()));
+        return false;
+      }
+    }
     if (diff.tailChanged) {
       io_.out << "preview: the bytes after the last whole record would "
                  "change\n";
@@ -394,6 +404,7 @@ class PreviewRun {
             << " appended, " << diff.unchanged << " unchanged";
     if (fresh) io_.out << ", " << removed << " removed (a fresh user file)";
     io_.out << "\n";
+    return true;
   }
 
   // A table that another program saved with the importer's fields but not
@@ -410,7 +421,8 @@ class PreviewRun {
 
   void TellRecordCount() {
     uint64_t size = 0;
-    if (!FileExists(io_.env, dbf_) || ReadFileSize(io_.env, dbf_, &size) != kIoOk ||
+    if (!FileExists(io_.env, dbf_) ||
+        ReadFileSize(io_.env, dbf_, &size) != kIoOk ||
         size < kDbfHeaderLength) {
       return;
     }

@@ -88,6 +88,7 @@ struct Case {
   std::function<void(const TempDir&)> spoil;
   int exitCode;  // -1: whatever queldran ends with
   const char* drives = "";  // QUELDRAN_DRIVE_ settings, for the shell
+  bool log = false;  // the log's section is compared with the run's log
 };
 
 const Case kCases[] = {
@@ -174,6 +175,23 @@ const Case kCases[] = {
        fs::create_directory(d.File("USERLOG.DBF"));
      },
      -1},
+    // Lines by the thousand, far more than preview keeps back at once: the
+    // log it predicts is compared too.
+    {"a good update and append of many users",
+     [](const TempDir& d) {
+       d.Write("QUELDRAN.CFG", "MODE=UPDATE\r\nMODE=APPEND\r\n");
+       std::string users = HostRecord("SYSOP", 1);
+       std::vector<DbfRecordBuilder> table = {TableRecord("", "")};
+       for (int k = 0; k < 1500; ++k) {
+         const std::string name = "USER " + std::to_string(k);
+         users += HostRecord(name, static_cast<char>(2 + k % 50));
+         table.push_back(TableRecord(name, "NEW " + std::to_string(k)));
+         table.push_back(TableRecord("", "ADDED " + std::to_string(k)));
+       }
+       d.Write("USERLOG.BBS", users);
+       WriteDbfFile(d.File("USERLOG.DBF"), table);
+     },
+     0, "", /*log=*/true},
     {"an overwrite of an empty user file",
      [](const TempDir& d) {
        d.Write("QUELDRAN.CFG", "MODE=OVERWRITE\r\n");
@@ -198,15 +216,18 @@ int Batch(const TempDir& board, const std::string& program,
   return code;
 }
 
-// The section of preview's output that holds the run's lines.
-std::vector<std::string> Predicted(const std::string& out, int* exitCode) {
+// The section of preview's output that holds the run's lines (or those
+// it would add to its log, `section`).
+std::vector<std::string> Predicted(
+    const std::string& out, int* exitCode,
+    const std::string& section = "--- what queldran would show:") {
   std::vector<std::string> shown;
   bool in = false;
   *exitCode = -1;
   for (const std::string& line : SplitLines(out)) {
     const std::string end = "--- queldran would end with exit code ";
     if (line.starts_with(end)) *exitCode = std::stoi(line.substr(end.size()));
-    if (line == "--- what queldran would show:") {
+    if (line == section) {
       in = true;
     } else if (line.starts_with("--- ")) {
       in = false;
@@ -248,6 +269,17 @@ TEST(PreviewAgreesTest, PredictsTheRunsLinesByteForByte) {
     EXPECT_EQ(WithBoardNamed(WithoutClock(predicted), forPreview.path()),
               WithBoardNamed(WithoutClock(shown), forRun.path()))
         << "preview:\n" << out << "queldran:\n" << runErr;
+    if (c.log) {
+      int ignored = -1;
+      const std::string run = forRun.Read("ERROR.LOG");
+      std::string added;
+      for (const std::string& line : Predicted(
+               out, &ignored, "--- what queldran would add to ERROR.LOG:")) {
+        added += line + "\r\n";
+      }
+      EXPECT_GT(run.size(), 65536u) << "more than a piece of log";
+      EXPECT_EQ(LogLines(added), LogLines(run));
+    }
     EXPECT_TRUE(Snapshot(forPreview.path()) == before)
         << "preview changed a file";
   }

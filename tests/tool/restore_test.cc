@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "file_pieces.h"
+#include "piece_env.h"
 #include "platform/io_errors.h"
 #include "platform/mem_env.h"
 #include "run_log.h"
@@ -136,6 +138,58 @@ TEST(RunLogTest, TheLastRunAndHowItEnded) {
   }
 }
 
+// The log read as its pieces come tells what the whole log tells, however
+// it is cut: through a line, between a CR and its LF, or byte by byte.
+TEST(RunLogTest, ThePiecesOfALogTellWhatTheWholeTells) {
+  const std::string earlier =
+      Header("Thursday November 30, 1995, 9:00:00 a.m.", "Append") +
+      "Found 3 users in TBBS userlog, and 2 users in USERLOG.DBF\r\n" +
+      Finished("9:00:01 a.m.");
+  const std::string logs[] = {
+      "",
+      earlier,
+      earlier + Header(kStart, "Update") + "dbf size checks ok\r\n" +
+          Finished(" 1:00:02 p.m."),
+      earlier + Header(kStart, "Append") + Aborted("<< ERROR >> Disk full"),
+      earlier + Header(kStart, "Update"),
+      // No line feed after the last line, nor after the abort line.
+      earlier + Header(kStart, "Update") + "Found 3 users",
+      earlier + Header(kStart, "Update") + "program aborted with error:",
+      // A header right after the abort line, where its message would be.
+      Header(kStart, "Update") + "program aborted with error:" +
+          Header("Friday December 1, 1995, 11:00:00 a.m.", "Append"),
+  };
+  for (const std::string& log : logs) {
+    std::optional<tool::LoggedRun> whole = tool::LastLoggedRun(log);
+    for (size_t piece : {1, 2, 7, 80}) {
+      SCOPED_TRACE(log + " in pieces of " + std::to_string(piece));
+      tool::LastLoggedRunScan scan;
+      for (size_t at = 0; at < log.size(); at += piece) {
+        scan.Add(std::string_view(log).substr(at, piece));
+      }
+      std::optional<tool::LoggedRun> run = scan.Finish();
+      ASSERT_EQ(run.has_value(), whole.has_value());
+      if (!run) continue;
+      EXPECT_EQ(tool::ReadingText(run->start),
+                tool::ReadingText(whole->start));
+      EXPECT_EQ(run->end, whole->end);
+      EXPECT_EQ(run->loggedAfterHeader, whole->loggedAfterHeader);
+      EXPECT_EQ(run->abortMessage, whole->abortMessage);
+      EXPECT_EQ(tool::ReadingText(run->finished),
+                tool::ReadingText(whole->finished));
+    }
+  }
+  // What the last two say, as a whole.
+  std::optional<tool::LoggedRun> cut = tool::LastLoggedRun(logs[6]);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->end, tool::LoggedRun::End::kAborted);
+  EXPECT_EQ(cut->abortMessage, "");
+  std::optional<tool::LoggedRun> later = tool::LastLoggedRun(logs[7]);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(tool::ReadingText(later->start), "1995-12-01 11:00:00");
+  EXPECT_EQ(later->end, tool::LoggedRun::End::kUnrecorded);
+}
+
 // Which ends of a run come from the checks before its backups, as the log
 // gives their messages: only those say that the run changed nothing.
 TEST(RunLogTest, AnEndBeforeTheBackupsIsToldByItsMessage) {
@@ -261,6 +315,37 @@ TEST_F(RestoreTest, PutsBackWhatDiffersAndKeepsWhatItReplaced) {
             "restore: USERLOG.BBS already holds what ULOGBBS.BAK holds; left "
             "as it is");
   EXPECT_EQ(files.GetFile("USERLOG.BBS.before-restore"), newUsers);
+}
+
+// A board of 400 users, 200 KB a user file: restore compares and copies
+// it a piece at a time, so it never holds a whole file, and the pieces are
+// put together right however short the reads come.
+TEST_F(RestoreTest, CopiesTheFilesAPieceAtATime) {
+  UserMaker maker(23);
+  std::vector<UserlogRecord> board = maker.Board(400);
+  const std::string bigOld = UserFileOf(board);
+  board[200] = maker.Make("CHANGED BY THE RUN");
+  const std::string bigNew = UserFileOf(board);
+  for (uint32_t readLimit : {0u, 1000u}) {
+    SCOPED_TRACE(readLimit);
+    files.StampChangesWith(At(10, 0, 1));
+    files.PutFile("ULOGBBS.BAK", bigOld);
+    files.EraseFile("USERLOG.BBS.before-restore");
+    files.StampChangesWith(At(10, 0, 3));
+    files.PutFile("USERLOG.BBS", bigNew);
+    files.StampChangesWith(At(10, 30, 0));
+    PieceEnv env(files, readLimit);
+    ToolResult r = RunToolWith(env, {"restore"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out)[0],
+              "restore: USERLOG.BBS is ULOGBBS.BAK again (400 users); the "
+              "file it replaced is kept as USERLOG.BBS.before-restore");
+    EXPECT_EQ(files.GetFile("USERLOG.BBS"), bigOld);
+    EXPECT_EQ(files.GetFile("USERLOG.BBS.before-restore"), bigNew);
+    EXPECT_EQ(files.GetFile("ULOGBBS.BAK"), bigOld);
+    EXPECT_LE(env.LargestWrite(), tool::kFilePiece);
+    EXPECT_LT(env.LargestWrite(), bigOld.size());
+  }
 }
 
 struct RefusalCase {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <vector>
 
 namespace queldran::tool {
 
@@ -17,6 +16,9 @@ constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday",
 constexpr size_t kRuleLength = 78;
 constexpr std::string_view kAbortLine = "program aborted with error:";
 constexpr std::string_view kConfigWarning = "Warning: QUELDRAN.CFG line ";
+// How the closing line starts: the pattern is matched only on such lines,
+// of the many a log holds.
+constexpr std::string_view kClosingStart = "**** program finished normally";
 
 // The 24-hour clock of "h:mm:ss a.m." / "p.m." as the log writes it
 // (0 to 11 a.m., 12 p.m. for noon, then 1 to 11 p.m.).
@@ -43,20 +45,6 @@ std::optional<ClockReading> ParseClosingTime(std::string_view line,
   ClockReading r = date;
   if (!SetTime(m[1], m[2], m[3], m[4].str()[0], &r)) return std::nullopt;
   return r;
-}
-
-std::vector<std::string_view> LogLines(std::string_view log) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string_view::npos) end = log.size();
-    std::string_view line = log.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 bool IsRule(std::string_view line) {
@@ -112,42 +100,81 @@ bool EndedBeforeItsBackups(const LoggedRun& run) {
 }
 
 std::optional<LoggedRun> LastLoggedRun(std::string_view log) {
-  std::vector<std::string_view> lines = LogLines(log);
+  LastLoggedRunScan scan;
+  scan.Add(log);
+  return scan.Finish();
+}
+
+void LastLoggedRunScan::Add(std::string_view bytes) {
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\n', start)) != std::string_view::npos;
+       start = end + 1) {
+    std::string_view piece = bytes.substr(start, end - start);
+    if (partial_.empty()) {
+      Line(piece);
+    } else {
+      partial_.append(piece);
+      Line(partial_);
+      partial_.clear();
+    }
+  }
+  partial_.append(bytes.substr(start));
+}
+
+std::optional<LoggedRun> LastLoggedRunScan::Finish() {
+  // A last line without its line feed is a line all the same.
+  if (!partial_.empty()) Line(partial_);
+  partial_.clear();
+  return run_;
+}
+
+void LastLoggedRunScan::Line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (wantsMessage_) {
+    run_->abortMessage = std::string(line);
+    wantsMessage_ = false;
+  }
   // A run's header is a rule followed by its date and time; the rule that
-  // closes a finished run is followed by nothing or by an empty line.
-  size_t header = lines.size();
-  std::optional<ClockReading> start;
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (i + 1 < lines.size() && IsRule(lines[i]) &&
-        (start = ParseLogDateTime(lines[i + 1]))) {
-      header = i;
-      break;
+  // closes a finished run is followed by nothing or by an empty line.  A
+  // later header starts the run over.
+  if (afterRule_) {
+    if (std::optional<ClockReading> start = ParseLogDateTime(line)) {
+      run_ = LoggedRun();
+      run_->start = *start;
+      // An empty line and the mode line follow the date.
+      skip_ = 2;
+      ended_ = false;
+      wantsMessage_ = false;
+      afterRule_ = false;
+      return;
     }
   }
-  if (!start) return std::nullopt;
-  LoggedRun run;
-  run.start = *start;
-  // The rule, the date, an empty line and the mode line.
-  for (size_t i = header + 4; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    if (line == kAbortLine) {
-      run.end = LoggedRun::End::kAborted;
-      if (i + 1 < lines.size()) run.abortMessage = std::string(lines[i + 1]);
-      break;
-    }
-    if (std::optional<ClockReading> t = ParseClosingTime(line, run.start)) {
-      run.end = LoggedRun::End::kFinished;
-      run.finished = ReadingSeconds(*t) < ReadingSeconds(run.start)
-                         ? AddSeconds(*t, 86400)
-                         : *t;
-      break;
-    }
-    // The configuration's warnings follow the header at once, before the
-    // backups: a run stopped while it made them has logged only these.
-    if (!run.loggedAfterHeader && line.starts_with(kConfigWarning)) continue;
-    if (!line.empty()) run.loggedAfterHeader = true;
+  afterRule_ = IsRule(line);
+  if (!run_ || ended_) return;
+  if (skip_ > 0) {
+    --skip_;
+    return;
   }
-  return run;
+  if (line == kAbortLine) {
+    run_->end = LoggedRun::End::kAborted;
+    ended_ = true;
+    wantsMessage_ = true;
+    return;
+  }
+  if (line.starts_with(kClosingStart)) {
+    if (std::optional<ClockReading> t = ParseClosingTime(line, run_->start)) {
+      run_->end = LoggedRun::End::kFinished;
+      run_->finished = ReadingSeconds(*t) < ReadingSeconds(run_->start)
+                           ? AddSeconds(*t, 86400)
+                           : *t;
+      ended_ = true;
+      return;
+    }
+  }
+  // The configuration's warnings follow the header at once, before the
+  // backups: a run stopped while it made them has logged only these.
+  if (!run_->loggedAfterHeader && line.starts_with(kConfigWarning)) return;
+  if (!line.empty()) run_->loggedAfterHeader = true;
 }
 
 std::string ReadingText(const ClockReading& r) {

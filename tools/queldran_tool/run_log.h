@@ -42,6 +42,27 @@ bool EndedBeforeItsBackups(const LoggedRun& run);
 // header.
 std::optional<LoggedRun> LastLoggedRun(std::string_view log);
 
+// The same, found as the log's bytes come in pieces of any size: a log
+// keeps every run a board ever had, and only the last run's state and one
+// line are held.
+class LastLoggedRunScan {
+ public:
+  // The next bytes of the log, in order.
+  void Add(std::string_view bytes);
+  // After the last bytes.
+  std::optional<LoggedRun> Finish();
+
+ private:
+  void Line(std::string_view line);
+
+  std::string partial_;  // the bytes of a line whose end has not come
+  std::optional<LoggedRun> run_;
+  bool afterRule_ = false;     // the line before was a rule
+  int skip_ = 0;               // header lines still to pass over
+  bool ended_ = false;         // the run's end lines were seen
+  bool wantsMessage_ = false;  // the next line is the abort message
+};
+
 // "Friday December 1, 1995, 10:00:00 a.m." as a clock reading.
 std::optional<ClockReading> ParseLogDateTime(std::string_view line);
 

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "convert/record_layout.h"
 #include "platform/cp437.h"
+#include "platform/io_errors.h"
 #include "row_format.h"
 
 namespace queldran::tool {
 
 namespace {
-
-UserlogRecord RecordAt(std::string_view file, size_t k) {
-  UserlogRecord r{};
-  file.copy(reinterpret_cast<char*>(r.data()), kUserlogRecordLength,
-            k * kUserlogRecordLength);
-  return r;
-}
 
 // The texts that end at a NUL show nothing of the bytes after it.  How
 // many bytes from `offset` a record's values do show: through the
@@ -120,46 +115,134 @@ std::string NameOf(const UserlogRecord& r) {
 
 }  // namespace
 
+UserRecordReader::UserRecordReader(std::string_view bytes) : bytes_(bytes) {}
+
+UserRecordReader::UserRecordReader(Env& env, std::string name)
+    : env_(&env), name_(std::move(name)) {}
+
+UserRecordReader::~UserRecordReader() {
+  if (file_ != kNoFile) env_->CloseFile(file_);
+}
+
+bool UserRecordReader::Fill() {
+  if (env_ == nullptr || error_ != kIoOk) return false;
+  if (!opened_) {
+    opened_ = true;
+    const uint8_t err = env_->OpenFile(name_, OpenMode::kRead, &file_);
+    if (err == kIoFileNotFound || err == kIoPathNotFound) return false;
+    if (err != kIoOk) {
+      error_ = err;
+      return false;
+    }
+  }
+  if (file_ == kNoFile) return false;
+  // What is left of the last piece (part of a record) goes first.
+  std::string rest(bytes_.substr(at_));
+  piece_.resize(kPieceRecords * kUserlogRecordLength);
+  rest.copy(piece_.data(), rest.size());
+  size_t have = rest.size();
+  while (have < piece_.size()) {
+    uint32_t got = 0;
+    const uint8_t err = env_->ReadFile(
+        file_, reinterpret_cast<uint8_t*>(piece_.data() + have),
+        static_cast<uint32_t>(piece_.size() - have), &got);
+    if (err != kIoOk) {
+      error_ = err;
+      break;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  piece_.resize(have);
+  bytes_ = piece_;
+  at_ = 0;
+  return have > rest.size();
+}
+
+bool UserRecordReader::Next(UserlogRecord* record) {
+  while (bytes_.size() - at_ < kUserlogRecordLength) {
+    if (!Fill()) return false;
+  }
+  bytes_.copy(reinterpret_cast<char*>(record->data()), kUserlogRecordLength,
+              at_);
+  at_ += kUserlogRecordLength;
+  return true;
+}
+
+std::string_view UserRecordReader::Tail() const { return bytes_.substr(at_); }
+
+void UserRecordReader::Rewind() {
+  at_ = 0;
+  if (env_ == nullptr) return;
+  if (file_ != kNoFile) env_->CloseFile(file_);
+  file_ = kNoFile;
+  opened_ = false;
+  error_ = kIoOk;
+  piece_.clear();
+  bytes_ = {};
+}
+
+UserDiffTotals DiffUserRecords(UserRecordReader& before,
+                               UserRecordReader& after, bool freshFile,
+                               const std::function<void(UserChange&)>& each) {
+  UserDiffTotals totals;
+  const UserlogRecord zero{};
+  UserlogRecord a{}, b{};
+  for (size_t k = 0;; ++k) {
+    const bool hasA = before.Next(&a);
+    const bool hasB = after.Next(&b);
+    if (!hasA && !hasB) break;
+    // What follows a failed read is unknown, not gone.
+    if (before.error() != kIoOk || after.error() != kIoOk) return totals;
+    // Records the run kept in their places: every pair, or in a fresh
+    // file only the sysop's.
+    if (hasA && hasB && (!freshFile || k == 0)) {
+      if (a == b) {
+        ++totals.unchanged;
+        continue;
+      }
+      UserChange c{k, UserChange::Kind::kUpdated, NameOf(b), Compare(a, b)};
+      ++totals.updated;
+      each(c);
+      continue;
+    }
+    if (hasA) {
+      UserChange c{k, UserChange::Kind::kRemoved, NameOf(a), {}};
+      ++totals.removed;
+      each(c);
+    }
+    if (hasB) {
+      UserChange c{k, UserChange::Kind::kAppended, NameOf(b),
+                   Compare(zero, b)};
+      ++totals.appended;
+      each(c);
+    }
+  }
+  totals.tailChanged = before.Tail() != after.Tail();
+  return totals;
+}
+
+bool SameUserBytes(UserRecordReader& a, UserRecordReader& b) {
+  UserlogRecord ra{}, rb{};
+  for (;;) {
+    const bool hasA = a.Next(&ra);
+    const bool hasB = b.Next(&rb);
+    if (hasA != hasB) return false;
+    if (!hasA) return a.Tail() == b.Tail();
+    if (ra != rb) return false;
+  }
+}
+
 UserDiff DiffUserFiles(std::string_view before, std::string_view after,
                        bool freshFile) {
   UserDiff diff;
-  const size_t nb = before.size() / kUserlogRecordLength;
-  const size_t na = after.size() / kUserlogRecordLength;
-  // Records the run kept in their places: all of them, or in a fresh
-  // file only the sysop's.
-  const size_t kept = freshFile ? std::min<size_t>(1, std::min(nb, na))
-                                : std::min(nb, na);
-  for (size_t k = 0; k < kept; ++k) {
-    if (before.substr(k * kUserlogRecordLength, kUserlogRecordLength) ==
-        after.substr(k * kUserlogRecordLength, kUserlogRecordLength)) {
-      ++diff.unchanged;
-      continue;
-    }
-    UserlogRecord a = RecordAt(before, k), b = RecordAt(after, k);
-    diff.changes.push_back(
-        {k, UserChange::Kind::kUpdated, NameOf(b), Compare(a, b)});
-  }
-  for (size_t k = kept; k < nb; ++k) {
-    diff.changes.push_back(
-        {k, UserChange::Kind::kRemoved, NameOf(RecordAt(before, k)), {}});
-  }
-  const UserlogRecord zero{};
-  for (size_t k = kept; k < na; ++k) {
-    UserlogRecord b = RecordAt(after, k);
-    diff.changes.push_back(
-        {k, UserChange::Kind::kAppended, NameOf(b), Compare(zero, b)});
-  }
-  // In record order; where a fresh file put a new user in an old one's
-  // place, the old one's removal first.
-  std::stable_sort(diff.changes.begin(), diff.changes.end(),
-                   [](const UserChange& x, const UserChange& y) {
-                     return x.record < y.record ||
-                            (x.record == y.record &&
-                             x.kind == UserChange::Kind::kRemoved &&
-                             y.kind != UserChange::Kind::kRemoved);
-                   });
-  diff.tailChanged = before.substr(nb * kUserlogRecordLength) !=
-                     after.substr(na * kUserlogRecordLength);
+  UserRecordReader a(before), b(after);
+  const UserDiffTotals totals =
+      DiffUserRecords(a, b, freshFile, [&diff](UserChange& c) {
+        diff.changes.push_back(std::move(c));
+      });
+  diff.unchanged = totals.unchanged;
+  diff.tailChanged = totals.tailChanged;
   return diff;
 }
 

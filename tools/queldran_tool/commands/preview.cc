@@ -9,8 +9,10 @@
 // queldran holds it, so that the files are never read from a board that
 // a run is changing.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "board_settings.h"
 #include "capturing_env.h"
@@ -19,6 +21,7 @@
 #include "config_check.h"
 #include "copy_on_write_env.h"
 #include "dbf/dbf_file.h"
+#include "file_pieces.h"
 #include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"
@@ -68,25 +71,158 @@ const char* ExitMeaning(int code) {
   }
 }
 
-// Log text (code page 437, CR LF) as UTF-8 lines.
-std::string LogText(std::string_view cp437) {
-  std::string text;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') {
-      continue;
+// A run on a large board logs megabytes: what it says is spooled and
+// played back in pieces this size, and none of it is held whole.
+constexpr uint32_t kPiece = kFilePiece;
+
+// Log text (code page 437, CR LF) as UTF-8 lines, written as its pieces
+// come: a CR LF ends a line as a LF does, and a last line without its end
+// is ended all the same.
+class LogTextWriter {
+ public:
+  explicit LogTextWriter(std::ostream& out) : out_(out) {}
+
+  void Add(std::string_view cp437) {
+    for (char c : cp437) {
+      if (cr_) {
+        cr_ = false;
+        // A CR that no LF follows is text.
+        if (c != '\n') Put('\r');
+      }
+      if (c == '\r') {
+        cr_ = true;
+      } else if (c == '\n') {
+        EndLine();
+      } else {
+        Put(c);
+      }
     }
-    text += cp437[i];
   }
-  std::string utf8;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    utf8 += Cp437ToUtf8(text.substr(start, end - start)) + "\n";
-    start = end + 1;
+
+  void Finish() {
+    if (cr_) Put('\r');
+    cr_ = false;
+    if (inLine_) EndLine();
   }
-  return utf8;
-}
+
+ private:
+  void Put(char c) {
+    line_ += c;
+    inLine_ = true;
+    // Each byte stands for its own glyph, so a long line goes out in parts.
+    if (line_.size() >= kPiece) {
+      out_ << Cp437ToUtf8(line_);
+      line_.clear();
+    }
+  }
+
+  void EndLine() {
+    out_ << Cp437ToUtf8(line_) << "\n";
+    line_.clear();
+    inLine_ = false;
+  }
+
+  std::ostream& out_;
+  std::string line_;    // bytes of the line not yet written
+  bool cr_ = false;     // a CR held back until the next byte shows its role
+  bool inLine_ = false;  // bytes since the last line's end
+};
+
+// What a run's standard output or standard error says, kept in a file of
+// the scratch directory as it comes rather than in memory, to be played
+// back once the run is over (when it is to be told at all).
+class Spool {
+ public:
+  Spool(Env& scratch, std::string name)
+      : scratch_(scratch), name_(std::move(name)) {}
+  ~Spool() {
+    if (file_ != kNoFile) scratch_.CloseFile(file_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  void Add(std::string_view bytes) {
+    pending_.append(bytes);
+    if (pending_.size() >= kPiece) Flush();
+  }
+
+  // Everything added, written out; the first I/O error number met.
+  uint8_t Close() {
+    Flush();
+    if (file_ != kNoFile) {
+      const uint8_t err = scratch_.CloseFile(file_);
+      if (error_ == kIoOk) error_ = err;
+      file_ = kNoFile;
+    }
+    return error_;
+  }
+
+  // Hands what was spooled to `piece`, in order; call after Close.
+  uint8_t PlayBack(const std::function<void(std::string_view)>& piece) {
+    if (!made_) return kIoOk;
+    return ReadFilePieces(scratch_, name_, 0, piece);
+  }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  void Flush() {
+    if (pending_.empty() || error_ != kIoOk) return;
+    if (!made_) {
+      made_ = true;
+      error_ = scratch_.CreateNewFile(name_, &file_);
+      if (error_ != kIoOk) return;
+    }
+    uint32_t put = 0;
+    error_ = scratch_.WriteFile(
+        file_, reinterpret_cast<const uint8_t*>(pending_.data()),
+        static_cast<uint32_t>(pending_.size()), &put);
+    if (error_ == kIoOk && put < pending_.size()) error_ = kIoDiskFull;
+    pending_.clear();
+  }
+
+  Env& scratch_;
+  std::string name_;
+  FileHandle file_ = kNoFile;
+  bool made_ = false;
+  uint8_t error_ = kIoOk;
+  std::string pending_;  // added, not yet written
+};
+
+// The run as CapturingEnv runs it (a batch run, the keyboard of the board's
+// Env), with what it says spooled: standard error as the UTF-8 lines that
+// preview shows, standard output as the bytes written.
+class SpoolingEnv : public CapturingEnv {
+ public:
+  SpoolingEnv(Env& inner, Env& scratch)
+      : CapturingEnv(inner, CapturingEnv::Keys::kFromInner),
+        shown_(scratch, "SHOWN"),
+        stdout_(scratch, "STDOUT") {}
+
+  uint8_t WriteStdout(const uint8_t* bytes, size_t n) override {
+    stdout_.Add(std::string_view(reinterpret_cast<const char*>(bytes), n));
+    return kIoOk;
+  }
+  void WriteStderrLine(const std::string& cp437) override { Shown(cp437); }
+  void WriteStderrRaw(const std::string& text) override {
+    // The one raw text is the "Runtime error" line, which ends in its own
+    // line feed.
+    std::string_view line = text;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    Shown(line);
+  }
+
+  Spool& shown() { return shown_; }
+  Spool& standardOutput() { return stdout_; }
+
+ private:
+  void Shown(std::string_view cp437) {
+    shown_.Add(Cp437ToUtf8(cp437));
+    shown_.Add("\n");
+  }
+
+  Spool shown_, stdout_;
+};
 
 // True, and said, once a signal has reached preview: whatever it printed
 // is then no whole prediction.
@@ -124,7 +260,7 @@ class PreviewRun {
     TellSetting();
     TellConfigWarnings(settings.configName.Str());
     CopyOnWriteEnv copies(io_.env, *scratchEnv_);
-    CapturingEnv run(copies, CapturingEnv::Keys::kFromInner);
+    SpoolingEnv run(copies, *scratchEnv_);
     int code = RunQueldran(run);
     // A SIGINT or SIGTERM meant for preview reaches the run as a Ctrl-C:
     // what it ended with is no prediction, and a caller that stopped
@@ -137,22 +273,35 @@ class PreviewRun {
                     IoErrorText(copies.CopyFailureError()));
       return kToolFailed;
     }
+    for (Spool* spool : {&run.shown(), &run.standardOutput()}) {
+      if (const uint8_t err = spool->Close()) {
+        Fail(io_, "cannot keep what the run says in the temporary directory (" +
+                      spool->name() + "): " + IoErrorText(err));
+        return kToolFailed;
+      }
+    }
     TellRun(copies, run, code);
-    if (options_.diff) TellChanges(copies, settings);
+    if (options_.diff && !TellChanges(copies, settings)) return kToolFailed;
     return kToolOk;
   }
 
  private:
   // What the log's section and --diff compare the run's files with: the
   // board's as they are.  A file the board lacks is empty here.
+  // Only the log's size is kept: the section shows what the run adds
+  // after it.  The user file is read through here so that one that cannot
+  // be read stops the preview before the run, and is read again, a few
+  // records at a time, when it is compared.
   bool ReadBefore() {
-    if (!log_.empty() && !ReadIfThere(log_, &logBefore_)) return false;
-    return !options_.diff || ReadIfThere(users_, &usersBefore_);
+    uint64_t usersSize = 0;
+    if (!log_.empty() && !ReadIfThere(log_, &logBeforeSize_)) return false;
+    return !options_.diff || ReadIfThere(users_, &usersSize);
   }
 
-  bool ReadIfThere(const std::string& name, std::string* bytes) {
+  bool ReadIfThere(const std::string& name, uint64_t* size) {
+    *size = 0;
     if (!FileExists(io_.env, name)) return true;
-    const uint8_t err = ReadFileBytes(io_.env, name, bytes);
+    const uint8_t err = ReadFileSize(io_.env, name, size);
     if (err == kIoOk) return true;
     Fail(io_, "cannot read " + name + ": " + IoErrorText(err));
     return false;
@@ -194,43 +343,58 @@ class PreviewRun {
     return kToolOk;
   }
 
-  void TellRun(Env& copies, const CapturingEnv& run, int code) {
+  void TellRun(Env& copies, SpoolingEnv& run, int code) {
     io_.out << "--- what queldran would show:\n";
-    for (const std::string& line : run.StderrLines()) {
-      io_.out << Cp437ToUtf8(line) << "\n";
-    }
+    run.shown().PlayBack([this](std::string_view p) { io_.out << p; });
+    LogTextWriter log(io_.out);
+    const auto addToLog = [&log](std::string_view p) { log.Add(p); };
     if (log_.empty()) {
-      io_.out << "--- what queldran would write to standard output (its log):\n"
-              << LogText(run.Stdout());
+      io_.out
+          << "--- what queldran would write to standard output (its log):\n";
+      run.standardOutput().PlayBack(addToLog);
     } else {
-      std::string logAfter;
-      if (FileExists(copies, log_)) ReadFileBytes(copies, log_, &logAfter);
       io_.out << "--- what queldran would add to " << log_ << ":\n";
-      if (logAfter.size() > logBefore_.size()) {
-        io_.out << LogText(std::string_view(logAfter).substr(logBefore_.size()));
+      // What the run appended: the bytes after the log's old size.
+      if (FileExists(copies, log_)) {
+        ReadFilePieces(copies, log_, logBeforeSize_, addToLog);
       }
     }
+    log.Finish();
     io_.out << "--- queldran would end with exit code " << code << " ("
             << ExitMeaning(code) << ")\n";
     if (code == kExitDbfLayout) TellRepair();
   }
 
   // What the run did to the user file, record by record.
-  void TellChanges(Env& copies, const RunSettings& s) {
-    std::string after;
-    if (FileExists(copies, users_)) ReadFileBytes(copies, users_, &after);
+  // Both files are read a few records at a time, and each user's change is
+  // written as it is found.
+  bool TellChanges(Env& copies, const RunSettings& s) {
+    UserRecordReader before(io_.env, users_);
+    UserRecordReader after(copies, users_);
     // An overwrite run that got as far as its fresh file made every user
     // but the sysop anew.
-    const bool fresh = s.modeOverwrite && after != usersBefore_;
-    UserDiff diff = DiffUserFiles(usersBefore_, after, fresh);
+    bool fresh = false;
+    if (s.modeOverwrite) {
+      fresh = !SameUserBytes(before, after);
+      before.Rewind();
+      after.Rewind();
+    }
     io_.out << "--- what queldran would change in " << users_
             << ", user by user:\n";
-    size_t updated = 0, appended = 0, removed = 0;
-    for (const UserChange& c : diff.changes) {
-      WriteUserChange(io_.out, c, options_.json);
-      updated += c.kind == UserChange::Kind::kUpdated;
-      appended += c.kind == UserChange::Kind::kAppended;
-      removed += c.kind == UserChange::Kind::kRemoved;
+    const UserDiffTotals diff = DiffUserRecords(
+        before, after, fresh, [this](const UserChange& c) {
+          WriteUserChange(io_.out, c, options_.json);
+        });
+    const size_t updated = diff.updated, appended = diff.appended,
+                 removed = diff.removed;
+    // A file that cannot be read to its end gives no whole list.
+    for (const UserRecordReader* r : {&before, &after}) {
+      if (r->error() != kIoOk) {
+        Fail(io_, "cannot read " + users_ +
+                      (r == &after ? " (the run's copy)" : "") + ": " +
+                      IoErrorText(r->error()));
+        return false;
+      }
     }
     if (diff.tailChanged) {
       io_.out << "preview: the bytes after the last whole record would "
@@ -240,6 +404,7 @@ class PreviewRun {
             << " appended, " << diff.unchanged << " unchanged";
     if (fresh) io_.out << ", " << removed << " removed (a fresh user file)";
     io_.out << "\n";
+    return true;
   }
 
   // A table that another program saved with the importer's fields but not
@@ -255,13 +420,13 @@ class PreviewRun {
   }
 
   void TellRecordCount() {
-    std::string bytes;
+    uint64_t size = 0;
     if (!FileExists(io_.env, dbf_) ||
-        ReadFileBytes(io_.env, dbf_, &bytes) != kIoOk ||
-        bytes.size() < kDbfHeaderLength) {
+        ReadFileSize(io_.env, dbf_, &size) != kIoOk ||
+        size < kDbfHeaderLength) {
       return;
     }
-    size_t records = (bytes.size() - kDbfHeaderLength) / kDbfRecordLength;
+    const uint64_t records = (size - kDbfHeaderLength) / kDbfRecordLength;
     io_.out << "preview: " << dbf_ << " holds " << records
             << " table records; queldran would process "
             << (records > 0 ? records - 1 : 0)
@@ -274,8 +439,7 @@ class PreviewRun {
   std::unique_ptr<Env> scratchEnv_;  // where the copies are written
   std::string dbf_, log_;   // as the configuration names them
   std::string users_;       // the user file, under TBBS_PATH
-  std::string logBefore_;   // the log as it was
-  std::string usersBefore_; // the user file as it was (for --diff)
+  uint64_t logBeforeSize_ = 0;  // the log's size as it was
 };
 
 int PreviewMain(Io& io, const Command& self,

@@ -53,6 +53,7 @@
 #include "board_settings.h"
 #include "commands.h"
 #include "convert/records.h"
+#include "file_pieces.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
@@ -122,7 +123,7 @@ struct HostPair {
   const char* backup = "";
   const char* scratch = "";  // where the backup's bytes are written first
   std::string hostName, backupName, keepName, scratchName;  // full names
-  std::string backupBytes, currentBytes;
+  uint64_t backupSize = 0;
   bool exists = false;   // the host file is there now
   bool replace = false;  // it differs from its backup
 };
@@ -155,8 +156,6 @@ class RestoreRun {
       if (!RefuseLink(p) || !ReadPair(p)) return kToolFailed;
     }
     const HostPair& users = pairs_[0];
-    if (users.exists) currentDamage_ = FindUserlogDamage(users.currentBytes);
-    backupDamage_ = FindUserlogDamage(users.backupBytes);
     if (!BackupsWhole()) return kToolFailed;
     bool any = false;
     for (const HostPair& p : pairs_) any = any || p.replace;
@@ -209,8 +208,17 @@ class RestoreRun {
     return false;
   }
 
+  // Both files are read a piece at a time: the backup through to its size
+  // (and, for the user file, its damage), then the host file beside a
+  // second reading of the backup, to tell whether the two differ.
   bool ReadPair(HostPair& p) {
-    uint8_t err = ReadFileBytes(io_.env, p.backupName, &p.backupBytes);
+    const bool users = &p == &pairs_[0];
+    UserlogDamageScan backupScan;
+    uint8_t err = ReadFilePieces(io_.env, p.backupName, 0,
+                                 [&](std::string_view piece) {
+                                   p.backupSize += piece.size();
+                                   if (users) backupScan.Add(piece);
+                                 });
     if (err == kIoFileNotFound || err == kIoPathNotFound) {
       Fail(io_, p.backupName + " is missing: there is no backup of " +
                     p.hostName + " to put back (nothing was changed)");
@@ -220,17 +228,74 @@ class RestoreRun {
       Fail(io_, FileError(p.backupName, err) + " (nothing was changed)");
       return false;
     }
-    err = ReadFileBytes(io_.env, p.hostName, &p.currentBytes);
-    if (err == kIoFileNotFound) {
+    if (users) backupDamage_ = backupScan.Result();
+    UserlogDamageScan currentScan;
+    bool same = true;
+    std::string failed;
+    err = ComparePieces(p, users ? &currentScan : nullptr, &same, &failed);
+    if (err == kIoFileNotFound && failed == p.hostName) {
       p.exists = false;
     } else if (err != kIoOk) {
-      Fail(io_, FileError(p.hostName, err) + " (nothing was changed)");
+      Fail(io_, FileError(failed, err) + " (nothing was changed)");
       return false;
     } else {
       p.exists = true;
+      if (users) currentDamage_ = currentScan.Result();
     }
-    p.replace = !p.exists || p.currentBytes != p.backupBytes;
+    p.replace = !p.exists || !same;
     return true;
+  }
+
+  // Reads the host file to its end beside the backup; *same when their
+  // bytes are equal, *failed the file of the error returned.
+  uint8_t ComparePieces(const HostPair& p, UserlogDamageScan* scan,
+                        bool* same, std::string* failed) {
+    FileHandle host = kNoFile, backup = kNoFile;
+    *failed = p.hostName;
+    uint8_t err = io_.env.OpenFile(p.hostName, OpenMode::kRead, &host);
+    if (err != kIoOk) return err;
+    *failed = p.backupName;
+    err = io_.env.OpenFile(p.backupName, OpenMode::kRead, &backup);
+    std::string hostPiece(kFilePiece, '\0'), backupPiece(kFilePiece, '\0');
+    while (err == kIoOk) {
+      uint32_t got = 0, backupGot = 0;
+      *failed = p.hostName;
+      if ((err = ReadWhole(host, &hostPiece, &got)) != kIoOk) break;
+      if (scan != nullptr) scan->Add(std::string_view(hostPiece.data(), got));
+      if (*same) {
+        *failed = p.backupName;
+        if ((err = ReadWhole(backup, &backupPiece, &backupGot)) != kIoOk) {
+          break;
+        }
+        *same = got == backupGot &&
+                std::string_view(hostPiece.data(), got) ==
+                    std::string_view(backupPiece.data(), got);
+      }
+      if (got == 0) break;
+    }
+    if (backup != kNoFile) io_.env.CloseFile(backup);
+    const uint8_t closeErr = io_.env.CloseFile(host);
+    if (err == kIoOk && closeErr != kIoOk) {
+      *failed = p.hostName;
+      err = closeErr;
+    }
+    return err;
+  }
+
+  // Fills the piece as far as the file goes: pieces of the two files then
+  // line up however the Env splits its reads.
+  uint8_t ReadWhole(FileHandle file, std::string* piece, uint32_t* got) {
+    *got = 0;
+    while (*got < piece->size()) {
+      uint32_t n = 0;
+      const uint8_t err = io_.env.ReadFile(
+          file, reinterpret_cast<uint8_t*>(piece->data() + *got),
+          static_cast<uint32_t>(piece->size() - *got), &n);
+      if (err != kIoOk) return err;
+      if (n == 0) break;
+      *got += n;
+    }
+    return kIoOk;
   }
 
   // Sizes only: whole 512-byte user records, the sysop's first, and whole
@@ -238,7 +303,7 @@ class RestoreRun {
   // the rest.
   bool BackupsWhole() {
     const HostPair& users = pairs_[0];
-    const size_t n = users.backupBytes.size();
+    const uint64_t n = users.backupSize;
     if (n < kUserlogRecordLength || n % kUserlogRecordLength != 0) {
       Fail(io_, users.backupName + " is not a whole user file (" +
                     std::to_string(n) + " bytes, not whole records of " +
@@ -249,7 +314,7 @@ class RestoreRun {
       return false;
     }
     const HostPair& pointers = pairs_[1];
-    const size_t p = pointers.backupBytes.size();
+    const uint64_t p = pointers.backupSize;
     if (p == 0 || p % kPointerBlock != 0) {
       Fail(io_, pointers.backupName + " is not a whole pointer file (" +
                     std::to_string(p) + " bytes, not whole blocks of " +
@@ -313,14 +378,16 @@ class RestoreRun {
           "file records when its last run ended");
       return std::nullopt;
     }
-    std::string text;
-    uint8_t err = ReadFileBytes(io_.env, log, &text);
+    LastLoggedRunScan scan;
+    uint8_t err = ReadFilePieces(io_.env, log, 0, [&scan](std::string_view p) {
+      scan.Add(p);
+    });
     if (err != kIoOk) {
       doubts->push_back("nothing records when queldran's last run ended (" +
                         FileError(log, err) + ")");
       return std::nullopt;
     }
-    std::optional<LoggedRun> run = LastLoggedRun(text);
+    std::optional<LoggedRun> run = scan.Finish();
     if (!run) {
       doubts->push_back(log + " records no run of queldran, so nothing tells "
                               "which run made the backups");
@@ -407,10 +474,10 @@ class RestoreRun {
     for (HostPair& p : pairs_) {
       if (!p.replace) continue;
       std::string name = p.scratchName;
-      uint8_t err = Write(name, p.backupBytes);
+      uint8_t err = Write(p.backupName, name);
       if (err == kIoOk && p.exists) {
         name = p.keepName;
-        err = Write(name, p.currentBytes);
+        err = Write(p.hostName, name);
       }
       if (err == kIoDiskFull) {
         EraseWritten();
@@ -505,7 +572,8 @@ class RestoreRun {
     std::vector<std::string> unmade;
     for (const HostPair* p : moved) {
       TellPutBack(*p, /*kept=*/false);
-      uint8_t err = WriteNewFileBytes(io_.env, p->backupName, p->backupBytes);
+      // The host file holds the backup's bytes now.
+      uint8_t err = CopyToNewFile(io_.env, p->hostName, p->backupName);
       if (err == kIoOk) {
         io_.out << "restore: " << p->backupName << " is written again\n";
       } else {
@@ -535,21 +603,21 @@ class RestoreRun {
     return trouble.empty() ? kToolOk : Fail(io_, trouble);
   }
 
-  uint8_t Write(const std::string& name, const std::string& bytes) {
+  // A copy of the file `from` under `name`, written a piece at a time.
+  uint8_t Write(const std::string& from, const std::string& name) {
     // Listed first: a write whose last step failed leaves the whole file.
     // Made new, so that a link planted under the name is never written
     // through.
     written_.push_back(name);
-    return WriteNewFileBytes(io_.env, name, bytes);
+    return CopyToNewFile(io_.env, from, name);
   }
 
   // "3 users", "128 bytes": what a backup put back holds.
   std::string Amount(const HostPair& p) const {
     if (&p == &pairs_[0]) {
-      return std::to_string(p.backupBytes.size() / kUserlogRecordLength) +
-             " users";
+      return std::to_string(p.backupSize / kUserlogRecordLength) + " users";
     }
-    return std::to_string(p.backupBytes.size()) + " bytes";
+    return std::to_string(p.backupSize) + " bytes";
   }
 
   // Best effort: a scratch file left behind is rewritten by the next

@@ -44,10 +44,68 @@ bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
   return true;
 }
 
+namespace {
+
+// The whole file again, for the messages that ask repair about it.
+std::string WholeFile(InputFile& input) {
+  std::string bytes;
+  if (input.Rewind(0) != kIoOk) return bytes;
+  input.Read(static_cast<size_t>(input.Size()), &bytes);
+  return bytes;
+}
+
+}  // namespace
+
+bool StartTable(Io& io, const std::string& name, InputFile& input,
+                DbfTable* table, size_t* count) {
+  std::string header;
+  uint8_t err = input.Rewind(0);
+  if (err == kIoOk) err = input.Read(kDbfHeaderLength, &header);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  std::string problem;
+  if (!ParseDbfHeader(header, input.Size(), table, count, &problem)) {
+    Fail(io, name + " is not a table of the layout queldran takes: " +
+                 problem + RepairHint(name, WholeFile(input)));
+    return false;
+  }
+  if (!table->checksumOk) {
+    std::string hint = RepairHint(name, WholeFile(input));
+    err = input.Rewind(kDbfHeaderLength);
+    if (err != kIoOk) {
+      Fail(io, FileError(name, err));
+      return false;
+    }
+    io.err << "queldran-tool " << io.command << ": warning: " << name
+           << " has the fields but not the descriptor checksum that queldran"
+              " checks; queldran refuses it as it is"
+           << hint << "\n";
+  }
+  return true;
+}
+
+bool OpenTable(Io& io, const std::string& name, InputFile* input,
+               DbfTable* table, size_t* count) {
+  uint8_t err = input->Open(io, name);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  return StartTable(io, name, *input, table, count);
+}
+
 std::string RepairHint(const std::string& name, std::string_view bytes) {
   if (!Repairable(bytes)) return "";
   return " (queldran-tool repair " + name +
          " NEW.DBF writes it in the layout queldran takes)";
+}
+
+std::string ToolTableHeader(uint32_t recordCount, const DbfDate& lastUpdate) {
+  std::string header = DbfTableHeader(recordCount, lastUpdate);
+  header[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp437);
+  return header;
 }
 
 std::string ToolTableImage(const std::vector<DbfRecord>& records,

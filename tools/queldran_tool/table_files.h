@@ -13,6 +13,7 @@
 #include "command.h"
 #include "convert/records.h"
 #include "tables/dbf_table.h"
+#include "tool_files.h"
 
 namespace queldran::tool {
 
@@ -28,6 +29,17 @@ bool ReadTable(Io& io, const std::string& name, DbfTable* table);
 bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
                 DbfTable* table);
 
+// The header of a table to be read record by record (ForEachRecord, from
+// byte kDbfHeaderLength, where `input` is left): ParseTable's checks,
+// refusal and warning.  Only where one of those names repair is the whole
+// file read, since repair's verdict takes every record.  table->records
+// stays empty; *count is the number of records.
+bool StartTable(Io& io, const std::string& name, InputFile& input,
+                DbfTable* table, size_t* count);
+// The same from opening the file.
+bool OpenTable(Io& io, const std::string& name, InputFile* input,
+               DbfTable* table, size_t* count);
+
 // " (queldran-tool repair NAME NEW.DBF writes it in the layout queldran
 // takes)" for a table file that repair would make one queldran takes,
 // else empty: the tail of a message that says queldran refuses it.
@@ -41,6 +53,9 @@ constexpr uint8_t kLanguageDriverCp437 = 0x01;
 
 // The table file for the records, as every subcommand writes it: the
 // importer's header, declaring code page 437.
+// Its header alone, for a table written record by record.
+std::string ToolTableHeader(uint32_t recordCount, const DbfDate& lastUpdate);
+
 std::string ToolTableImage(const std::vector<DbfRecord>& records,
                            const DbfDate& lastUpdate);
 

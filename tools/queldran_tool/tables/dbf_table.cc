@@ -105,9 +105,8 @@ std::string DbfFieldValue(const DbfRecord& record, const DbfField& field) {
 
 std::string DbfTableImage(const std::vector<DbfRecord>& records,
                           const DbfDate& lastUpdate) {
-  uint8_t header[kDbfHeaderLength];
-  WriteDbfHeader(header, static_cast<uint32_t>(records.size()), lastUpdate);
-  std::string image(reinterpret_cast<const char*>(header), sizeof header);
+  std::string image =
+      DbfTableHeader(static_cast<uint32_t>(records.size()), lastUpdate);
   image.reserve(image.size() + records.size() * kDbfRecordLength + 1);
   for (const DbfRecord& r : records) {
     image.append(reinterpret_cast<const char*>(r.data()), r.size());
@@ -116,10 +115,17 @@ std::string DbfTableImage(const std::vector<DbfRecord>& records,
   return image;
 }
 
-bool ParseDbfTable(std::string_view bytes, DbfTable* table,
-                   std::string* problem) {
+std::string DbfTableHeader(uint32_t recordCount, const DbfDate& lastUpdate) {
+  uint8_t header[kDbfHeaderLength];
+  WriteDbfHeader(header, recordCount, lastUpdate);
+  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+bool ParseDbfHeader(std::string_view bytes, uint64_t fileSize,
+                    DbfTable* table, size_t* recordCount,
+                    std::string* problem) {
   problem->clear();
-  if (bytes.size() < kDbfHeaderLength) {
+  if (fileSize < kDbfHeaderLength || bytes.size() < kDbfHeaderLength) {
     *problem = "too short for the table's header";
     return false;
   }
@@ -141,16 +147,25 @@ bool ParseDbfTable(std::string_view bytes, DbfTable* table,
       return false;
     }
   }
-  size_t body = bytes.size() - kDbfHeaderLength;
-  size_t count = body / kDbfRecordLength;
+  uint64_t body = fileSize - kDbfHeaderLength;
   if (body % kDbfRecordLength > 1) {
     *problem = "it ends in a partial record";
     return false;
   }
+  *recordCount = static_cast<size_t>(body / kDbfRecordLength);
   table->lastUpdate.year = static_cast<uint16_t>(1900 + static_cast<uint8_t>(bytes[1]));
   table->lastUpdate.month = static_cast<uint8_t>(bytes[2]);
   table->lastUpdate.day = static_cast<uint8_t>(bytes[3]);
   table->checksumOk = ChecksumOk(bytes);
+  return true;
+}
+
+bool ParseDbfTable(std::string_view bytes, DbfTable* table,
+                   std::string* problem) {
+  size_t count = 0;
+  if (!ParseDbfHeader(bytes, bytes.size(), table, &count, problem)) {
+    return false;
+  }
   table->records.assign(count, DbfRecord{});
   for (size_t k = 0; k < count; ++k) {
     std::memcpy(table->records[k].data(),

@@ -53,6 +53,19 @@ struct DbfTable {
 std::string DbfTableImage(const std::vector<DbfRecord>& records,
                           const DbfDate& lastUpdate);
 
+// The header alone, for a table written record by record: the image is
+// this, the records, then kDbfEndOfFile.
+std::string DbfTableHeader(uint32_t recordCount, const DbfDate& lastUpdate);
+
+// The header of a table file of `fileSize` bytes, from its first bytes
+// (kDbfHeaderLength of them, or the whole file when it is shorter): what
+// ParseDbfTable checks, the records counted from the size but not read.
+// The records then follow from byte kDbfHeaderLength, kDbfRecordLength
+// each.
+bool ParseDbfHeader(std::string_view header, uint64_t fileSize,
+                    DbfTable* table, size_t* recordCount,
+                    std::string* problem);
+
 // Reads a table file's bytes.  A file with the importer's layout (the
 // header length, the record length and the 125 fields by name, type and
 // length) gives true; anything else false, with the reason in *problem.

@@ -44,17 +44,23 @@ bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
   return true;
 }
 
-namespace {
-
-// The whole file again, for the messages that ask repair about it.
-std::string WholeFile(InputFile& input) {
-  std::string bytes;
-  if (input.Rewind(0) != kIoOk) return bytes;
-  input.Read(static_cast<size_t>(input.Size()), &bytes);
-  return bytes;
+std::string_view TableFile::Start() {
+  if (!started_) {
+    started_ = true;
+    startError_ = input_.Rewind(0);
+    if (startError_ == kIoOk) {
+      startError_ = input_.Read(kDbfHeaderLimit, &start_);
+    }
+  }
+  return start_;
 }
 
-}  // namespace
+uint8_t TableFile::Walk(
+    uint64_t offset, size_t length, size_t count,
+    const std::function<bool(std::string_view, size_t)>& each) {
+  if (uint8_t err = input_.Rewind(offset); err != kIoOk) return err;
+  return ForEachRecord(input_, length, count, each);
+}
 
 bool StartTable(Io& io, const std::string& name, InputFile& input,
                 DbfTable* table, size_t* count) {
@@ -65,14 +71,17 @@ bool StartTable(Io& io, const std::string& name, InputFile& input,
     Fail(io, FileError(name, err));
     return false;
   }
+  // Whether repair would help is asked of the file itself, record by
+  // record, and only where a message names repair.
+  TableFile repairable(input);
   std::string problem;
   if (!ParseDbfHeader(header, input.Size(), table, count, &problem)) {
     Fail(io, name + " is not a table of the layout queldran takes: " +
-                 problem + RepairHint(name, WholeFile(input)));
+                 problem + RepairHint(name, repairable));
     return false;
   }
   if (!table->checksumOk) {
-    std::string hint = RepairHint(name, WholeFile(input));
+    std::string hint = RepairHint(name, repairable);
     err = input.Rewind(kDbfHeaderLength);
     if (err != kIoOk) {
       Fail(io, FileError(name, err));
@@ -97,7 +106,12 @@ bool OpenTable(Io& io, const std::string& name, InputFile* input,
 }
 
 std::string RepairHint(const std::string& name, std::string_view bytes) {
-  if (!Repairable(bytes)) return "";
+  TableInMemory source(bytes);
+  return RepairHint(name, source);
+}
+
+std::string RepairHint(const std::string& name, TableSource& source) {
+  if (!Repairable(source)) return "";
   return " (queldran-tool repair " + name +
          " NEW.DBF writes it in the layout queldran takes)";
 }

@@ -27,19 +27,16 @@ struct DumpOptions {
   bool json = false;
 };
 
-// The first bytes of a file, enough to tell a table from a user file: a
-// table's header length is a 16-bit number, so its header ends within them.
-constexpr size_t kLookAt = 1 << 16;
-
 int Dump(Io& io, const DumpOptions& options, const std::string& in) {
   InputFile input;
   std::string start;
   uint8_t err = input.Open(io, in);
-  if (err == kIoOk) err = input.Read(kLookAt, &start);
+  if (err == kIoOk) err = input.Read(kDbfHeaderLimit, &start);
   if (err != kIoOk) return Fail(io, FileError(in, err));
 
-  // One row at a time, written as it is made: a file of thousands of
-  // records is never held whole, nor are its rows.
+  // The first bytes tell a table from a user file.  Then one row at a
+  // time, written as it is made: a file of thousands of records is never
+  // held whole, nor are its rows.
   auto show = [&](const RowKeys& keys, const DumpRow& row) {
     io.out << (options.json ? JsonRowLine(keys, row) : CsvRowLine(row));
   };

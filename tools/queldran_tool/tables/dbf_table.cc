@@ -190,10 +190,12 @@ bool LooksLikeDbfTable(std::string_view bytes) {
   return false;
 }
 
-bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
-                          std::string* problem) {
+bool ParseForeignDbfHeader(std::string_view bytes, uint64_t fileSize,
+                           ForeignDbfTable* table, std::string* problem) {
   *table = ForeignDbfTable{};
   problem->clear();
+  // A start shorter than the limit is the whole file, and one at the limit
+  // holds every header whole, so the checks below read as over the file.
   if (!LooksLikeDbfTable(bytes)) {
     *problem = "it does not start with a dBase III header";
     return false;
@@ -222,17 +224,29 @@ bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
     return false;
   }
   uint32_t counted = Le32(bytes, 4);
-  size_t held = (bytes.size() - headerLength) / table->recordLength;
+  size_t held = static_cast<size_t>((fileSize - headerLength) /
+                                    table->recordLength);
   if (held < counted) {
     *problem = "its header counts " + std::to_string(counted) +
                " records, the file holds " + std::to_string(held);
     return false;
   }
+  table->headerLength = static_cast<uint32_t>(headerLength);
+  table->recordCount = counted;
   table->uncountedRecords = held - counted;
-  table->records.reserve(counted);
-  for (size_t k = 0; k < counted; ++k) {
+  return true;
+}
+
+bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
+                          std::string* problem) {
+  if (!ParseForeignDbfHeader(bytes.substr(0, kDbfHeaderLimit), bytes.size(),
+                             table, problem)) {
+    return false;
+  }
+  table->records.reserve(table->recordCount);
+  for (size_t k = 0; k < table->recordCount; ++k) {
     table->records.emplace_back(
-        bytes.substr(headerLength + k * table->recordLength,
+        bytes.substr(table->headerLength + k * table->recordLength,
                      table->recordLength));
   }
   return true;

@@ -90,7 +90,11 @@ struct ForeignDbfField {
 struct ForeignDbfTable {
   std::vector<ForeignDbfField> fields;
   uint32_t recordLength = 0;
-  // Each recordLength bytes, the deletion flag first.
+  // Where the records start, and how many the header counts.
+  uint32_t headerLength = 0;
+  size_t recordCount = 0;
+  // Each recordLength bytes, the deletion flag first (ParseForeignDbfTable
+  // only).
   std::vector<std::string> records;
   // Whole records the file holds behind those its header counts; a dBase
   // reader ignores them, the importer (which counts by size) would not.
@@ -108,6 +112,16 @@ bool LooksLikeDbfTable(std::string_view bytes);
 // length, fewer records than counted).
 bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
                           std::string* problem);
+
+// The same from the file's first kDbfHeaderLimit bytes (or the whole file
+// when it is shorter) and its size: the fields and the counts, the records not read.
+bool ParseForeignDbfHeader(std::string_view start, uint64_t fileSize,
+                           ForeignDbfTable* table, std::string* problem);
+
+// The first bytes of a file that hold any dBase III header whole: its
+// length is a 16-bit number, and a descriptor that starts within it is
+// read whole.
+inline constexpr size_t kDbfHeaderLimit = 65536 + 32;
 
 // The value a person reads in the field: for numbers (N, F) its bytes
 // without blanks at either end, for the other types without blanks at the

@@ -113,6 +113,25 @@ uint8_t InputFile::Rewind(uint64_t offset) {
   return whole_ ? kIoOk : env_->SeekFile(file_, offset);
 }
 
+uint8_t InputFile::HoldIfWrittenAs(Io& io, const std::string& input,
+                                   const std::string& output) {
+  if (whole_ || IsStandardOutput(output)) return kIoOk;
+  bool same = false;
+  if (io.env.SameFile(input, output, &same) != kIoOk || !same) return kIoOk;
+  const uint64_t at = position_;
+  uint8_t err = Rewind(0);
+  std::string all;
+  if (err == kIoOk) err = Read(static_cast<size_t>(size_), &all);
+  if (err != kIoOk) return err;
+  held_ = std::move(all);
+  size_ = held_.size();
+  env_->CloseFile(file_);
+  file_ = kNoFile;
+  whole_ = true;
+  position_ = at;
+  return kIoOk;
+}
+
 OutputFile::OutputFile(Io& io, std::string name)
     : io_(io), name_(std::move(name)), standard_(IsStandardOutput(name_)) {
   if (standard_) return;

@@ -52,6 +52,11 @@ class InputFile {
   uint8_t Rewind(uint64_t offset);
   // The bytes read so far.
   uint64_t Position() const { return position_; }
+  // When `output` is this very file (a table repaired in place), the
+  // whole file is read now and held, since writing the output truncates
+  // it; otherwise nothing happens.  The I/O error number.
+  uint8_t HoldIfWrittenAs(Io& io, const std::string& input,
+                          const std::string& output);
 
  private:
   Env* env_ = nullptr;

@@ -145,6 +145,9 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
   }
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
   const size_t n = table.recordCount;
+  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
+    return Fail(io, FileError(in, held));
+  }
   OutputFile written(io, out);
   written.Write(ToolTableHeader(static_cast<uint32_t>(n), Today(io.env)));
   if (!repair.Records(

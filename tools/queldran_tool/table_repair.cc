@@ -229,12 +229,13 @@ std::string SourceValue(std::string_view row, const ForeignDbfField& source) {
 // A value in its table's character set in code page 437; false, with the
 // error saying why not (a byte the set has no character for, a character
 // another program lost, one 437 has no place for).
+template <typename Where>
 bool ToCodePage437(CodePage page, const std::string& original,
-                   const std::string& where, std::string* cp437,
-                   std::string* error) {
+                   const Where& at, std::string* cp437, std::string* error) {
   size_t bad = 0;
   Cp437Trouble trouble;
   if (ToCp437(page, original, cp437, &bad, &trouble)) return true;
+  const std::string where = at();
   if (page != CodePage::kUtf8) {
     *error = where + ": " + Shown(original, page) +
              (trouble == Cp437Trouble::kNotInPage
@@ -265,14 +266,17 @@ bool ToCodePage437(CodePage page, const std::string& original,
 // written with decimals, times without their leading zeros and values
 // aligned otherwise keep their meaning; a flag spelt otherwise and dBase's
 // "no value" in a number are changes.
+// `at` makes the words for where the value stands, only for a change: a
+// table of thousands of records has few.
+template <typename Where>
 std::string ChangeOf(const DbfField& target, const std::string& original,
                      const std::string& value, const std::string& stored,
-                     CodePage page, const std::string& at) {
+                     CodePage page, const Where& at) {
   bool noValue = (target.type == 'N' || target.type == 'L') &&
                  stored.empty() && value.find('*') != std::string::npos;
   bool flagRespelt = !noValue && target.type == 'L' && stored != value;
   if (!flagRespelt && !noValue) return "";
-  return at + ": " + Shown(original, page) + " is stored as " +
+  return at() + ": " + Shown(original, page) + " is stored as " +
          Shown(stored, CodePage::k437) +
          (flagRespelt            ? " (queldran reads only T, t, Y and y as yes)"
           : target.type == 'N' ? " (dBase's \"no value\": an empty number)"
@@ -311,9 +315,10 @@ struct LostCharacters {
   std::string first;
   size_t count = 0;
 
-  void Note(const std::string& value, const std::string& at) {
+  template <typename Where>
+  void Note(const std::string& value, const Where& at) {
     if (value.find(kLostCharacter) != std::string::npos && count++ == 0) {
-      first = at;
+      first = at();
     }
   }
 
@@ -339,24 +344,27 @@ bool RepairRecord(std::string_view row, size_t k,
   for (size_t i = 0; i < sources.size(); ++i) {
     const DbfField& target = DbfFields()[i];
     const std::string original = SourceValue(row, *sources[i]);
-    const std::string at =
-        "record " + std::to_string(k) + ", field " + target.name;
+    // The words for where the value stands are made only for a message.
+    const auto at = [&] {
+      return "record " + std::to_string(k) + ", field " + target.name;
+    };
     lost->Note(original, at);
     std::string value = original;
     if (page != CodePage::k437 &&
-        !ToCodePage437(page, original, name + ": " + at, &value, error)) {
+        !ToCodePage437(page, original, [&] { return name + ": " + at(); },
+                       &value, error)) {
       return false;
     }
     // After the conversion, so that the width counts characters.
     std::string cut = EmptiedOrNarrowed(target, &value);
     std::string why, stored;
     if (!StoreFieldValue(*record, target, value, &why, &stored)) {
-      *error = name + ": " + at + ": " + Shown(original, page) + " " + why;
+      *error = name + ": " + at() + ": " + Shown(original, page) + " " + why;
       return false;
     }
     std::string change =
         cut.empty() ? ChangeOf(target, original, value, stored, page, at)
-                    : at + ": " + Shown(original, page) + " is stored as " +
+                    : at() + ": " + Shown(original, page) + " is stored as " +
                           Shown(stored, CodePage::k437) + " (" + cut + ")";
     if (!change.empty()) changes->push_back(change);
   }

@@ -227,11 +227,17 @@ DumpRow UserRow(const UserlogRecord& record, uint32_t number) {
           UserRecordValues(record)};
 }
 
+std::string TableCsvHeader() {
+  return CsvHeader(kTableKeys, TableRow(BlankDbfRecord(), 0));
+}
+
+std::string TableCsvRow(const DbfRecord& record, size_t k) {
+  return CsvRowLine(TableRow(record, static_cast<uint32_t>(k)));
+}
+
 std::string TableCsv(const std::vector<DbfRecord>& records) {
-  std::string csv = CsvHeader(kTableKeys, TableRow(BlankDbfRecord(), 0));
-  for (size_t k = 0; k < records.size(); ++k) {
-    csv += CsvRowLine(TableRow(records[k], static_cast<uint32_t>(k)));
-  }
+  std::string csv = TableCsvHeader();
+  for (size_t k = 0; k < records.size(); ++k) csv += TableCsvRow(records[k], k);
   return csv;
 }
 

@@ -33,6 +33,10 @@ struct CsvForm {
 
 // UTF-8 CSV of every record, record 0 first.
 std::string TableCsv(const std::vector<DbfRecord>& records);
+// The same in pieces, for a table written row by row: the header line,
+// then the line of each record k.
+std::string TableCsvHeader();
+std::string TableCsvRow(const DbfRecord& record, size_t k);
 
 // The records of a UTF-8 CSV; false, with one line naming the CSV row and
 // column in *error, when a value is longer than its field, a character has

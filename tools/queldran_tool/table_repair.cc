@@ -109,16 +109,21 @@ void AddUtf8Shape(std::string_view v, Utf8Shape* shape) {
   }
 }
 
-bool TextsAreUtf8(const ForeignDbfTable& in,
-                  const std::vector<const ForeignDbfField*>& sources) {
+// 0 or the I/O error number of the walk; *utf8 as the records say.
+uint8_t TextsAreUtf8(TableSource& source, const ForeignDbfTable& in,
+                     const std::vector<const ForeignDbfField*>& sources,
+                     bool* utf8) {
   Utf8Shape shape;
-  for (const std::string& row : in.records) {
-    for (const ForeignDbfField* f : sources) {
-      AddUtf8Shape(ForeignFieldValue(row, *f), &shape);
-      if (shape.invalid) return false;
-    }
-  }
-  return shape.letters;
+  uint8_t err = source.Walk(in.headerLength, in.recordLength, in.recordCount,
+                            [&](std::string_view row, size_t) {
+                              for (const ForeignDbfField* f : sources) {
+                                AddUtf8Shape(ForeignFieldValue(row, *f), &shape);
+                                if (shape.invalid) return false;
+                              }
+                              return true;
+                            });
+  *utf8 = !shape.invalid && shape.letters;
+  return err;
 }
 
 // Shown in the messages: the value as it stood, in UTF-8, each NUL as
@@ -144,7 +149,8 @@ std::string Hex(uint8_t b) {
 
 // The character set the table's texts are read in, and what said so;
 // false, with the error, for a .cpg naming one repair does not read.
-bool FindCodePage(std::string_view bytes, const ForeignDbfTable& in,
+bool FindCodePage(TableSource& source, const std::string& name,
+                  const ForeignDbfTable& in,
                   const std::vector<const ForeignDbfField*>& sources,
                   const TableEncoding& encoding, RepairedTable* table,
                   std::string* error) {
@@ -171,7 +177,8 @@ bool FindCodePage(std::string_view bytes, const ForeignDbfTable& in,
     table->declaredBy = encoding.cpgName;
     return true;
   }
-  const auto driver = static_cast<uint8_t>(bytes[kLanguageDriverOffset]);
+  const auto driver =
+      static_cast<uint8_t>(source.Start()[kLanguageDriverOffset]);
   if (CodePageOfLanguageDriver(driver, &table->codePage)) {
     table->declaredBy = "its language-driver byte " + Hex(driver);
     return true;
@@ -182,22 +189,26 @@ bool FindCodePage(std::string_view bytes, const ForeignDbfTable& in,
         " names a character set repair does not read; its texts are read "
         "as though it named none (--encoding=NAME says which they are in)");
   }
-  table->codePage = TextsAreUtf8(in, sources) ? CodePage::kUtf8
-                                              : CodePage::k437;
+  bool utf8 = false;
+  if (uint8_t err = TextsAreUtf8(source, in, sources, &utf8); err != 0) {
+    *error = FileError(name, err);
+    return false;
+  }
+  table->codePage = utf8 ? CodePage::kUtf8 : CodePage::k437;
   return true;
 }
 
 // The other program's table, refused when it is no dBase III table or
 // holds more records than queldran takes.
-bool ReadForeign(std::string_view bytes, const std::string& name,
+bool ReadForeign(TableSource& source, const std::string& name,
                  ForeignDbfTable* in, std::string* error) {
   std::string problem;
-  if (!ParseForeignDbfTable(bytes, in, &problem)) {
+  if (!ParseForeignDbfHeader(source.Start(), source.Size(), in, &problem)) {
     *error = name + " is not a dBase III table: " + problem;
     return false;
   }
-  if (in->records.size() > kUserLimit) {
-    *error = name + " holds " + std::to_string(in->records.size()) +
+  if (in->recordCount > kUserLimit) {
+    *error = name + " holds " + std::to_string(in->recordCount) +
              " table records; queldran takes at most " +
              std::to_string(kUserLimit);
     return false;
@@ -207,7 +218,7 @@ bool ReadForeign(std::string_view bytes, const std::string& name,
 
 // The value a person reads in the source field: "42.00" from a column
 // formatted with decimals is the number 42, not a change.
-std::string SourceValue(const std::string& row, const ForeignDbfField& source) {
+std::string SourceValue(std::string_view row, const ForeignDbfField& source) {
   std::string value = ForeignFieldValue(row, source);
   if (IsNumberType(source.type) && source.decimals > 0) {
     value = WithoutZeroDecimals(value);
@@ -218,12 +229,13 @@ std::string SourceValue(const std::string& row, const ForeignDbfField& source) {
 // A value in its table's character set in code page 437; false, with the
 // error saying why not (a byte the set has no character for, a character
 // another program lost, one 437 has no place for).
+template <typename Where>
 bool ToCodePage437(CodePage page, const std::string& original,
-                   const std::string& where, std::string* cp437,
-                   std::string* error) {
+                   const Where& at, std::string* cp437, std::string* error) {
   size_t bad = 0;
   Cp437Trouble trouble;
   if (ToCp437(page, original, cp437, &bad, &trouble)) return true;
+  const std::string where = at();
   if (page != CodePage::kUtf8) {
     *error = where + ": " + Shown(original, page) +
              (trouble == Cp437Trouble::kNotInPage
@@ -254,14 +266,17 @@ bool ToCodePage437(CodePage page, const std::string& original,
 // written with decimals, times without their leading zeros and values
 // aligned otherwise keep their meaning; a flag spelt otherwise and dBase's
 // "no value" in a number are changes.
+// `at` makes the words for where the value stands, only for a change: a
+// table of thousands of records has few.
+template <typename Where>
 std::string ChangeOf(const DbfField& target, const std::string& original,
                      const std::string& value, const std::string& stored,
-                     CodePage page, const std::string& at) {
+                     CodePage page, const Where& at) {
   bool noValue = (target.type == 'N' || target.type == 'L') &&
                  stored.empty() && value.find('*') != std::string::npos;
   bool flagRespelt = !noValue && target.type == 'L' && stored != value;
   if (!flagRespelt && !noValue) return "";
-  return at + ": " + Shown(original, page) + " is stored as " +
+  return at() + ": " + Shown(original, page) + " is stored as " +
          Shown(stored, CodePage::k437) +
          (flagRespelt            ? " (queldran reads only T, t, Y and y as yes)"
           : target.type == 'N' ? " (dBase's \"no value\": an empty number)"
@@ -300,9 +315,10 @@ struct LostCharacters {
   std::string first;
   size_t count = 0;
 
-  void Note(const std::string& value, const std::string& at) {
+  template <typename Where>
+  void Note(const std::string& value, const Where& at) {
     if (value.find(kLostCharacter) != std::string::npos && count++ == 0) {
-      first = at;
+      first = at();
     }
   }
 
@@ -318,7 +334,7 @@ struct LostCharacters {
 
 // Record k of the other program's table in the importer's layout; false,
 // with the error naming the record and field, when a value does not go.
-bool RepairRecord(const std::string& row, size_t k,
+bool RepairRecord(std::string_view row, size_t k,
                   const std::vector<const ForeignDbfField*>& sources,
                   CodePage page, const std::string& name, DbfRecord* record,
                   std::vector<std::string>* changes, LostCharacters* lost,
@@ -328,24 +344,27 @@ bool RepairRecord(const std::string& row, size_t k,
   for (size_t i = 0; i < sources.size(); ++i) {
     const DbfField& target = DbfFields()[i];
     const std::string original = SourceValue(row, *sources[i]);
-    const std::string at =
-        "record " + std::to_string(k) + ", field " + target.name;
+    // The words for where the value stands are made only for a message.
+    const auto at = [&] {
+      return "record " + std::to_string(k) + ", field " + target.name;
+    };
     lost->Note(original, at);
     std::string value = original;
     if (page != CodePage::k437 &&
-        !ToCodePage437(page, original, name + ": " + at, &value, error)) {
+        !ToCodePage437(page, original, [&] { return name + ": " + at(); },
+                       &value, error)) {
       return false;
     }
     // After the conversion, so that the width counts characters.
     std::string cut = EmptiedOrNarrowed(target, &value);
     std::string why, stored;
     if (!StoreFieldValue(*record, target, value, &why, &stored)) {
-      *error = name + ": " + at + ": " + Shown(original, page) + " " + why;
+      *error = name + ": " + at() + ": " + Shown(original, page) + " " + why;
       return false;
     }
     std::string change =
         cut.empty() ? ChangeOf(target, original, value, stored, page, at)
-                    : at + ": " + Shown(original, page) + " is stored as " +
+                    : at() + ": " + Shown(original, page) + " is stored as " +
                           Shown(stored, CodePage::k437) + " (" + cut + ")";
     if (!change.empty()) changes->push_back(change);
   }
@@ -354,41 +373,104 @@ bool RepairRecord(const std::string& row, size_t k,
 
 }  // namespace
 
-bool RepairTable(std::string_view bytes, const std::string& name,
-                 const TableEncoding& encoding, RepairedTable* table,
-                 std::string* error) {
-  *table = RepairedTable{};
-  ForeignDbfTable in;
-  if (!ReadForeign(bytes, name, &in, error)) return false;
-  std::vector<const ForeignDbfField*> sources;
-  if (!MapFields(in, name, &sources, &table->warnings, error)) return false;
-  if (!FindCodePage(bytes, in, sources, encoding, table, error)) {
+std::string_view TableInMemory::Start() {
+  return bytes_.substr(0, kDbfHeaderLimit);
+}
+
+uint8_t TableInMemory::Walk(
+    uint64_t offset, size_t length, size_t count,
+    const std::function<bool(std::string_view, size_t)>& each) {
+  for (size_t k = 0; k < count; ++k) {
+    if (!each(bytes_.substr(static_cast<size_t>(offset) + k * length, length),
+              k)) {
+      break;
+    }
+  }
+  return 0;
+}
+
+bool TableRepair::Walk(const std::function<void(const DbfRecord&)>& each,
+                       const std::function<void(const std::string&)>* changes,
+                       std::string* error) {
+  LostCharacters lost;
+  std::vector<std::string> found;
+  std::string failure;
+  DbfRecord record;
+  size_t walked = 0;
+  uint8_t err = source_.Walk(
+      in_.headerLength, in_.recordLength, in_.recordCount,
+      [&](std::string_view row, size_t k) {
+        found.clear();
+        if (!RepairRecord(row, k, sources_, table_.codePage, name_, &record,
+                          &found, &lost, &failure)) {
+          return false;
+        }
+        if (changes != nullptr) {
+          for (const std::string& c : found) (*changes)(c);
+        }
+        each(record);
+        ++walked;
+        return true;
+      });
+  if (err != 0) {
+    *error = FileError(name_, err);
     return false;
   }
-
-  LostCharacters lost;
-  for (size_t k = 0; k < in.records.size(); ++k) {
-    DbfRecord record;
-    if (!RepairRecord(in.records[k], k, sources, table->codePage, name, &record,
-                      &table->changes, &lost, error)) {
-      return false;
-    }
-    table->records.push_back(record);
+  if (!failure.empty()) {
+    *error = failure;
+    return false;
   }
-  if (in.uncountedRecords > 0) {
-    table->warnings.push_back(
-        "the file holds " + std::to_string(in.uncountedRecords) +
-        " more records than its header counts; like dBase, repair leaves "
-        "them out");
+  if (walked != in_.recordCount) {
+    *error = name_ + " changed while repair read it";
+    return false;
   }
-  if (lost.count > 0) table->warnings.push_back(lost.Warning());
+  lostCharacters_ = lost.count > 0 ? lost.Warning() : std::string();
   return true;
 }
 
-bool Repairable(std::string_view bytes) {
-  RepairedTable table;
+bool TableRepair::Check(const TableEncoding& encoding, std::string* error) {
+  table_ = RepairedTable{};
+  if (!ReadForeign(source_, name_, &in_, error)) return false;
+  table_.recordCount = in_.recordCount;
+  if (!MapFields(in_, name_, &sources_, &table_.warnings, error)) return false;
+  if (!FindCodePage(source_, name_, in_, sources_, encoding, &table_, error)) {
+    return false;
+  }
+  size_t changes = 0;
+  const std::function<void(const std::string&)> count =
+      [&](const std::string&) { ++changes; };
+  if (!Walk([](const DbfRecord&) {}, &count, error)) return false;
+  table_.changeCount = changes;
+  if (in_.uncountedRecords > 0) {
+    table_.warnings.push_back(
+        "the file holds " + std::to_string(in_.uncountedRecords) +
+        " more records than its header counts; like dBase, repair leaves "
+        "them out");
+  }
+  if (!lostCharacters_.empty()) table_.warnings.push_back(lostCharacters_);
+  return true;
+}
+
+bool TableRepair::ChangeLines(
+    const std::function<void(const std::string&)>& each, std::string* error) {
+  if (table_.changeCount == 0) return true;
+  return Walk([](const DbfRecord&) {}, &each, error);
+}
+
+bool TableRepair::Records(const std::function<void(const DbfRecord&)>& each,
+                          std::string* error) {
+  return Walk(each, nullptr, error);
+}
+
+bool Repairable(TableSource& source) {
+  TableRepair repair(source, "");
   std::string error;
-  return RepairTable(bytes, "", TableEncoding{}, &table, &error);
+  return repair.Check(TableEncoding{}, &error);
+}
+
+bool Repairable(std::string_view bytes) {
+  TableInMemory source(bytes);
+  return Repairable(source);
 }
 
 }  // namespace queldran::tool

@@ -1,8 +1,10 @@
 #include "tool_files.h"
 
+#include <algorithm>
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/io_errors.h"
@@ -39,6 +41,158 @@ uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes) {
   bytes->assign(std::istreambuf_iterator<char>(*io.in),
                 std::istreambuf_iterator<char>());
   return io.in->bad() ? kIoHardwareFailure : kIoOk;
+}
+
+namespace {
+
+// What an output file keeps before it hands the bytes to the system: big
+// enough that a table or CSV of thousands of rows takes few writes, small
+// beside the few megabytes a command may hold.
+constexpr size_t kOutputPiece = 1 << 16;
+constexpr uint32_t kReadPiece = 1 << 16;
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (file_ != kNoFile) env_->CloseFile(file_);
+}
+
+uint8_t InputFile::Open(Io& io, const std::string& name) {
+  env_ = &io.env;
+  if (IsStandardInput(name)) {
+    if (io.in == nullptr) return kIoFileNotFound;
+    held_.assign(std::istreambuf_iterator<char>(*io.in),
+                 std::istreambuf_iterator<char>());
+    if (io.in->bad()) return kIoHardwareFailure;
+    whole_ = true;
+    size_ = held_.size();
+    return kIoOk;
+  }
+  uint8_t err = env_->OpenFile(name, OpenMode::kRead, &file_);
+  if (err != kIoOk) {
+    file_ = kNoFile;
+    return err;
+  }
+  err = env_->FileSize(file_, &size_);
+  if (err != kIoOk) {
+    env_->CloseFile(file_);
+    file_ = kNoFile;
+  }
+  return err;
+}
+
+uint8_t InputFile::Read(size_t n, std::string* bytes) {
+  bytes->clear();
+  if (whole_) {
+    size_t at = static_cast<size_t>(position_);
+    if (at < held_.size()) bytes->assign(held_, at, n);
+    position_ += bytes->size();
+    return kIoOk;
+  }
+  bytes->resize(n);
+  size_t got = 0;
+  while (got < n) {
+    uint32_t want = static_cast<uint32_t>(std::min<size_t>(n - got, kReadPiece));
+    uint32_t put = 0;
+    uint8_t err = env_->ReadFile(
+        file_, reinterpret_cast<uint8_t*>(bytes->data()) + got, want, &put);
+    if (err != kIoOk) {
+      bytes->clear();
+      return err;
+    }
+    if (put == 0) break;
+    got += put;
+  }
+  bytes->resize(got);
+  position_ += got;
+  return kIoOk;
+}
+
+uint8_t InputFile::Rewind(uint64_t offset) {
+  position_ = offset;
+  return whole_ ? kIoOk : env_->SeekFile(file_, offset);
+}
+
+uint8_t InputFile::HoldIfWrittenAs(Io& io, const std::string& input,
+                                   const std::string& output) {
+  if (whole_ || IsStandardOutput(output)) return kIoOk;
+  bool same = false;
+  if (io.env.SameFile(input, output, &same) != kIoOk || !same) return kIoOk;
+  const uint64_t at = position_;
+  uint8_t err = Rewind(0);
+  std::string all;
+  if (err == kIoOk) err = Read(static_cast<size_t>(size_), &all);
+  if (err != kIoOk) return err;
+  held_ = std::move(all);
+  size_ = held_.size();
+  env_->CloseFile(file_);
+  file_ = kNoFile;
+  whole_ = true;
+  position_ = at;
+  return kIoOk;
+}
+
+OutputFile::OutputFile(Io& io, std::string name)
+    : io_(io), name_(std::move(name)), standard_(IsStandardOutput(name_)) {
+  if (standard_) return;
+  error_ = io_.env.CreateFile(name_, &file_);
+  if (error_ == kIoOk) {
+    created_ = true;
+  } else {
+    file_ = kNoFile;
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != kNoFile) io_.env.CloseFile(file_);
+  if (created_) io_.env.EraseFile(name_);
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  written_ += bytes.size();
+  if (error_ != kIoOk) return;
+  pending_ += bytes;
+  if (pending_.size() >= kOutputPiece) Flush();
+}
+
+void OutputFile::Flush() {
+  if (pending_.empty() || error_ != kIoOk) return;
+  if (standard_) {
+    io_.out.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  } else {
+    uint32_t put = 0;
+    error_ = io_.env.WriteFile(file_,
+                               reinterpret_cast<const uint8_t*>(pending_.data()),
+                               static_cast<uint32_t>(pending_.size()), &put);
+    if (error_ == kIoOk && put < pending_.size()) error_ = kIoDiskFull;
+  }
+  pending_.clear();
+}
+
+bool OutputFile::Finish() {
+  Flush();
+  if (standard_) {
+    io_.out.flush();
+    if (io_.out) return true;
+    Fail(io_, "standard output: " + IoErrorText(kIoHardwareFailure));
+    return false;
+  }
+  if (file_ != kNoFile) {
+    if (error_ == kIoOk) error_ = io_.env.SyncFile(file_);
+    uint8_t closeErr = io_.env.CloseFile(file_);
+    file_ = kNoFile;
+    if (error_ == kIoOk) error_ = closeErr;
+  }
+  if (error_ == kIoOk) {
+    created_ = false;  // finished: the file stays
+    error_ = io_.env.SyncDirectoryOf(name_);
+  } else if (created_) {
+    created_ = false;
+    io_.env.EraseFile(name_);
+  }
+  if (error_ == kIoOk) return true;
+  Fail(io_, FileError(name_, error_));
+  return false;
 }
 
 std::ostream& ReportTo(Io& io, const std::string& output) {

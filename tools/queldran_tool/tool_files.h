@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/env.h"
+
 #include "command.h"
 
 namespace queldran::tool {
@@ -28,6 +30,99 @@ bool IsStandardOutput(const std::string& name);
 
 // The whole input file, or standard input for "-"; the I/O error number.
 uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes);
+
+// An input file read front to back in pieces, so that a command holds no
+// more of a large file than the piece it works on.  Standard input ("-")
+// has no size to ask for before it is read, so it is read whole and then
+// handed out in the same pieces.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens the file (or reads standard input); the I/O error number.
+  uint8_t Open(Io& io, const std::string& name);
+  // Its size in bytes, known before any of it is read.
+  uint64_t Size() const { return size_; }
+  // The next `n` bytes into *bytes, fewer only at the end of the file.
+  uint8_t Read(size_t n, std::string* bytes);
+  // Back to byte `offset`, for a command that reads the file twice.
+  uint8_t Rewind(uint64_t offset);
+  // The bytes read so far.
+  uint64_t Position() const { return position_; }
+  // When `output` is this very file (a table repaired in place), the
+  // whole file is read now and held, since writing the output truncates
+  // it; otherwise nothing happens.  The I/O error number.
+  uint8_t HoldIfWrittenAs(Io& io, const std::string& input,
+                          const std::string& output);
+
+ private:
+  Env* env_ = nullptr;
+  FileHandle file_ = kNoFile;
+  bool whole_ = false;   // standard input, held in held_
+  std::string held_;
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;
+};
+
+// An output file written in pieces as a command makes them, with the rule
+// WriteOutput keeps for a whole one: the file is created (or truncated),
+// written, forced onto the disk and its directory synced; a write that
+// fails erases the half-written file again.  A failure is remembered and
+// reported once, by Finish, so that the lines a command writes about its
+// input come first, as they do when the whole file is written at the end.
+class OutputFile {
+ public:
+  OutputFile(Io& io, std::string name);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // A file never finished (its input failed) is erased, not left half.
+  ~OutputFile();
+
+  void Write(std::string_view bytes);
+  // Writes what is kept, syncs and closes; false (and the line written)
+  // when any of it failed.
+  bool Finish();
+  // The bytes handed to Write so far.
+  uint64_t Written() const { return written_; }
+
+ private:
+  void Flush();
+
+  Io& io_;
+  std::string name_;
+  bool standard_ = false;
+  FileHandle file_ = kNoFile;
+  bool created_ = false;
+  uint8_t error_ = 0;
+  std::string pending_;
+  uint64_t written_ = 0;
+};
+
+// Calls each(record, k) for records k = 0 .. count - 1 of `length` bytes
+// each, read from where `input` stands in pieces of a few dozen records;
+// each may answer false to stop.  The I/O error number of a read that
+// failed, or 0; a file that ends early ends the walk.
+template <typename Each>
+uint8_t ForEachRecord(InputFile& input, size_t length, size_t count,
+                      Each&& each) {
+  constexpr size_t kRecordsAtOnce = 64;
+  std::string piece;
+  for (size_t k = 0; k < count;) {
+    size_t n = count - k < kRecordsAtOnce ? count - k : kRecordsAtOnce;
+    if (uint8_t err = input.Read(n * length, &piece); err != 0) return err;
+    if (piece.size() < n * length) n = piece.size() / length;
+    if (n == 0) return 0;
+    for (size_t i = 0; i < n; ++i, ++k) {
+      if (!each(std::string_view(piece).substr(i * length, length), k)) {
+        return 0;
+      }
+    }
+  }
+  return 0;
+}
 
 // Where the line that reports a written file goes: standard error when the
 // file itself is standard output, so that the stream carries the file only.

@@ -6,7 +6,9 @@
 // from.
 #include "user_export.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -26,11 +28,72 @@ constexpr int kNameFieldWidth = 30;
 // only the last two digits, so either century gives the same bytes back.
 constexpr int kFirstYearOf1900s = 80;
 
-void Set(DbfRecord& r, const char* name, std::string_view value) {
+const DbfField& FieldNamed(std::string_view name) {
   const DbfField* f = FindDbfField(name);
-  if (f == nullptr || !PutDbfField(r, *f, value)) {
-    throw std::logic_error(std::string("export does not fit field ") + name);
+  if (f == nullptr) {
+    throw std::logic_error("export has no field " + std::string(name));
   }
+  return *f;
+}
+
+// The value in the field's place, as DbfStoredForm stores it: a record is
+// made for every user, so each value goes straight to its position, the
+// field found once and not by its name for every value.
+void Put(DbfRecord& r, const DbfField& f, std::string_view value) {
+  if (value.size() > f.length) {
+    throw std::logic_error(std::string("export does not fit field ") + f.name);
+  }
+  char* at = reinterpret_cast<char*>(r.data()) + f.position;
+  std::memset(at, ' ', f.length);
+  size_t start = f.type == 'N' ? f.length - value.size() : 0;
+  std::memcpy(at + start, value.data(), value.size());
+}
+
+void Set(DbfRecord& r, const char* name, std::string_view value) {
+  Put(r, FieldNamed(name), value);
+}
+
+// The table's field for each row of the field table, by its place.
+const DbfField& FieldOf(const FieldRow& row) {
+  static const std::array<const DbfField*, kFieldTable.size()> fields = [] {
+    std::array<const DbfField*, kFieldTable.size()> all{};
+    for (size_t i = 0; i < kFieldTable.size(); ++i) {
+      all[i] = &FieldNamed(kFieldTable[i].name);
+    }
+    return all;
+  }();
+  return *fields[static_cast<size_t>(&row - kFieldTable.data())];
+}
+
+// The fields that the name area, the stamps and the address area fill,
+// found once.
+struct AreaFields {
+  const DbfField* userName;
+  const DbfField* text61;
+  const DbfField* oldName;
+  std::array<const DbfField*, kStampCount> stampDate;
+  std::array<const DbfField*, kStampCount> stampTime;
+  std::array<const DbfField*, kAddressLineCount> address;
+};
+
+const AreaFields& Areas() {
+  static const AreaFields areas = [] {
+    AreaFields a{};
+    a.userName = &FieldNamed("USER_NAME");
+    a.text61 = &FieldNamed("TEXT_61");
+    a.oldName = &FieldNamed("OLD_NAME");
+    for (int k = 0; k < kStampCount; ++k) {
+      std::string n = std::to_string(k);
+      a.stampDate[static_cast<size_t>(k)] = &FieldNamed("STAMP" + n + "_D");
+      a.stampTime[static_cast<size_t>(k)] = &FieldNamed("STAMP" + n + "_T");
+    }
+    for (int k = 0; k < kAddressLineCount; ++k) {
+      a.address[static_cast<size_t>(k)] =
+          &FieldNamed("ADDR" + std::to_string(k + 1));
+    }
+    return a;
+  }();
+  return areas;
 }
 
 // The decimal text of `v`, or of the nearest value that fits `width`
@@ -45,8 +108,8 @@ std::string Number(int64_t v, int width) {
   return std::to_string(v);
 }
 
-void SetNumber(DbfRecord& r, const char* name, int64_t v) {
-  Set(r, name, Number(v, FindDbfField(name)->length));
+void PutNumber(DbfRecord& r, const DbfField& f, int64_t v) {
+  Put(r, f, Number(v, f.length));
 }
 
 const char* Flag(bool on) { return on ? "T" : "F"; }
@@ -111,15 +174,15 @@ void ExportNameArea(const UserlogRecord& u, DbfRecord& r) {
   if (nul != std::string_view::npos) {
     text61 = ToNul(area.substr(nul + 1), kNameFieldWidth);
   }
-  Set(r, "USER_NAME", name);
-  Set(r, "TEXT_61", text61);
+  Put(r, *Areas().userName, name);
+  Put(r, *Areas().text61, text61);
   // The update looks the user up under the table's OLD_NAME, trailing
   // blanks removed and upper-cased; only a name that this gives back
   // exactly finds its own record and no other.
   std::string_view trimmed = name;
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
   if (NameKey(trimmed) == name) {
-    Set(r, "OLD_NAME", name);
+    Put(r, *Areas().oldName, name);
   }
 }
 
@@ -133,9 +196,8 @@ void ExportStamps(const UserlogRecord& u, DbfRecord& r, bool raw) {
     if (!DateText(s[0], s[1], s[2], true).empty() || s[3] != 0 || s[4] != 0) {
       time = TwoDigits(s[3]) + TwoDigits(s[4]);
     }
-    std::string n = std::to_string(k);
-    Set(r, ("STAMP" + n + "_D").c_str(), date);
-    Set(r, ("STAMP" + n + "_T").c_str(), time);
+    Put(r, *Areas().stampDate[static_cast<size_t>(k)], date);
+    Put(r, *Areas().stampTime[static_cast<size_t>(k)], time);
   }
 }
 
@@ -144,7 +206,7 @@ void ExportAddressArea(const UserlogRecord& u, DbfRecord& r) {
   for (int k = 0; k < kAddressLineCount; ++k) {
     size_t nul = area.find('\0');
     std::string_view line = area.substr(0, nul);
-    Set(r, ("ADDR" + std::to_string(k + 1)).c_str(),
+    Put(r, *Areas().address[static_cast<size_t>(k)],
         line.substr(0, kNameFieldWidth));
     area = nul == std::string_view::npos ? std::string_view()
                                          : area.substr(nul + 1);
@@ -182,6 +244,7 @@ void ExportRow(const UserlogRecord& u, DbfRecord& r, const FieldRow& row,
                bool raw) {
   const UserBytes& at = row.pieces[0];
   const uint8_t byte = u[at.offset];
+  const DbfField& field = FieldOf(row);
   switch (row.store) {
     case FieldStore::kNowhere:
     case FieldStore::kNameArea:
@@ -190,43 +253,43 @@ void ExportRow(const UserlogRecord& u, DbfRecord& r, const FieldRow& row,
     case FieldStore::kStampTime:
       break;
     case FieldStore::kText:
-      Set(r, row.name, TextField(StoredText(u, row), raw));
+      Put(r, field, TextField(StoredText(u, row), raw));
       break;
     case FieldStore::kText384:
-      Set(r, row.name, ToNul(Bytes(u, at.offset, at.size), at.size));
+      Put(r, field, ToNul(Bytes(u, at.offset, at.size), at.size));
       break;
     case FieldStore::kAFlags:
-      Set(r, row.name, AFlagText(byte));
+      Put(r, field, AFlagText(byte));
       break;
     case FieldStore::kNumber:
       if (row.read == FieldRead::kCharCode) {
-        Set(r, row.name, TextField(Bytes(u, at.offset, 1), raw));
+        Put(r, field, TextField(Bytes(u, at.offset, 1), raw));
         break;
       }
       [[fallthrough]];
     case FieldStore::kPointer:
     case FieldStore::kProtocol:
-      SetNumber(r, row.name, StoredNumber(u, row));
+      PutNumber(r, field, StoredNumber(u, row));
       break;
     case FieldStore::kPagelen:
       // The builder lowers a value above 10 by one, so 10 and 11 both end
       // up as 10; 10 is the one written back.
-      SetNumber(r, row.name, byte <= 10 ? byte : byte + 1);
+      PutNumber(r, field, byte <= 10 ? byte : byte + 1);
       break;
     case FieldStore::kBit:
-      Set(r, row.name, Flag(byte & row.bits));
+      Put(r, field, Flag(byte & row.bits));
       break;
     case FieldStore::kBits242:
       if (row.read == FieldRead::kFlag) {
-        Set(r, row.name, Flag(byte & row.bits));
+        Put(r, field, Flag(byte & row.bits));
       } else {
-        SetNumber(r, row.name, PartOf(byte, row.bits));
+        PutNumber(r, field, PartOf(byte, row.bits));
       }
       break;
     case FieldStore::kPackedDate:
       if (row.read == FieldRead::kDate) {
         const uint8_t* d = u.data() + at.offset;
-        Set(r, row.name, DateText(d[0], d[1], d[2], raw));
+        Put(r, field, DateText(d[0], d[1], d[2], raw));
       }
       break;
   }
@@ -242,7 +305,7 @@ bool IsAFlagField(const DbfField& field) {
 DbfRecord EmptyTableRecord() {
   DbfRecord r = BlankDbfRecord();
   for (const DbfField& f : DbfFields()) {
-    if (IsAFlagField(f)) Set(r, f.name, kKeepAFlags);
+    if (IsAFlagField(f)) Put(r, f, kKeepAFlags);
   }
   return r;
 }

@@ -19,20 +19,44 @@ bool ReadUserFile(Io& io, const std::string& name,
   return UserRecords(io, name, bytes, users);
 }
 
-bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
-                 std::vector<UserlogRecord>* users) {
-  size_t count = bytes.size() / kUserlogRecordLength;
-  if (count > kUserLimit) {
-    Fail(io, name + " holds " + std::to_string(count) +
-                 " users; queldran takes at most " +
-                 std::to_string(kUserLimit));
-    return false;
-  }
-  if (size_t rest = bytes.size() % kUserlogRecordLength; rest != 0) {
+bool UserCountAllowed(Io& io, const std::string& name, size_t count) {
+  if (count <= kUserLimit) return true;
+  Fail(io, name + " holds " + std::to_string(count) +
+               " users; queldran takes at most " + std::to_string(kUserLimit));
+  return false;
+}
+
+namespace {
+
+// The warning for the bytes behind the last whole record.
+void WarnPartial(Io& io, const std::string& name, uint64_t size) {
+  if (uint64_t rest = size % kUserlogRecordLength; rest != 0) {
     io.err << "queldran-tool " << io.command << ": warning: " << name
            << " ends in a partial record of " << rest
            << " bytes, which queldran does not count and which is left out\n";
   }
+}
+
+}  // namespace
+
+bool OpenUserFile(Io& io, const std::string& name, InputFile* input,
+                  size_t* count) {
+  uint8_t err = input->Open(io, name);
+  if (err != kIoOk) {
+    Fail(io, FileError(name, err));
+    return false;
+  }
+  *count = static_cast<size_t>(input->Size() / kUserlogRecordLength);
+  if (!UserCountAllowed(io, name, *count)) return false;
+  WarnPartial(io, name, input->Size());
+  return true;
+}
+
+bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
+                 std::vector<UserlogRecord>* users) {
+  size_t count = bytes.size() / kUserlogRecordLength;
+  if (!UserCountAllowed(io, name, count)) return false;
+  WarnPartial(io, name, bytes.size());
   users->assign(count, UserlogRecord{});
   for (size_t k = 0; k < count; ++k) {
     bytes.copy(reinterpret_cast<char*>((*users)[k].data()),

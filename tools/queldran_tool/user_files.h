@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "tool_files.h"
 #include "convert/records.h"
 #include "userlog/userlog_damage.h"
 
@@ -20,6 +21,16 @@ bool ReadUserFile(Io& io, const std::string& name,
 // The same for the bytes of a file already read.
 bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
                  std::vector<UserlogRecord>* users);
+
+// Opens a user file to be read record by record (ForEachRecord): the same
+// refusal and warning as ReadUserFile, from the file's size, before any
+// record is read.  *count is the number of whole records.
+bool OpenUserFile(Io& io, const std::string& name, InputFile* input,
+                  size_t* count);
+
+// The refusal of a user file of `count` whole records above the
+// importer's limit: false, and the line written.
+bool UserCountAllowed(Io& io, const std::string& name, size_t count);
 
 // What is wrong with a damaged user file: "record 17 (and 3 more) is all
 // zero bytes", "it ends 188 bytes into a record (700 bytes, not whole

@@ -28,48 +28,73 @@ struct DumpOptions {
 };
 
 int Dump(Io& io, const DumpOptions& options, const std::string& in) {
-  std::string bytes;
-  uint8_t err = ReadInput(io, in, &bytes);
+  InputFile input;
+  std::string start;
+  uint8_t err = input.Open(io, in);
+  if (err == kIoOk) err = input.Read(kDbfHeaderLimit, &start);
   if (err != kIoOk) return Fail(io, FileError(in, err));
 
-  std::vector<DumpRow> rows;
-  const RowKeys* keys = &kUserKeys;
-  DumpRow header = UserRow(UserlogRecord{}, 0);
+  // The first bytes tell a table from a user file.  Then one row at a
+  // time, written as it is made: a file of thousands of records is never
+  // held whole, nor are its rows.
+  auto show = [&](const RowKeys& keys, const DumpRow& row) {
+    io.out << (options.json ? JsonRowLine(keys, row) : CsvRowLine(row));
+  };
   UserlogDamage damage;
-  if (LooksLikeDbfTable(bytes)) {
+  if (LooksLikeDbfTable(start)) {
+    start.clear();
     DbfTable table;
-    if (!ParseTable(io, in, bytes, &table)) return kToolFailed;
-    for (size_t k = 0; k < table.records.size(); ++k) {
-      rows.push_back(TableRow(table.records[k], static_cast<uint32_t>(k)));
+    size_t count = 0;
+    if (!StartTable(io, in, input, &table, &count)) return kToolFailed;
+    if (!options.json) {
+      io.out << CsvHeader(kTableKeys, TableRow(BlankDbfRecord(), 0));
     }
-    keys = &kTableKeys;
-    header = TableRow(BlankDbfRecord(), 0);
+    DbfRecord record;
+    err = ForEachRecord(input, kDbfRecordLength, count,
+                        [&](std::string_view bytes, size_t k) {
+                          bytes.copy(reinterpret_cast<char*>(record.data()),
+                                     record.size());
+                          show(kTableKeys,
+                               TableRow(record, static_cast<uint32_t>(k)));
+                          return true;
+                        });
   } else {
     // A user file is whole 512-byte records and nothing else; an empty
     // file, or a shorter one that is no table, is neither.  A longer one
     // that ends part way through a record is taken as a user file that a
     // crash or a cut-off copy damaged: its whole records are shown.
-    if (bytes.size() < static_cast<size_t>(kUserlogRecordLength)) {
+    start.clear();
+    const uint64_t size = input.Size();
+    if (size < static_cast<uint64_t>(kUserlogRecordLength)) {
       return Fail(io, in + " is neither a dBase table nor a user file (" +
-                          std::to_string(bytes.size()) +
+                          std::to_string(size) +
                           " bytes, not whole records of " +
                           std::to_string(kUserlogRecordLength) + ")");
     }
-    damage = FindUserlogDamage(bytes);
-    const size_t whole = bytes.size() - damage.partialBytes;
-    std::vector<UserlogRecord> users;
-    if (!UserRecords(io, in, std::string_view(bytes).substr(0, whole),
-                     &users)) {
-      return kToolFailed;
+    const size_t count = static_cast<size_t>(size / kUserlogRecordLength);
+    if (!UserCountAllowed(io, in, count)) return kToolFailed;
+    err = input.Rewind(0);
+    if (err != kIoOk) return Fail(io, FileError(in, err));
+    if (!options.json) {
+      io.out << CsvHeader(kUserKeys, UserRow(UserlogRecord{}, 0));
     }
-    for (size_t k = 0; k < users.size(); ++k) {
-      rows.push_back(UserRow(users[k], static_cast<uint32_t>(k)));
-    }
+    UserlogDamageScan scan;
+    UserlogRecord user;
+    err = ForEachRecord(input, kUserlogRecordLength, count,
+                        [&](std::string_view bytes, size_t k) {
+                          scan.Add(bytes);
+                          bytes.copy(reinterpret_cast<char*>(user.data()),
+                                     user.size());
+                          show(kUserKeys,
+                               UserRow(user, static_cast<uint32_t>(k)));
+                          return true;
+                        });
+    std::string tail;
+    if (err == kIoOk) err = input.Read(kUserlogRecordLength, &tail);
+    scan.Add(tail);
+    damage = scan.Result();
   }
-  if (!options.json) io.out << CsvHeader(*keys, header);
-  for (const DumpRow& row : rows) {
-    io.out << (options.json ? JsonRowLine(*keys, row) : CsvRowLine(row));
-  }
+  if (err != kIoOk) return Fail(io, FileError(in, err));
   // The rows above are all the file holds, shown so that what is left can
   // be read; the exit code still tells a script that this is no board to
   // go on with.

@@ -7,6 +7,7 @@
 #include "dbf/dbf_layout.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
+#include "platform/io_errors.h"
 #include "round_trip.h"
 #include "table_files.h"
 #include "tool_files.h"
@@ -39,6 +40,11 @@ std::string NameOf(const UserlogRecord& user) {
     name += static_cast<char>(user[i]);
   }
   return name;
+}
+
+std::string_view RecordBytes(const DbfRecord& record) {
+  return std::string_view(reinterpret_cast<const char*>(record.data()),
+                          record.size());
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -79,35 +85,48 @@ std::vector<std::string> ReaderForms(const UserlogRecord& user,
 
 int Export(Io& io, const ExportOptions& options, const std::string& in,
            const std::string& out) {
-  std::vector<UserlogRecord> users;
-  if (!ReadUserFile(io, in, &users)) return kToolFailed;
+  InputFile input;
+  size_t count = 0;
+  if (!OpenUserFile(io, in, &input, &count)) return kToolFailed;
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
 
-  std::vector<DbfRecord> table;
+  // Each user becomes his table record and goes out at once, so that a
+  // board of any size takes a few pieces of memory; the header counts the
+  // records from the file's size.  A board without users still gets
+  // record 0, as every table the tool writes has one.
+  const size_t records = count == 0 ? 1 : count;
+  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
+    return Fail(io, FileError(in, held));
+  }
+  OutputFile table(io, out);
+  table.Write(ToolTableHeader(static_cast<uint32_t>(records), Today(io.env)));
+  if (count == 0) table.Write(RecordBytes(PlaceholderRecord()));
   size_t changed = 0;
-  for (size_t k = 0; k < users.size(); ++k) {
-    table.push_back(ExportUserRecord(users[k], options.raw));
-    // Record 0 is never imported, so it always stays as it is.
-    if (k == 0) continue;
-    UserlogRecord back =
-        UpdatedUser(static_cast<uint16_t>(k), table.back(), users[k]);
-    std::vector<std::string> lost = DifferingValues(users[k], back);
-    if (lost.empty()) continue;
-    ++changed;
-    std::vector<std::string> forms = ReaderForms(users[k], table.back());
-    io.err << "queldran-tool export: warning: user record " << k << " ("
-           << Cp437ToUtf8(NameOf(users[k])) << "): an update from the table would change "
-           << Joined(lost) << (forms.empty() ? "" : " (" + Joined(forms) + ")")
-           << "\n";
-  }
-  if (table.empty()) table.push_back(PlaceholderRecord());
-
-  if (!WriteOutput(io, out, ToolTableImage(table, Today(io.env)))) {
-    return kToolFailed;
-  }
+  UserlogRecord user;
+  uint8_t err = ForEachRecord(
+      input, kUserlogRecordLength, count, [&](std::string_view bytes, size_t k) {
+        bytes.copy(reinterpret_cast<char*>(user.data()), user.size());
+        DbfRecord row = ExportUserRecord(user, options.raw);
+        table.Write(RecordBytes(row));
+        // Record 0 is never imported, so it always stays as it is.
+        if (k == 0) return true;
+        UserlogRecord back = UpdatedUser(static_cast<uint16_t>(k), row, user);
+        std::vector<std::string> lost = DifferingValues(user, back);
+        if (lost.empty()) return true;
+        ++changed;
+        std::vector<std::string> forms = ReaderForms(user, row);
+        io.err << "queldran-tool export: warning: user record " << k << " ("
+               << Cp437ToUtf8(NameOf(user))
+               << "): an update from the table would change " << Joined(lost)
+               << (forms.empty() ? "" : " (" + Joined(forms) + ")") << "\n";
+        return true;
+      });
+  if (err != kIoOk) return Fail(io, FileError(in, err));
+  table.Write(std::string(1, static_cast<char>(kDbfEndOfFile)));
+  if (!table.Finish()) return kToolFailed;
   std::ostream& report = ReportTo(io, out);
-  report << out << ": " << table.size() << " table records from "
-         << users.size() << " user records";
+  report << out << ": " << records << " table records from " << count
+         << " user records";
   if (changed > 0) report << "; " << changed << " would not come back exactly";
   report << "\n";
   return kToolOk;

@@ -90,9 +90,17 @@ std::string SetName(CodePage page) {
 
 int Repair(Io& io, const RepairOptions& options, const std::string& in,
            const std::string& out) {
-  std::string bytes;
-  uint8_t err = ReadInput(io, in, &bytes);
+  InputFile input;
+  uint8_t err = input.Open(io, in);
   if (err != kIoOk) return Fail(io, FileError(in, err));
+  // The table is read again for each look instead of held: once to check
+  // every value (and, where nothing declares it, to tell its character
+  // set), once for the changes when there are any, once to write it.
+  TableFile source(input);
+  source.Start();
+  if (source.StartError() != kIoOk) {
+    return Fail(io, FileError(in, source.StartError()));
+  }
   TableEncoding encoding;
   CodePage given;
   if (ParseCodePageName(options.encoding, &given)) {
@@ -100,11 +108,10 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
   } else if (!ReadCpg(io, in, &encoding)) {
     return kToolFailed;
   }
-  RepairedTable table;
+  TableRepair repair(source, in);
   std::string error;
-  if (!RepairTable(bytes, in, encoding, &table, &error)) {
-    return Fail(io, error);
-  }
+  if (!repair.Check(encoding, &error)) return Fail(io, error);
+  const RepairedTable& table = repair.Table();
   if (table.codePage != CodePage::k437) {
     io.err << "queldran-tool repair: note: " << in;
     if (encoding.given) {
@@ -123,15 +130,31 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
     io.err << "queldran-tool " << io.command << ": warning: " << in << ": "
            << w << "\n";
   }
-  for (const std::string& c : table.changes) {
-    io.err << "queldran-tool " << io.command << ": changed: " << in << ": "
-           << c << "\n";
+  if (!repair.ChangeLines(
+          [&](const std::string& c) {
+            io.err << "queldran-tool " << io.command << ": changed: " << in
+                   << ": " << c << "\n";
+          },
+          &error)) {
+    return Fail(io, error);
   }
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
-  if (!WriteOutput(io, out, ToolTableImage(table.records, Today(io.env)))) {
-    return kToolFailed;
+  const size_t n = table.recordCount;
+  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
+    return Fail(io, FileError(in, held));
   }
-  size_t n = table.records.size();
+  OutputFile written(io, out);
+  written.Write(ToolTableHeader(static_cast<uint32_t>(n), Today(io.env)));
+  if (!repair.Records(
+          [&](const DbfRecord& r) {
+            written.Write(std::string_view(
+                reinterpret_cast<const char*>(r.data()), r.size()));
+          },
+          &error)) {
+    return Fail(io, error);
+  }
+  written.Write(std::string(1, static_cast<char>(kDbfEndOfFile)));
+  if (!written.Finish()) return kToolFailed;
   ReportTo(io, out) << out << ": " << n
                     << " table records in the layout queldran takes, of which "
                        "it would process "

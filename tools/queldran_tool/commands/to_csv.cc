@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "platform/io_errors.h"
 #include "table_csv.h"
 #include "table_files.h"
 #include "tool_files.h"
@@ -20,11 +21,29 @@ struct ToCsvOptions {
 
 int ToCsv(Io& io, const ToCsvOptions& options, const std::string& in,
           const std::string& out) {
+  InputFile input;
   DbfTable table;
-  if (!ReadTable(io, in, &table)) return kToolFailed;
+  size_t count = 0;
+  if (!OpenTable(io, in, &input, &table, &count)) return kToolFailed;
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
-  if (!WriteOutput(io, out, TableCsv(table.records))) return kToolFailed;
-  ReportTo(io, out) << out << ": " << table.records.size()
+  // Row by row as the records are read: the CSV of a whole board is never
+  // held, nor the table.
+  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
+    return Fail(io, FileError(in, held));
+  }
+  OutputFile csv(io, out);
+  csv.Write(TableCsvHeader());
+  DbfRecord record;
+  uint8_t err = ForEachRecord(input, kDbfRecordLength, count,
+                              [&](std::string_view bytes, size_t k) {
+                                bytes.copy(reinterpret_cast<char*>(record.data()),
+                                           record.size());
+                                csv.Write(TableCsvRow(record, k));
+                                return true;
+                              });
+  if (err != kIoOk) return Fail(io, FileError(in, err));
+  if (!csv.Finish()) return kToolFailed;
+  ReportTo(io, out) << out << ": " << count
                     << " table records as CSV rows (record 0 first)\n";
   return kToolOk;
 }

@@ -105,9 +105,8 @@ std::string DbfFieldValue(const DbfRecord& record, const DbfField& field) {
 
 std::string DbfTableImage(const std::vector<DbfRecord>& records,
                           const DbfDate& lastUpdate) {
-  uint8_t header[kDbfHeaderLength];
-  WriteDbfHeader(header, static_cast<uint32_t>(records.size()), lastUpdate);
-  std::string image(reinterpret_cast<const char*>(header), sizeof header);
+  std::string image =
+      DbfTableHeader(static_cast<uint32_t>(records.size()), lastUpdate);
   image.reserve(image.size() + records.size() * kDbfRecordLength + 1);
   for (const DbfRecord& r : records) {
     image.append(reinterpret_cast<const char*>(r.data()), r.size());
@@ -116,10 +115,17 @@ std::string DbfTableImage(const std::vector<DbfRecord>& records,
   return image;
 }
 
-bool ParseDbfTable(std::string_view bytes, DbfTable* table,
-                   std::string* problem) {
+std::string DbfTableHeader(uint32_t recordCount, const DbfDate& lastUpdate) {
+  uint8_t header[kDbfHeaderLength];
+  WriteDbfHeader(header, recordCount, lastUpdate);
+  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+bool ParseDbfHeader(std::string_view bytes, uint64_t fileSize,
+                    DbfTable* table, size_t* recordCount,
+                    std::string* problem) {
   problem->clear();
-  if (bytes.size() < kDbfHeaderLength) {
+  if (fileSize < kDbfHeaderLength || bytes.size() < kDbfHeaderLength) {
     *problem = "too short for the table's header";
     return false;
   }
@@ -141,16 +147,25 @@ bool ParseDbfTable(std::string_view bytes, DbfTable* table,
       return false;
     }
   }
-  size_t body = bytes.size() - kDbfHeaderLength;
-  size_t count = body / kDbfRecordLength;
+  uint64_t body = fileSize - kDbfHeaderLength;
   if (body % kDbfRecordLength > 1) {
     *problem = "it ends in a partial record";
     return false;
   }
+  *recordCount = static_cast<size_t>(body / kDbfRecordLength);
   table->lastUpdate.year = static_cast<uint16_t>(1900 + static_cast<uint8_t>(bytes[1]));
   table->lastUpdate.month = static_cast<uint8_t>(bytes[2]);
   table->lastUpdate.day = static_cast<uint8_t>(bytes[3]);
   table->checksumOk = ChecksumOk(bytes);
+  return true;
+}
+
+bool ParseDbfTable(std::string_view bytes, DbfTable* table,
+                   std::string* problem) {
+  size_t count = 0;
+  if (!ParseDbfHeader(bytes, bytes.size(), table, &count, problem)) {
+    return false;
+  }
   table->records.assign(count, DbfRecord{});
   for (size_t k = 0; k < count; ++k) {
     std::memcpy(table->records[k].data(),
@@ -175,10 +190,12 @@ bool LooksLikeDbfTable(std::string_view bytes) {
   return false;
 }
 
-bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
-                          std::string* problem) {
+bool ParseForeignDbfHeader(std::string_view bytes, uint64_t fileSize,
+                           ForeignDbfTable* table, std::string* problem) {
   *table = ForeignDbfTable{};
   problem->clear();
+  // A start shorter than the limit is the whole file, and one at the limit
+  // holds every header whole, so the checks below read as over the file.
   if (!LooksLikeDbfTable(bytes)) {
     *problem = "it does not start with a dBase III header";
     return false;
@@ -207,17 +224,29 @@ bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
     return false;
   }
   uint32_t counted = Le32(bytes, 4);
-  size_t held = (bytes.size() - headerLength) / table->recordLength;
+  size_t held = static_cast<size_t>((fileSize - headerLength) /
+                                    table->recordLength);
   if (held < counted) {
     *problem = "its header counts " + std::to_string(counted) +
                " records, the file holds " + std::to_string(held);
     return false;
   }
+  table->headerLength = static_cast<uint32_t>(headerLength);
+  table->recordCount = counted;
   table->uncountedRecords = held - counted;
-  table->records.reserve(counted);
-  for (size_t k = 0; k < counted; ++k) {
+  return true;
+}
+
+bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
+                          std::string* problem) {
+  if (!ParseForeignDbfHeader(bytes.substr(0, kDbfHeaderLimit), bytes.size(),
+                             table, problem)) {
+    return false;
+  }
+  table->records.reserve(table->recordCount);
+  for (size_t k = 0; k < table->recordCount; ++k) {
     table->records.emplace_back(
-        bytes.substr(headerLength + k * table->recordLength,
+        bytes.substr(table->headerLength + k * table->recordLength,
                      table->recordLength));
   }
   return true;

@@ -53,6 +53,19 @@ struct DbfTable {
 std::string DbfTableImage(const std::vector<DbfRecord>& records,
                           const DbfDate& lastUpdate);
 
+// The header alone, for a table written record by record: the image is
+// this, the records, then kDbfEndOfFile.
+std::string DbfTableHeader(uint32_t recordCount, const DbfDate& lastUpdate);
+
+// The header of a table file of `fileSize` bytes, from its first bytes
+// (kDbfHeaderLength of them, or the whole file when it is shorter): what
+// ParseDbfTable checks, the records counted from the size but not read.
+// The records then follow from byte kDbfHeaderLength, kDbfRecordLength
+// each.
+bool ParseDbfHeader(std::string_view header, uint64_t fileSize,
+                    DbfTable* table, size_t* recordCount,
+                    std::string* problem);
+
 // Reads a table file's bytes.  A file with the importer's layout (the
 // header length, the record length and the 125 fields by name, type and
 // length) gives true; anything else false, with the reason in *problem.
@@ -77,7 +90,11 @@ struct ForeignDbfField {
 struct ForeignDbfTable {
   std::vector<ForeignDbfField> fields;
   uint32_t recordLength = 0;
-  // Each recordLength bytes, the deletion flag first.
+  // Where the records start, and how many the header counts.
+  uint32_t headerLength = 0;
+  size_t recordCount = 0;
+  // Each recordLength bytes, the deletion flag first (ParseForeignDbfTable
+  // only).
   std::vector<std::string> records;
   // Whole records the file holds behind those its header counts; a dBase
   // reader ignores them, the importer (which counts by size) would not.
@@ -95,6 +112,16 @@ bool LooksLikeDbfTable(std::string_view bytes);
 // length, fewer records than counted).
 bool ParseForeignDbfTable(std::string_view bytes, ForeignDbfTable* table,
                           std::string* problem);
+
+// The same from the file's first kDbfHeaderLimit bytes (or the whole file
+// when it is shorter) and its size: the fields and the counts, the records not read.
+bool ParseForeignDbfHeader(std::string_view start, uint64_t fileSize,
+                           ForeignDbfTable* table, std::string* problem);
+
+// The first bytes of a file that hold any dBase III header whole: its
+// length is a 16-bit number, and a descriptor that starts within it is
+// read whole.
+inline constexpr size_t kDbfHeaderLimit = 65536 + 32;
 
 // The value a person reads in the field: for numbers (N, F) its bytes
 // without blanks at either end, for the other types without blanks at the

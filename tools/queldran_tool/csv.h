@@ -6,6 +6,8 @@
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_CSV_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_CSV_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,50 @@ bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows,
 // backslash ends a line.
 bool ParseTsv(std::string_view text, std::vector<CsvRow>* rows,
               std::string* error);
+
+// The rows of CSV or tab-separated text one at a time, as ParseCsv and
+// ParseTsv find them, from text that comes in pieces: a file of tens of
+// thousands of rows is never held, only the row being read.  `more`
+// appends the next piece to its string (nothing at the end) and answers
+// 0 or an I/O error number.
+class CsvReader {
+ public:
+  using Source = std::function<uint8_t(std::string*)>;
+  // `tsv`: the SQL servers' form; otherwise CSV, its separator told by
+  // the first line (CsvSeparator).  `skipBom`: a UTF-8 byte order mark
+  // in front is no part of the first cell.
+  CsvReader(Source more, bool tsv, bool skipBom);
+
+  // The next row into *row; false at the end, after a row that does not
+  // parse (the reason, as ParseCsv gives it, in *error) or when a piece
+  // could not be read (ReadError).
+  bool Next(CsvRow* row, std::string* error);
+  uint8_t ReadError() const { return readError_; }
+  // Whether a row did not parse.
+  bool Failed() const { return failed_; }
+  // The separator, for a caller that knows it: no look at the first line.
+  void UseSeparator(char separator);
+
+ private:
+  // The byte `ahead` bytes on, -1 past the end of the text.
+  int Peek(size_t ahead = 0);
+  void Start();
+  bool NextCsv(CsvRow* row, std::string* error);
+  bool NextTsv(CsvRow* row, std::string* error);
+
+  Source more_;
+  bool tsv_;
+  bool skipBom_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+  bool separatorGiven_ = false;
+  uint8_t readError_ = 0;
+  char separator_ = ',';
+  int number_ = 1;
+  std::string buffer_;
+  size_t at_ = 0;
+};
 
 std::string CsvCell(std::string_view text);
 

@@ -241,66 +241,99 @@ std::string TableCsv(const std::vector<DbfRecord>& records) {
   return csv;
 }
 
-bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
-                  std::string* error, const CsvForm& form) {
-  records->clear();
-  if (form.page == CodePage::kUtf8 && csv.starts_with(kBom)) csv.remove_prefix(kBom.size());
-  std::vector<CsvRow> rows;
+bool TableFromCsvRows(CsvReader& reader, const CsvForm& form,
+                      const std::function<void(const DbfRecord&)>& record,
+                      DbfRecord* record0, size_t* count, std::string* error) {
+  error->clear();
+  CsvRow row;
   std::string why;
-  if (form.tsv ? !ParseTsv(csv, &rows, &why)
-               : !ParseCsv(csv, &rows, &why, CsvSeparator(csv))) {
+  if (!reader.Next(&row, &why)) {
+    if (reader.Failed()) {
+      *error = "CSV " + why;
+    } else if (reader.ReadError() == 0) {
+      *error = "the CSV is empty: it needs a header row of field names";
+    }
+    return false;
+  }
+  // The first fault in the rows is kept while the rest are still read,
+  // since a CSV that does not parse further on is told first.
+  std::string fault;
+  std::vector<Column> columns;
+  std::vector<std::string> names;
+  if (MapHeader(row, &columns, &fault)) {
+    for (const std::string& cell : row.cells) names.push_back(Upper(cell));
+  }
+  int record0Row = 0;  // the CSV row of record 0, 0 for none yet
+  size_t rows = 0;     // the records of the rows so far, record 0 among them
+  size_t handed = 0;
+  while (reader.Next(&row, &why)) {
+    if (!fault.empty()) continue;
+    if (row.cells.size() == 1 && row.cells[0].empty()) continue;  // blank
+    DbfRecord r;
+    bool isRecord0 = false;
+    if (!ReadRow(row, columns, names, form, &r, &isRecord0, &fault)) continue;
+    bool placeholder = IsPlaceholder(r);
+    if (isRecord0 && !placeholder && rows > 0) {
+      fault = "CSV row " + std::to_string(row.number) +
+              ": record 0 (never imported) must be the first row";
+      continue;
+    }
+    ++rows;
+    if (isRecord0 || placeholder) {
+      if (record0Row != 0) {
+        fault = "CSV row " + std::to_string(row.number) +
+                ": a second record 0 (never imported); CSV row " +
+                std::to_string(record0Row) + " is record 0";
+        continue;
+      }
+      record0Row = row.number;
+      *record0 = r;
+      continue;
+    }
+    // With record 0 the table holds one more than the rows handed out.
+    if (handed + 1 < kUserLimit) {
+      ++handed;
+      record(r);
+    }
+  }
+  if (reader.Failed()) {
     *error = "CSV " + why;
     return false;
   }
-  if (rows.empty()) {
-    *error = "the CSV is empty: it needs a header row of field names";
+  if (reader.ReadError() != 0) return false;
+  if (!fault.empty()) {
+    *error = fault;
     return false;
   }
-  std::vector<Column> columns;
-  if (!MapHeader(rows[0], &columns, error)) return false;
-  std::vector<std::string> names;
-  for (const std::string& cell : rows[0].cells) names.push_back(Upper(cell));
-
-  int record0Row = 0;  // the CSV row of record 0, 0 for none yet
-  size_t record0At = 0;
-  for (size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    if (row.cells.size() == 1 && row.cells[0].empty()) continue;  // blank
-    DbfRecord record;
-    bool isRecord0 = false;
-    if (!ReadRow(row, columns, names, form, &record, &isRecord0, error)) {
-      return false;
-    }
-    bool placeholder = IsPlaceholder(record);
-    if (isRecord0 && !placeholder && !records->empty()) {
-      *error = "CSV row " + std::to_string(row.number) +
-               ": record 0 (never imported) must be the first row";
-      return false;
-    }
-    if (isRecord0 || placeholder) {
-      if (record0Row != 0) {
-        *error = "CSV row " + std::to_string(row.number) +
-                 ": a second record 0 (never imported); CSV row " +
-                 std::to_string(record0Row) + " is record 0";
-        return false;
-      }
-      record0Row = row.number;
-      record0At = records->size();
-    }
-    records->push_back(record);
-  }
   if (record0Row == 0) {
-    records->insert(records->begin(), PlaceholderRecord());
-  } else if (record0At > 0) {
-    // The rows before it keep their order as records 1 on.
-    DbfRecord zero = (*records)[record0At];
-    records->erase(records->begin() + static_cast<std::ptrdiff_t>(record0At));
-    records->insert(records->begin(), zero);
+    *record0 = PlaceholderRecord();
+    ++rows;
   }
-  if (records->size() > kUserLimit) {
-    *error = "the CSV makes " + std::to_string(records->size()) +
+  *count = rows;
+  if (rows > kUserLimit) {
+    *error = "the CSV makes " + std::to_string(rows) +
              " table records; queldran takes at most " +
              std::to_string(kUserLimit);
+    return false;
+  }
+  return true;
+}
+
+bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
+                  std::string* error, const CsvForm& form) {
+  records->assign(1, DbfRecord{});
+  CsvReader reader(
+      [csv, given = false](std::string* piece) mutable {
+        if (!given) piece->append(csv);
+        given = true;
+        return uint8_t{0};
+      },
+      form.tsv, form.page == CodePage::kUtf8);
+  size_t count = 0;
+  if (!TableFromCsvRows(reader, form,
+                        [records](const DbfRecord& r) { records->push_back(r); },
+                        &records->front(), &count, error)) {
+    records->clear();
     return false;
   }
   return true;

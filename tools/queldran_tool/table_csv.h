@@ -5,11 +5,14 @@
 #ifndef QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_CSV_H_
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_TABLE_CSV_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "code_pages.h"
+#include "csv.h"
 #include "convert/records.h"
 #include "dump_rows.h"
 
@@ -52,6 +55,19 @@ std::string TableCsvRow(const DbfRecord& record, size_t k);
 // 0000-00-00 (MariaDB's) and NULL or \N there are the empty date.
 bool TableFromCsv(std::string_view csv, std::vector<DbfRecord>* records,
                   std::string* error, const CsvForm& form = {});
+
+// The same, row by row as `reader` reads them (made with the form's tsv
+// and, for UTF-8, skipBom): each record but record 0 is handed to
+// `record` as its row is read, in order (records 1 on); *record0 and
+// *count (record 0 counted) come at the end.  A table over the limit is
+// handed out no further than the limit, though its rows are still read:
+// the message tells their count, and a CSV error further on comes first,
+// as it does for the whole text.  False with *error as TableFromCsv
+// words it, or with *error empty when the reader could not read its text
+// (reader.ReadError()).
+bool TableFromCsvRows(CsvReader& reader, const CsvForm& form,
+                      const std::function<void(const DbfRecord&)>& record,
+                      DbfRecord* record0, size_t* count, std::string* error);
 
 }  // namespace queldran::tool
 

@@ -113,29 +113,23 @@ uint8_t InputFile::Rewind(uint64_t offset) {
   return whole_ ? kIoOk : env_->SeekFile(file_, offset);
 }
 
-uint8_t InputFile::HoldIfWrittenAs(Io& io, const std::string& input,
-                                   const std::string& output) {
-  if (whole_ || IsStandardOutput(output)) return kIoOk;
-  bool same = false;
-  if (io.env.SameFile(input, output, &same) != kIoOk || !same) return kIoOk;
-  const uint64_t at = position_;
-  uint8_t err = Rewind(0);
-  std::string all;
-  if (err == kIoOk) err = Read(static_cast<size_t>(size_), &all);
-  if (err != kIoOk) return err;
-  held_ = std::move(all);
-  size_ = held_.size();
-  env_->CloseFile(file_);
+void InputFile::Close() {
+  if (file_ != kNoFile) env_->CloseFile(file_);
   file_ = kNoFile;
-  whole_ = true;
-  position_ = at;
-  return kIoOk;
 }
+
+std::string ScratchNameOf(const std::string& name) { return name + ".$$$"; }
 
 OutputFile::OutputFile(Io& io, std::string name)
     : io_(io), name_(std::move(name)), standard_(IsStandardOutput(name_)) {
   if (standard_) return;
-  error_ = io_.env.CreateFile(name_, &file_);
+  scratch_ = ScratchNameOf(name_);
+  // What a run that died left under the scratch name goes (the entry
+  // itself, never what a link there points at); the create then makes a
+  // new file, never one reached through a planted link.
+  error_ = io_.env.EraseFile(scratch_);
+  if (error_ == kIoFileNotFound) error_ = kIoOk;
+  if (error_ == kIoOk) error_ = io_.env.CreateNewFile(scratch_, &file_);
   if (error_ == kIoOk) {
     created_ = true;
   } else {
@@ -145,7 +139,7 @@ OutputFile::OutputFile(Io& io, std::string name)
 
 OutputFile::~OutputFile() {
   if (file_ != kNoFile) io_.env.CloseFile(file_);
-  if (created_) io_.env.EraseFile(name_);
+  if (created_) io_.env.EraseFile(scratch_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -155,16 +149,28 @@ void OutputFile::Write(std::string_view bytes) {
   if (pending_.size() >= kOutputPiece) Flush();
 }
 
+void OutputFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  if (standard_ || offset + bytes.size() > written_) return;
+  Flush();
+  if (error_ != kIoOk) return;
+  error_ = io_.env.SeekFile(file_, offset);
+  if (error_ == kIoOk) Put(bytes);
+  if (error_ == kIoOk) error_ = io_.env.SeekFile(file_, written_);
+}
+
+void OutputFile::Put(std::string_view bytes) {
+  uint32_t put = 0;
+  error_ = io_.env.WriteFile(file_, reinterpret_cast<const uint8_t*>(bytes.data()),
+                             static_cast<uint32_t>(bytes.size()), &put);
+  if (error_ == kIoOk && put < bytes.size()) error_ = kIoDiskFull;
+}
+
 void OutputFile::Flush() {
   if (pending_.empty() || error_ != kIoOk) return;
   if (standard_) {
     io_.out.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
   } else {
-    uint32_t put = 0;
-    error_ = io_.env.WriteFile(file_,
-                               reinterpret_cast<const uint8_t*>(pending_.data()),
-                               static_cast<uint32_t>(pending_.size()), &put);
-    if (error_ == kIoOk && put < pending_.size()) error_ = kIoDiskFull;
+    Put(pending_);
   }
   pending_.clear();
 }
@@ -183,12 +189,13 @@ bool OutputFile::Finish() {
     file_ = kNoFile;
     if (error_ == kIoOk) error_ = closeErr;
   }
+  if (error_ == kIoOk) error_ = io_.env.ReplaceFile(scratch_, name_);
   if (error_ == kIoOk) {
-    created_ = false;  // finished: the file stays
+    created_ = false;  // moved into place: the file stays
     error_ = io_.env.SyncDirectoryOf(name_);
   } else if (created_) {
     created_ = false;
-    io_.env.EraseFile(name_);
+    io_.env.EraseFile(scratch_);
   }
   if (error_ == kIoOk) return true;
   Fail(io_, FileError(name_, error_));
@@ -208,17 +215,9 @@ bool OutputAllowed(Io& io, const std::string& name, bool force) {
 }
 
 bool WriteOutput(Io& io, const std::string& name, const std::string& bytes) {
-  if (IsStandardOutput(name)) {
-    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    io.out.flush();
-    if (io.out) return true;
-    Fail(io, "standard output: " + IoErrorText(kIoHardwareFailure));
-    return false;
-  }
-  uint8_t err = WriteFileBytes(io.env, name, bytes);
-  if (err == kIoOk) return true;
-  Fail(io, FileError(name, err));
-  return false;
+  OutputFile file(io, name);
+  file.Write(bytes);
+  return file.Finish();
 }
 
 std::string Printable(std::string_view utf8) {

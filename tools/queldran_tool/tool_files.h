@@ -52,11 +52,9 @@ class InputFile {
   uint8_t Rewind(uint64_t offset);
   // The bytes read so far.
   uint64_t Position() const { return position_; }
-  // When `output` is this very file (a table repaired in place), the
-  // whole file is read now and held, since writing the output truncates
-  // it; otherwise nothing happens.  The I/O error number.
-  uint8_t HoldIfWrittenAs(Io& io, const std::string& input,
-                          const std::string& output);
+  // Lets the file go before the output is moved over it (a table
+  // repaired in place): Windows moves nothing over an open file.
+  void Close();
 
  private:
   Env* env_ = nullptr;
@@ -67,12 +65,17 @@ class InputFile {
   uint64_t position_ = 0;
 };
 
-// An output file written in pieces as a command makes them, with the rule
-// WriteOutput keeps for a whole one: the file is created (or truncated),
-// written, forced onto the disk and its directory synced; a write that
-// fails erases the half-written file again.  A failure is remembered and
-// reported once, by Finish, so that the lines a command writes about its
-// input come first, as they do when the whole file is written at the end.
+// An output file written in pieces as a command makes them.  The pieces
+// go to a scratch file beside it (ScratchNameOf), which is forced onto
+// the disk and then moved over the name in one step, its directory
+// synced: until the new file is whole, the old one under the name stays
+// as it was, so an input that fails part way, a full disk or a refused
+// --force loses nothing, and an output written over its own input never
+// truncates what is still being read.  A scratch file never finished is
+// erased.  A failure is remembered and reported once, by Finish, so that
+// the lines a command writes about its input come first, as they do when
+// the whole file is written at the end.  Standard output is a plain
+// stream, written piece by piece.
 class OutputFile {
  public:
   OutputFile(Io& io, std::string name);
@@ -82,17 +85,24 @@ class OutputFile {
   ~OutputFile();
 
   void Write(std::string_view bytes);
-  // Writes what is kept, syncs and closes; false (and the line written)
-  // when any of it failed.
+  // Writes `bytes` again at `offset`, over what was written there, for a
+  // header whose count is known only at the end.  Files only: standard
+  // output cannot go back (IsStandardOutput); the end of the file stays
+  // where the next Write goes.
+  void WriteAt(uint64_t offset, std::string_view bytes);
+  // Writes what is kept, syncs, closes and moves the file into place;
+  // false (and the line written) when any of it failed.
   bool Finish();
   // The bytes handed to Write so far.
   uint64_t Written() const { return written_; }
 
  private:
   void Flush();
+  void Put(std::string_view bytes);
 
   Io& io_;
   std::string name_;
+  std::string scratch_;
   bool standard_ = false;
   FileHandle file_ = kNoFile;
   bool created_ = false;
@@ -100,6 +110,10 @@ class OutputFile {
   std::string pending_;
   uint64_t written_ = 0;
 };
+
+// The name an output file is written under before it is moved over
+// `name`: beside it, so that the move is one step within its directory.
+std::string ScratchNameOf(const std::string& name);
 
 // Calls each(record, k) for records k = 0 .. count - 1 of `length` bytes
 // each, read from where `input` stands in pieces of a few dozen records;

@@ -95,9 +95,6 @@ int Export(Io& io, const ExportOptions& options, const std::string& in,
   // records from the file's size.  A board without users still gets
   // record 0, as every table the tool writes has one.
   const size_t records = count == 0 ? 1 : count;
-  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
-    return Fail(io, FileError(in, held));
-  }
   OutputFile table(io, out);
   table.Write(ToolTableHeader(static_cast<uint32_t>(records), Today(io.env)));
   if (count == 0) table.Write(RecordBytes(PlaceholderRecord()));
@@ -123,6 +120,7 @@ int Export(Io& io, const ExportOptions& options, const std::string& in,
       });
   if (err != kIoOk) return Fail(io, FileError(in, err));
   table.Write(std::string(1, static_cast<char>(kDbfEndOfFile)));
+  input.Close();
   if (!table.Finish()) return kToolFailed;
   std::ostream& report = ReportTo(io, out);
   report << out << ": " << records << " table records from " << count

@@ -1,12 +1,21 @@
 // from-csv: the table that a UTF-8 CSV describes, or an error naming the
 // row and column that does not fit and no file at all.
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "code_pages.h"
 #include "commands.h"
+#include "csv.h"
+#include "file_pieces.h"
+#include "scratch_directory.h"
 #include "platform/io_errors.h"
 #include "table_csv.h"
 #include "table_files.h"
+#include "text/text_helpers.h"
 #include "tool_files.h"
 
 namespace queldran::tool {
@@ -43,27 +52,127 @@ struct FromCsvOptions {
   std::string encoding;  // a code page's name; UTF-8 when empty
 };
 
+// Where the table goes as it is made.  Its header's count and record 0
+// are known only after the last row (the placeholder row may stand
+// anywhere), so both are written again over their places at the end;
+// standard output cannot go back, so a table for it is made in the
+// tool's scratch directory first and then copied out.
+class TableOut {
+ public:
+  TableOut(Io& io, const std::string& out) : io_(io) {
+    if (!IsStandardOutput(out)) {
+      file_.emplace(io, out);
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+    scratch_ = ScratchDirectory::Make(ec ? std::string("/tmp") : parent.string(),
+                                      &problem_);
+    if (scratch_ != nullptr) {
+      spool_ = scratch_->path() + "/TABLE.DBF";
+      file_.emplace(io, spool_);
+    }
+  }
+
+  bool Made() const { return file_.has_value(); }
+  const std::string& Problem() const { return problem_; }
+  OutputFile& File() { return *file_; }
+
+  bool Finish() {
+    if (!file_->Finish()) return false;
+    if (spool_.empty()) return true;
+    uint8_t err = ReadFilePieces(io_.env, spool_, 0, [&](std::string_view p) {
+      io_.out.write(p.data(), static_cast<std::streamsize>(p.size()));
+    });
+    if (err != kIoOk) {
+      Fail(io_, FileError(spool_, err));
+      return false;
+    }
+    io_.out.flush();
+    if (io_.out) return true;
+    Fail(io_, "standard output: " + IoErrorText(kIoHardwareFailure));
+    return false;
+  }
+
+ private:
+  Io& io_;
+  std::unique_ptr<ScratchDirectory> scratch_;
+  std::string spool_;
+  std::string problem_;
+  std::optional<OutputFile> file_;
+};
+
 int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
             const std::string& out) {
-  std::string csv;
-  uint8_t err = ReadInput(io, in, &csv);
-  if (err != kIoOk) return Fail(io, FileError(in, err));
-  std::vector<DbfRecord> records;
-  std::string problem;
   CsvForm form;
   form.tsv = options.format == "tsv";
   if (!options.encoding.empty()) {
     ParseCodePageName(options.encoding, &form.page);
   }
-  if (!TableFromCsv(csv, &records, &problem, form)) {
-    return Fail(io, in + ": " + problem);
+  InputFile file;
+  CsvReader::Source source;
+  constexpr size_t kPiece = 1 << 16;
+  if (IsStandardInput(in)) {
+    if (io.in == nullptr) return Fail(io, FileError(in, kIoFileNotFound));
+    source = [&io, kPiece](std::string* piece) {
+      const size_t had = piece->size();
+      piece->resize(had + kPiece);
+      io.in->read(piece->data() + had, static_cast<std::streamsize>(kPiece));
+      piece->resize(had + static_cast<size_t>(io.in->gcount()));
+      return io.in->bad() ? kIoHardwareFailure : uint8_t{kIoOk};
+    };
+  } else {
+    if (uint8_t err = file.Open(io, in); err != kIoOk) {
+      return Fail(io, FileError(in, err));
+    }
+    source = [&file, kPiece](std::string* piece) {
+      std::string more;
+      uint8_t err = file.Read(kPiece, &more);
+      piece->append(more);
+      return err;
+    };
   }
+  CsvReader reader(source, form.tsv, form.page == CodePage::kUtf8);
+
+  // A table that --force would not let out is only checked: nothing is
+  // written for it.
+  const bool allowed = options.force || IsStandardOutput(out) ||
+                       !FileExists(io.env, out);
+  const DbfDate today = Today(io.env);
+  std::optional<TableOut> table;
+  if (allowed) {
+    table.emplace(io, out);
+    if (!table->Made()) return Fail(io, table->Problem());
+    table->File().Write(ToolTableHeader(0, today));
+    DbfRecord slot{};
+    table->File().Write(std::string_view(
+        reinterpret_cast<const char*>(slot.data()), slot.size()));
+  }
+  DbfRecord record0{};
+  size_t count = 0;
+  std::string problem;
+  const bool read = TableFromCsvRows(
+      reader, form,
+      [&](const DbfRecord& r) {
+        if (table) {
+          table->File().Write(std::string_view(
+              reinterpret_cast<const char*>(r.data()), r.size()));
+        }
+      },
+      &record0, &count, &problem);
+  if (!read && reader.ReadError() != kIoOk) {
+    return Fail(io, FileError(in, reader.ReadError()));
+  }
+  if (!read) return Fail(io, in + ": " + problem);
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
-  if (!WriteOutput(io, out, ToolTableImage(records, Today(io.env)))) {
-    return kToolFailed;
-  }
-  ReportTo(io, out) << out << ": " << records.size()
-                    << " table records, of which queldran would process " << records.size() - 1
+  file.Close();
+  std::string front = ToolTableHeader(static_cast<uint32_t>(count), today);
+  front.append(reinterpret_cast<const char*>(record0.data()), record0.size());
+  table->File().Write(std::string(1, static_cast<char>(kDbfEndOfFile)));
+  table->File().WriteAt(0, front);
+  if (!table->Finish()) return kToolFailed;
+  ReportTo(io, out) << out << ": " << count
+                    << " table records, of which queldran would process " << count - 1
                     << " (record 0 is never imported)\n";
   return kToolOk;
 }

@@ -140,9 +140,6 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
   }
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
   const size_t n = table.recordCount;
-  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
-    return Fail(io, FileError(in, held));
-  }
   OutputFile written(io, out);
   written.Write(ToolTableHeader(static_cast<uint32_t>(n), Today(io.env)));
   if (!repair.Records(
@@ -154,6 +151,7 @@ int Repair(Io& io, const RepairOptions& options, const std::string& in,
     return Fail(io, error);
   }
   written.Write(std::string(1, static_cast<char>(kDbfEndOfFile)));
+  input.Close();
   if (!written.Finish()) return kToolFailed;
   ReportTo(io, out) << out << ": " << n
                     << " table records in the layout queldran takes, of which "

@@ -28,9 +28,6 @@ int ToCsv(Io& io, const ToCsvOptions& options, const std::string& in,
   if (!OutputAllowed(io, out, options.force)) return kToolFailed;
   // Row by row as the records are read: the CSV of a whole board is never
   // held, nor the table.
-  if (uint8_t held = input.HoldIfWrittenAs(io, in, out); held != kIoOk) {
-    return Fail(io, FileError(in, held));
-  }
   OutputFile csv(io, out);
   csv.Write(TableCsvHeader());
   DbfRecord record;
@@ -42,6 +39,7 @@ int ToCsv(Io& io, const ToCsvOptions& options, const std::string& in,
                                 return true;
                               });
   if (err != kIoOk) return Fail(io, FileError(in, err));
+  input.Close();
   if (!csv.Finish()) return kToolFailed;
   ReportTo(io, out) << out << ": " << count
                     << " table records as CSV rows (record 0 first)\n";

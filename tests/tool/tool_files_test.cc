@@ -4,11 +4,13 @@
 // above the importer's limit is refused from its size, before its records
 // are read.
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/io_errors.h"
 #include "tables/dbf_table.h"
 #include "tool.h"
+#include "tool_files.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
@@ -21,6 +23,10 @@ class CountingEnv final : public EnvWrapper {
 
   uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
                    uint32_t* got) override {
+    if (bytesRead >= failReadsAfter) {
+      *got = 0;
+      return kIoHardwareFailure;
+    }
     uint8_t err = EnvWrapper::ReadFile(file, buffer, n, got);
     largestRead = std::max<uint64_t>(largestRead, n);
     bytesRead += *got;
@@ -40,6 +46,9 @@ class CountingEnv final : public EnvWrapper {
   // What was read when the first output was written: a command that held
   // its whole input would have read all of it by then.
   uint64_t readBeforeOutput = 0;
+  // Reads fail once this much has been read: a disk that gives out part
+  // way through an input.
+  uint64_t failReadsAfter = UINT64_MAX;
 };
 
 // Standard output that notes what the command had read when its first
@@ -108,6 +117,7 @@ TEST_F(ToolFilesTest, CommandsReadAndWriteInPieces) {
       {{"export", "--raw", "USERLOG.BBS", "R.DBF"}, "USERLOG.BBS", "R.DBF"},
       {{"to-csv", "T.DBF", "T.CSV"}, "T.DBF", "T.CSV"},
       {{"repair", "T.DBF", "P.DBF"}, "T.DBF", "P.DBF", 1},
+      {{"from-csv", "T.CSV", "F.DBF"}, "T.CSV", "F.DBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -131,6 +141,37 @@ TEST_F(ToolFilesTest, CommandsReadAndWriteInPieces) {
   // Written in pieces, the files are the ones a whole image gives.
   EXPECT_EQ(dir.Read("E.DBF"), dir.Read("T.DBF"));
   EXPECT_EQ(dir.Read("P.DBF"), dir.Read("T.DBF"));
+  EXPECT_EQ(dir.Read("F.DBF"), dir.Read("T.DBF"));
+}
+
+TEST_F(ToolFilesTest, InputFailingPartWayLeavesTheOldOutputAsItWas) {
+  ASSERT_EQ(Tool({"to-csv", "T.DBF", "T.CSV"}).code, 0);
+  const std::string old = "the file that was there before\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    uint64_t checks = 0;  // whole reads before the output starts
+  };
+  const Case cases[] = {
+      {{"export", "--force", "USERLOG.BBS", "OLD"}, "USERLOG.BBS"},
+      {{"to-csv", "--force", "T.DBF", "OLD"}, "T.DBF"},
+      {{"repair", "--force", "T.DBF", "OLD"}, "T.DBF", 1},
+      {{"from-csv", "--force", "T.CSV", "OLD"}, "T.CSV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    dir.Write("OLD", old);
+    CountingEnv counting(env);
+    // Well past the first piece of output, short of the input's end.
+    const uint64_t size = dir.Read(c.input).size();
+    counting.failReadsAfter = c.checks * size + size / 2;
+    ToolResult r = Counted(counting, c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.input), std::string::npos) << r.err;
+    EXPECT_GT(counting.writes, 0u);  // the new file was under way
+    EXPECT_EQ(dir.Read("OLD"), old);
+    EXPECT_FALSE(dir.Exists(tool::ScratchNameOf("OLD")));
+  }
 }
 
 TEST_F(ToolFilesTest, TableRepairedInPlaceKeepsItsRecords) {

@@ -17,8 +17,6 @@ namespace queldran::tool {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 struct Column {
   enum Kind { kRecord, kDeleted, kField } kind;
   const DbfField* field = nullptr;

@@ -46,6 +46,9 @@ constexpr char kHelp[] =
     "850, 852, 1252 and iso-8859-1 are converted, spelt as repair takes\n"
     "them.\n";
 
+// How much of the CSV is read at once.
+constexpr size_t kPiece = 1 << 16;
+
 struct FromCsvOptions {
   bool force = false;
   std::string format;    // "csv" (the default) or "tsv"
@@ -111,10 +114,9 @@ int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
   }
   InputFile file;
   CsvReader::Source source;
-  constexpr size_t kPiece = 1 << 16;
   if (IsStandardInput(in)) {
     if (io.in == nullptr) return Fail(io, FileError(in, kIoFileNotFound));
-    source = [&io, kPiece](std::string* piece) {
+    source = [&io](std::string* piece) {
       const size_t had = piece->size();
       piece->resize(had + kPiece);
       io.in->read(piece->data() + had, static_cast<std::streamsize>(kPiece));
@@ -125,7 +127,7 @@ int FromCsv(Io& io, const FromCsvOptions& options, const std::string& in,
     if (uint8_t err = file.Open(io, in); err != kIoOk) {
       return Fail(io, FileError(in, err));
     }
-    source = [&file, kPiece](std::string* piece) {
+    source = [&file](std::string* piece) {
       std::string more;
       uint8_t err = file.Read(kPiece, &more);
       piece->append(more);

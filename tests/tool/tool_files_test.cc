@@ -144,6 +144,39 @@ TEST_F(ToolFilesTest, CommandsReadAndWriteInPieces) {
   EXPECT_EQ(dir.Read("F.DBF"), dir.Read("T.DBF"));
 }
 
+// A pipe has no size and cannot be read twice: what comes on standard
+// input is copied aside a piece at a time and read from there, never held.
+TEST_F(ToolFilesTest, StandardInputIsReadInPieces) {
+  struct Case {
+    std::vector<std::string> args;  // the command with its input named
+    const char* input;
+  };
+  const Case cases[] = {
+      {{"dump", "USERLOG.BBS"}, "USERLOG.BBS"},
+      {{"export", "--raw", "USERLOG.BBS", "-"}, "USERLOG.BBS"},
+      {{"repair", "T.DBF", "-"}, "T.DBF"},
+      {{"to-csv", "T.DBF", "-"}, "T.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolResult named = Tool(c.args);
+    ASSERT_EQ(named.code, 0) << named.err;
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args) {
+      if (a == c.input) a = "-";
+    }
+    CountingEnv counting(env);
+    std::istringstream in(dir.Read(c.input));
+    std::ostringstream out, err;
+    ASSERT_EQ(tool::RunTool(args, counting, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), named.out);
+    // Read back through the Env, every record of it, in pieces.
+    EXPECT_GE(counting.bytesRead, dir.Read(c.input).size() - 1);
+    EXPECT_LE(counting.largestRead, kPiece);
+    EXPECT_LE(counting.largestWrite, kPiece);
+  }
+}
+
 TEST_F(ToolFilesTest, InputFailingPartWayLeavesTheOldOutputAsItWas) {
   ASSERT_EQ(Tool({"to-csv", "T.DBF", "T.CSV"}).code, 0);
   const std::string old = "the file that was there before\r\n";

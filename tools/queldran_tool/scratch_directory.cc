@@ -32,6 +32,13 @@ std::unique_ptr<ScratchDirectory> ScratchDirectory::Make(
   return nullptr;
 }
 
+std::unique_ptr<ScratchDirectory> ScratchDirectory::MakeTemporary(
+    std::string* error) {
+  std::error_code ec;
+  const fs::path parent = fs::temp_directory_path(ec);
+  return Make(ec ? std::string("/tmp") : parent.string(), error);
+}
+
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);

@@ -16,6 +16,9 @@ class ScratchDirectory {
   // with the reason in *error.
   static std::unique_ptr<ScratchDirectory> Make(const std::string& parent,
                                                 std::string* error);
+  // The same under the system's temporary directory (/tmp where it
+  // names none).
+  static std::unique_ptr<ScratchDirectory> MakeTemporary(std::string* error);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -17,16 +17,6 @@ DbfDate Today(Env& env) {
   return d;
 }
 
-bool ReadTable(Io& io, const std::string& name, DbfTable* table) {
-  std::string bytes;
-  uint8_t err = ReadInput(io, name, &bytes);
-  if (err != kIoOk) {
-    Fail(io, FileError(name, err));
-    return false;
-  }
-  return ParseTable(io, name, bytes, table);
-}
-
 bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
                 DbfTable* table) {
   std::string problem;

@@ -24,9 +24,8 @@ DbfDate Today(Env& env);
 // A table file with the importer's layout.  A table whose descriptors lack
 // the importer's checksum is read with a warning; both that warning and
 // the refusal of a table that only has the importer's fields tell the user
-// to run repair, where repair would make it one queldran takes.
-bool ReadTable(Io& io, const std::string& name, DbfTable* table);
-// The same for the bytes of a file already read.
+// to run repair, where repair would make it one queldran takes.  From the
+// bytes of a file already read.
 bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
                 DbfTable* table);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <istream>
-#include <iterator>
 #include <ostream>
 #include <utility>
 
@@ -35,14 +34,6 @@ bool IsStandardOutput(const std::string& name) {
   return name == "-" || name == "/dev/stdout";
 }
 
-uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes) {
-  if (!IsStandardInput(name)) return ReadFileBytes(io.env, name, bytes);
-  if (io.in == nullptr) return kIoFileNotFound;
-  bytes->assign(std::istreambuf_iterator<char>(*io.in),
-                std::istreambuf_iterator<char>());
-  return io.in->bad() ? kIoHardwareFailure : kIoOk;
-}
-
 namespace {
 
 // What an output file keeps before it hands the bytes to the system: big
@@ -54,41 +45,46 @@ constexpr uint32_t kReadPiece = 1 << 16;
 }  // namespace
 
 InputFile::~InputFile() {
-  if (file_ != kNoFile) env_->CloseFile(file_);
+  // Closed before the spool's directory goes: Windows removes no open file.
+  Close();
 }
 
 uint8_t InputFile::Open(Io& io, const std::string& name) {
   env_ = &io.env;
-  if (IsStandardInput(name)) {
-    if (io.in == nullptr) return kIoFileNotFound;
-    held_.assign(std::istreambuf_iterator<char>(*io.in),
-                 std::istreambuf_iterator<char>());
-    if (io.in->bad()) return kIoHardwareFailure;
-    whole_ = true;
-    size_ = held_.size();
-    return kIoOk;
-  }
-  uint8_t err = env_->OpenFile(name, OpenMode::kRead, &file_);
+  uint8_t err = IsStandardInput(name)
+                    ? SpoolStandardInput(io)
+                    : env_->OpenFile(name, OpenMode::kRead, &file_);
+  if (err == kIoOk) err = env_->FileSize(file_, &size_);
+  if (err != kIoOk) Close();
+  return err;
+}
+
+uint8_t InputFile::SpoolStandardInput(Io& io) {
+  if (io.in == nullptr) return kIoFileNotFound;
+  std::string problem;
+  spool_ = ScratchDirectory::MakeTemporary(&problem);
+  if (spool_ == nullptr) return kIoPathNotFound;
+  uint8_t err = env_->CreateNewFile(spool_->path() + "/STDIN", &file_);
   if (err != kIoOk) {
     file_ = kNoFile;
     return err;
   }
-  err = env_->FileSize(file_, &size_);
-  if (err != kIoOk) {
-    env_->CloseFile(file_);
-    file_ = kNoFile;
+  std::string piece(kReadPiece, '\0');
+  while (err == kIoOk && *io.in) {
+    io.in->read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<uint32_t>(io.in->gcount());
+    if (io.in->bad()) return kIoHardwareFailure;
+    if (got == 0) break;
+    uint32_t put = 0;
+    err = env_->WriteFile(file_, reinterpret_cast<const uint8_t*>(piece.data()),
+                          got, &put);
+    if (err == kIoOk && put < got) err = kIoDiskFull;
   }
-  return err;
+  return err != kIoOk ? err : env_->SeekFile(file_, 0);
 }
 
 uint8_t InputFile::Read(size_t n, std::string* bytes) {
   bytes->clear();
-  if (whole_) {
-    size_t at = static_cast<size_t>(position_);
-    if (at < held_.size()) bytes->assign(held_, at, n);
-    position_ += bytes->size();
-    return kIoOk;
-  }
   bytes->resize(n);
   size_t got = 0;
   while (got < n) {
@@ -110,7 +106,7 @@ uint8_t InputFile::Read(size_t n, std::string* bytes) {
 
 uint8_t InputFile::Rewind(uint64_t offset) {
   position_ = offset;
-  return whole_ ? kIoOk : env_->SeekFile(file_, offset);
+  return env_->SeekFile(file_, offset);
 }
 
 void InputFile::Close() {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/env.h"
 
 #include "command.h"
+#include "scratch_directory.h"
 
 namespace queldran::tool {
 
@@ -28,13 +30,11 @@ std::string FileError(const std::string& name, uint8_t ioError);
 bool IsStandardInput(const std::string& name);
 bool IsStandardOutput(const std::string& name);
 
-// The whole input file, or standard input for "-"; the I/O error number.
-uint8_t ReadInput(Io& io, const std::string& name, std::string* bytes);
-
 // An input file read front to back in pieces, so that a command holds no
 // more of a large file than the piece it works on.  Standard input ("-")
-// has no size to ask for before it is read, so it is read whole and then
-// handed out in the same pieces.
+// has no size to ask for before it is read, and a command may read its
+// input twice, so it is first copied to a file in the tool's scratch
+// directory, a piece at a time, and read from there.
 class InputFile {
  public:
   InputFile() = default;
@@ -57,10 +57,11 @@ class InputFile {
   void Close();
 
  private:
+  uint8_t SpoolStandardInput(Io& io);
+
   Env* env_ = nullptr;
   FileHandle file_ = kNoFile;
-  bool whole_ = false;   // standard input, held in held_
-  std::string held_;
+  std::unique_ptr<ScratchDirectory> spool_;  // where standard input went
   uint64_t size_ = 0;
   uint64_t position_ = 0;
 };

@@ -8,17 +8,6 @@
 
 namespace queldran::tool {
 
-bool ReadUserFile(Io& io, const std::string& name,
-                  std::vector<UserlogRecord>* users) {
-  std::string bytes;
-  uint8_t err = ReadInput(io, name, &bytes);
-  if (err != kIoOk) {
-    Fail(io, FileError(name, err));
-    return false;
-  }
-  return UserRecords(io, name, bytes, users);
-}
-
 bool UserCountAllowed(Io& io, const std::string& name, size_t count) {
   if (count <= kUserLimit) return true;
   Fail(io, name + " holds " + std::to_string(count) +

@@ -14,16 +14,14 @@
 
 namespace queldran::tool {
 
-// The whole records of a user file; a trailing partial record is left out
-// with a warning, a file above the importer's limit is refused.
-bool ReadUserFile(Io& io, const std::string& name,
-                  std::vector<UserlogRecord>* users);
-// The same for the bytes of a file already read.
+// The whole records of the bytes of a user file already read; a trailing
+// partial record is left out with a warning, a file above the importer's
+// limit is refused.
 bool UserRecords(Io& io, const std::string& name, std::string_view bytes,
                  std::vector<UserlogRecord>* users);
 
 // Opens a user file to be read record by record (ForEachRecord): the same
-// refusal and warning as ReadUserFile, from the file's size, before any
+// refusal and warning as UserRecords, from the file's size, before any
 // record is read.  *count is the number of whole records.
 bool OpenUserFile(Io& io, const std::string& name, InputFile* input,
                   size_t* count);

@@ -1,11 +1,9 @@
 // from-csv: the table that a UTF-8 CSV describes, or an error naming the
 // row and column that does not fit and no file at all.
-#include <filesystem>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
 
 #include "code_pages.h"
 #include "commands.h"
@@ -67,10 +65,7 @@ class TableOut {
       file_.emplace(io, out);
       return;
     }
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-    scratch_ = ScratchDirectory::Make(ec ? std::string("/tmp") : parent.string(),
-                                      &problem_);
+    scratch_ = ScratchDirectory::MakeTemporary(&problem_);
     if (scratch_ != nullptr) {
       spool_ = scratch_->path() + "/TABLE.DBF";
       file_.emplace(io, spool_);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "file_pieces.h"
+#include "tool_files.h"
 #include "piece_env.h"
 #include "platform/io_errors.h"
 #include "platform/mem_env.h"

@@ -34,28 +34,30 @@ bool IsStandardOutput(const std::string& name) {
   return name == "-" || name == "/dev/stdout";
 }
 
-namespace {
-
-// What an output file keeps before it hands the bytes to the system: big
-// enough that a table or CSV of thousands of rows takes few writes, small
-// beside the few megabytes a command may hold.
-constexpr size_t kOutputPiece = 1 << 16;
-constexpr uint32_t kReadPiece = 1 << 16;
-
-}  // namespace
-
 InputFile::~InputFile() {
   // Closed before the spool's directory goes: Windows removes no open file.
   Close();
 }
 
 uint8_t InputFile::Open(Io& io, const std::string& name) {
+  if (!IsStandardInput(name)) return Open(io.env, name);
   env_ = &io.env;
-  uint8_t err = IsStandardInput(name)
-                    ? SpoolStandardInput(io)
-                    : env_->OpenFile(name, OpenMode::kRead, &file_);
+  return Sized(SpoolStandardInput(io));
+}
+
+uint8_t InputFile::Open(Env& env, const std::string& name) {
+  env_ = &env;
+  return Sized(env_->OpenFile(name, OpenMode::kRead, &file_));
+}
+
+uint8_t InputFile::Sized(uint8_t err) {
+  position_ = 0;
+  size_ = 0;
   if (err == kIoOk) err = env_->FileSize(file_, &size_);
-  if (err != kIoOk) Close();
+  if (err != kIoOk) {
+    if (file_ != kNoFile) env_->CloseFile(file_);
+    file_ = kNoFile;
+  }
   return err;
 }
 
@@ -69,7 +71,7 @@ uint8_t InputFile::SpoolStandardInput(Io& io) {
     file_ = kNoFile;
     return err;
   }
-  std::string piece(kReadPiece, '\0');
+  std::string piece(kFilePiece, '\0');
   while (err == kIoOk && *io.in) {
     io.in->read(piece.data(), static_cast<std::streamsize>(piece.size()));
     const auto got = static_cast<uint32_t>(io.in->gcount());
@@ -88,7 +90,7 @@ uint8_t InputFile::Read(size_t n, std::string* bytes) {
   bytes->resize(n);
   size_t got = 0;
   while (got < n) {
-    uint32_t want = static_cast<uint32_t>(std::min<size_t>(n - got, kReadPiece));
+    uint32_t want = static_cast<uint32_t>(std::min<size_t>(n - got, kFilePiece));
     uint32_t put = 0;
     uint8_t err = env_->ReadFile(
         file_, reinterpret_cast<uint8_t*>(bytes->data()) + got, want, &put);
@@ -109,9 +111,57 @@ uint8_t InputFile::Rewind(uint64_t offset) {
   return env_->SeekFile(file_, offset);
 }
 
-void InputFile::Close() {
-  if (file_ != kNoFile) env_->CloseFile(file_);
+uint8_t InputFile::Close() {
+  uint8_t err = file_ != kNoFile ? env_->CloseFile(file_) : kIoOk;
   file_ = kNoFile;
+  return err;
+}
+
+uint8_t ReadFilePieces(Env& env, const std::string& name, uint64_t from,
+                       const std::function<void(std::string_view)>& piece) {
+  InputFile input;
+  uint8_t err = input.Open(env, name);
+  if (err != kIoOk) return err;
+  if (from > 0) err = input.Rewind(from);
+  std::string bytes;
+  while (err == kIoOk) {
+    err = input.Read(kFilePiece, &bytes);
+    if (err != kIoOk || bytes.empty()) break;
+    piece(bytes);
+  }
+  const uint8_t closeErr = input.Close();
+  return err != kIoOk ? err : closeErr;
+}
+
+uint8_t ReadFileSize(Env& env, const std::string& name, uint64_t* size) {
+  *size = 0;
+  return ReadFilePieces(env, name, 0,
+                        [size](std::string_view p) { *size += p.size(); });
+}
+
+uint8_t CopyToNewFile(Env& env, const std::string& from,
+                      const std::string& to) {
+  uint8_t err = env.EraseFile(to);
+  if (err != kIoOk && err != kIoFileNotFound) return err;
+  FileHandle out = kNoFile;
+  if ((err = env.CreateNewFile(to, &out)) != kIoOk) return err;
+  uint8_t writeErr = kIoOk;
+  err = ReadFilePieces(env, from, 0, [&](std::string_view p) {
+    if (writeErr != kIoOk) return;
+    uint32_t put = 0;
+    writeErr = env.WriteFile(out, reinterpret_cast<const uint8_t*>(p.data()),
+                             static_cast<uint32_t>(p.size()), &put);
+    if (writeErr == kIoOk && put < p.size()) writeErr = kIoDiskFull;
+  });
+  if (err == kIoOk) err = writeErr;
+  if (err == kIoOk) err = env.SyncFile(out);
+  const uint8_t closeErr = env.CloseFile(out);
+  if (err == kIoOk) err = closeErr;
+  if (err != kIoOk) {
+    env.EraseFile(to);
+    return err;
+  }
+  return env.SyncDirectoryOf(to);
 }
 
 std::string ScratchNameOf(const std::string& name) { return name + ".$$$"; }
@@ -142,7 +192,7 @@ void OutputFile::Write(std::string_view bytes) {
   written_ += bytes.size();
   if (error_ != kIoOk) return;
   pending_ += bytes;
-  if (pending_.size() >= kOutputPiece) Flush();
+  if (pending_.size() >= kFilePiece) Flush();
 }
 
 void OutputFile::WriteAt(uint64_t offset, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #define QUELDRAN_TOOLS_QUELDRAN_TOOL_TOOL_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -30,6 +31,11 @@ std::string FileError(const std::string& name, uint8_t ioError);
 bool IsStandardInput(const std::string& name);
 bool IsStandardOutput(const std::string& name);
 
+// The most bytes a command holds of a file at once, read or to be
+// written: a user file of 25000 users is 12.8 MB, a table 21 MB, and the
+// log grows with every run.
+constexpr uint32_t kFilePiece = 65536;
+
 // An input file read front to back in pieces, so that a command holds no
 // more of a large file than the piece it works on.  Standard input ("-")
 // has no size to ask for before it is read, and a command may read its
@@ -44,6 +50,8 @@ class InputFile {
 
   // Opens the file (or reads standard input); the I/O error number.
   uint8_t Open(Io& io, const std::string& name);
+  // A file of the board, never standard input.
+  uint8_t Open(Env& env, const std::string& name);
   // Its size in bytes, known before any of it is read.
   uint64_t Size() const { return size_; }
   // The next `n` bytes into *bytes, fewer only at the end of the file.
@@ -53,11 +61,14 @@ class InputFile {
   // The bytes read so far.
   uint64_t Position() const { return position_; }
   // Lets the file go before the output is moved over it (a table
-  // repaired in place): Windows moves nothing over an open file.
-  void Close();
+  // repaired in place): Windows moves nothing over an open file.  The
+  // I/O error number of the close.
+  uint8_t Close();
 
  private:
   uint8_t SpoolStandardInput(Io& io);
+  // The open's error, or the size's; the file let go again on either.
+  uint8_t Sized(uint8_t err);
 
   Env* env_ = nullptr;
   FileHandle file_ = kNoFile;
@@ -138,6 +149,26 @@ uint8_t ForEachRecord(InputFile& input, size_t length, size_t count,
   }
   return 0;
 }
+
+// Reads the file from byte `from` to its end, handing each piece to
+// `piece` in order; 0 or the I/O error number (that of the open, a read,
+// or the close).  Opened for reading only, so it never changes the file.
+uint8_t ReadFilePieces(Env& env, const std::string& name, uint64_t from,
+                       const std::function<void(std::string_view)>& piece);
+
+// How many bytes the file holds, counted by reading it through: a file
+// that cannot be read to its end fails here as it would when it is used.
+uint8_t ReadFileSize(Env& env, const std::string& name, uint64_t* size);
+
+// Copies `from` to `to` as WriteNewFileBytes writes its bytes: whatever
+// stands under `to` is erased first (a link itself, never what it points
+// at), the file is made new, written, forced onto the disk with its
+// directory, and erased again when any step fails.  A write that stores
+// less than it was given is a full disk (101).  For the board's own
+// copies, whose names the host knows: an output file of a command is an
+// OutputFile.
+uint8_t CopyToNewFile(Env& env, const std::string& from,
+                      const std::string& to);
 
 // Where the line that reports a written file goes: standard error when the
 // file itself is standard output, so that the stream carries the file only.

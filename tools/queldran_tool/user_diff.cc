@@ -120,43 +120,29 @@ UserRecordReader::UserRecordReader(std::string_view bytes) : bytes_(bytes) {}
 UserRecordReader::UserRecordReader(Env& env, std::string name)
     : env_(&env), name_(std::move(name)) {}
 
-UserRecordReader::~UserRecordReader() {
-  if (file_ != kNoFile) env_->CloseFile(file_);
-}
+UserRecordReader::~UserRecordReader() = default;
 
 bool UserRecordReader::Fill() {
   if (env_ == nullptr || error_ != kIoOk) return false;
   if (!opened_) {
     opened_ = true;
-    const uint8_t err = env_->OpenFile(name_, OpenMode::kRead, &file_);
+    const uint8_t err = input_.Open(*env_, name_);
     if (err == kIoFileNotFound || err == kIoPathNotFound) return false;
     if (err != kIoOk) {
       error_ = err;
       return false;
     }
+    open_ = true;
   }
-  if (file_ == kNoFile) return false;
+  if (!open_) return false;
   // What is left of the last piece (part of a record) goes first.
   std::string rest(bytes_.substr(at_));
-  piece_.resize(kPieceRecords * kUserlogRecordLength);
-  rest.copy(piece_.data(), rest.size());
-  size_t have = rest.size();
-  while (have < piece_.size()) {
-    uint32_t got = 0;
-    const uint8_t err = env_->ReadFile(
-        file_, reinterpret_cast<uint8_t*>(piece_.data() + have),
-        static_cast<uint32_t>(piece_.size() - have), &got);
-    if (err != kIoOk) {
-      error_ = err;
-      break;
-    }
-    if (got == 0) break;
-    have += got;
-  }
-  piece_.resize(have);
+  std::string more;
+  error_ = input_.Read(kPieceRecords * kUserlogRecordLength - rest.size(), &more);
+  piece_ = rest + more;
   bytes_ = piece_;
   at_ = 0;
-  return have > rest.size();
+  return !more.empty();
 }
 
 bool UserRecordReader::Next(UserlogRecord* record) {
@@ -174,8 +160,8 @@ std::string_view UserRecordReader::Tail() const { return bytes_.substr(at_); }
 void UserRecordReader::Rewind() {
   at_ = 0;
   if (env_ == nullptr) return;
-  if (file_ != kNoFile) env_->CloseFile(file_);
-  file_ = kNoFile;
+  input_.Close();
+  open_ = false;
   opened_ = false;
   error_ = kIoOk;
   piece_.clear();

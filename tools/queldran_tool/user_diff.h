@@ -15,6 +15,7 @@
 #include "convert/records.h"
 #include "dump_rows.h"
 #include "platform/env.h"
+#include "tool_files.h"
 
 namespace queldran::tool {
 
@@ -73,8 +74,9 @@ class UserRecordReader {
 
   Env* env_ = nullptr;
   std::string name_;
-  FileHandle file_ = kNoFile;
-  bool opened_ = false;
+  InputFile input_;
+  bool opened_ = false;  // the open was tried
+  bool open_ = false;    // and the file is there
   uint8_t error_ = 0;
   std::string piece_;       // from the Env; or the caller's bytes
   std::string_view bytes_;  // what is at hand to read

@@ -8,7 +8,6 @@
 #include "code_pages.h"
 #include "commands.h"
 #include "csv.h"
-#include "file_pieces.h"
 #include "scratch_directory.h"
 #include "platform/io_errors.h"
 #include "table_csv.h"

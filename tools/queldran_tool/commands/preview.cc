@@ -21,7 +21,6 @@
 #include "config_check.h"
 #include "copy_on_write_env.h"
 #include "dbf/dbf_file.h"
-#include "file_pieces.h"
 #include "tables/dbf_table.h"
 #include "driver/driver.h"
 #include "driver/run_state.h"

@@ -53,7 +53,6 @@
 #include "board_settings.h"
 #include "commands.h"
 #include "convert/records.h"
-#include "file_pieces.h"
 #include "tables/dbf_table.h"
 #include "platform/cp437.h"
 #include "platform/io_errors.h"

@@ -36,6 +36,7 @@ class CountingEnv final : public EnvWrapper {
                     uint32_t* put) override {
     largestWrite = std::max<uint64_t>(largestWrite, n);
     if (writes++ == 0) readBeforeOutput = bytesRead;
+    bytesWritten += n;
     return EnvWrapper::WriteFile(file, buffer, n, put);
   }
 
@@ -43,6 +44,7 @@ class CountingEnv final : public EnvWrapper {
   uint64_t bytesRead = 0;
   uint64_t largestWrite = 0;
   uint64_t writes = 0;
+  uint64_t bytesWritten = 0;
   // What was read when the first output was written: a command that held
   // its whole input would have read all of it by then.
   uint64_t readBeforeOutput = 0;
@@ -262,6 +264,27 @@ TEST_F(ToolFilesTest, FileAboveTheLimitIsRefusedBeforeItIsRead) {
     EXPECT_EQ(counting.writes, 0u);
     EXPECT_FALSE(dir.Exists("OUT.DBF"));
   }
+}
+
+// A CSV of more rows than queldran takes is refused with their count, and
+// the table made of it grows no further than the limit meanwhile: what
+// stood under the name stays.
+TEST_F(ToolFilesTest, CsvAboveTheLimitStopsTheTableAtTheLimit) {
+  std::string csv = "USER_NAME\n";
+  for (size_t k = 0; k <= kUserLimit; ++k) csv += "A\n";
+  dir.Write("BIG.CSV", csv);
+  dir.Write("OLD", "kept");
+  CountingEnv counting(env);
+  ToolResult r = Counted(counting, {"from-csv", "--force", "BIG.CSV", "OLD"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the CSV makes 25002 table records; queldran takes at "
+                       "most 25000"),
+            std::string::npos)
+      << r.err;
+  EXPECT_LE(counting.bytesWritten,
+            kDbfHeaderLength + uint64_t{kUserLimit} * kDbfRecordLength);
+  EXPECT_EQ(dir.Read("OLD"), "kept");
+  EXPECT_FALSE(dir.Exists(tool::ScratchNameOf("OLD")));
 }
 
 }  // namespace

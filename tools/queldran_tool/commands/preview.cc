@@ -29,6 +29,7 @@
 #include "platform/io_errors.h"
 #include "report/fatal.h"
 #include "scratch_directory.h"
+#include "table_files.h"
 #include "table_repair.h"
 #include "text/text_file.h"
 #include "text/text_helpers.h"
@@ -409,11 +410,15 @@ class PreviewRun {
   // A table that another program saved with the importer's fields but not
   // its header is refused for its layout; repair is the way back.
   void TellRepair() {
-    std::string bytes;
+    // Repair's verdict takes every record: the table is walked through
+    // its file a piece at a time, never held.
+    InputFile input;
     if (dbf_.empty() || !FileExists(io_.env, dbf_) ||
-        ReadFileBytes(io_.env, dbf_, &bytes) != kIoOk || !Repairable(bytes)) {
+        input.Open(io_.env, dbf_) != kIoOk) {
       return;
     }
+    TableFile table(input);
+    if (!Repairable(table)) return;
     io_.out << "preview: queldran-tool repair " << dbf_
             << " NEW.DBF writes the table in the layout queldran takes\n";
   }

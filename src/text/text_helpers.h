@@ -7,6 +7,7 @@
 #ifndef QUELDRAN_TEXT_TEXT_HELPERS_H_
 #define QUELDRAN_TEXT_TEXT_HELPERS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -40,6 +41,49 @@ inline bool PlainDecimal(std::string_view text, int32_t* value) {
     v = v * 10 + d;
   }
   *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// PlainDecimal of a text of W characters (1 to 8) that stands in the last
+// W bytes of `word`, as a little-endian load of the eight bytes that end
+// with the text puts it there; the bytes in front are not looked at.  The
+// record decoder reads some 75 numbers of a record this way, tested and
+// read in the one word at once rather than a character at a time: the
+// blanks in front of a number are most of its characters, and a loop over
+// them costs a branch each.
+template <size_t W>
+[[gnu::always_inline]] inline bool PlainDecimalWord(uint64_t word,
+                                                    int32_t* value) {
+  static_assert(W >= 1 && W <= 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // The bytes in front become blanks: the first character is then the
+  // most significant digit of eight, and blanks in front change nothing.
+  constexpr uint64_t kFront = W == 8 ? 0 : (uint64_t{1} << (8 * (8 - W))) - 1;
+  const uint64_t x = (word & ~kFront) | (kOnes * ' ' & kFront);
+  // The high bit of each byte that is 0: exact, with no carry between
+  // bytes (the low seven bits are added apart from the eighth).
+  auto zero_bytes = [](uint64_t y) {
+    return ~(((y & kLow7) + kLow7) | y) & kHigh;
+  };
+  const uint64_t blanks = zero_bytes(x ^ (kOnes * ' '));
+  // A digit is a byte 0x30..0x39: its high half 3 and its low half below
+  // 10 (adding 6 to the low half carries into bit 4 from 10 on).
+  const uint64_t high_three = zero_bytes((x & (kOnes * 0xF0)) ^ (kOnes * 0x30));
+  const uint64_t low_ten = ((x & (kOnes * 0x0F)) + kOnes * 6) & (kOnes * 0x10);
+  const uint64_t digits = high_three & ~(low_ten << 3);
+  if ((blanks | digits) != kHigh) return false;
+  // The blanks must all come before the digits: in the word, the low
+  // bytes, so their mask is a run of ones from bit 0.
+  const uint64_t blank_bytes = (blanks >> 7) * 0xFF;
+  if ((blank_bytes & (blank_bytes + 1)) != 0) return false;
+  uint64_t d = x & (kOnes * 0x0F) & ~blank_bytes;
+  // Pairs of digits, then fours, then all eight.
+  d = (d * (10 * 256 + 1)) >> 8;
+  d = ((d & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+  d = ((d & 0x0000FFFF0000FFFFull) * (10000 * 4294967296ull + 1)) >> 32;
+  *value = static_cast<int32_t>(static_cast<uint32_t>(d));
   return true;
 }
 

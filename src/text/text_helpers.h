@@ -7,6 +7,7 @@
 #ifndef QUELDRAN_TEXT_TEXT_HELPERS_H_
 #define QUELDRAN_TEXT_TEXT_HELPERS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,23 +63,26 @@ template <size_t W>
   // most significant digit of eight, and blanks in front change nothing.
   constexpr uint64_t kFront = W == 8 ? 0 : (uint64_t{1} << (8 * (8 - W))) - 1;
   const uint64_t x = (word & ~kFront) | (kOnes * ' ' & kFront);
-  // The high bit of each byte that is 0: exact, with no carry between
-  // bytes (the low seven bits are added apart from the eighth).
-  auto zero_bytes = [](uint64_t y) {
-    return ~(((y & kLow7) + kLow7) | y) & kHigh;
-  };
-  const uint64_t blanks = zero_bytes(x ^ (kOnes * ' '));
-  // A digit is a byte 0x30..0x39: its high half 3 and its low half below
-  // 10 (adding 6 to the low half carries into bit 4 from 10 on).
-  const uint64_t high_three = zero_bytes((x & (kOnes * 0xF0)) ^ (kOnes * 0x30));
-  const uint64_t low_ten = ((x & (kOnes * 0x0F)) + kOnes * 6) & (kOnes * 0x10);
-  const uint64_t digits = high_three & ~(low_ten << 3);
-  if ((blanks | digits) != kHigh) return false;
-  // The blanks must all come before the digits: in the word, the low
-  // bytes, so their mask is a run of ones from bit 0.
-  const uint64_t blank_bytes = (blanks >> 7) * 0xFF;
-  if ((blank_bytes & (blank_bytes + 1)) != 0) return false;
-  uint64_t d = x & (kOnes * 0x0F) & ~blank_bytes;
+  // The high bit of each blank byte: exact, with no carry between bytes
+  // (the low seven bits are added apart from the eighth).
+  const uint64_t y = x ^ (kOnes * ' ');
+  const uint64_t blanks = ~(((y & kLow7) + kLow7) | y) & kHigh;
+  if (blanks == kHigh) {
+    *value = 0;
+    return true;
+  }
+  // The blanks in front become zeros; then every byte must be a digit
+  // (0x30..0x39: high half 3, and still 3 after adding 6, which carries
+  // from 10 on), so a blank after a digit or any other byte fails here.
+  const int front = std::countr_zero(~blanks & kHigh) / 8;
+  const uint64_t zeros = (uint64_t{1} << (8 * front)) - 1;
+  const uint64_t z = (x & ~zeros) | (kOnes * '0' & zeros);
+  constexpr uint64_t kHighHalves = kOnes * 0xF0;
+  if ((z & kHighHalves) != kOnes * 0x30 ||
+      ((z + kOnes * 6) & kHighHalves) != kOnes * 0x30) {
+    return false;
+  }
+  uint64_t d = z & (kOnes * 0x0F);
   // Pairs of digits, then fours, then all eight.
   d = (d * (10 * 256 + 1)) >> 8;
   d = ((d & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;

@@ -48,11 +48,12 @@ void EndPendingLine(const Console& con) {
 }
 
 void ScrollWindowUp(ConsoleState& c) {
+  // Row by row as one run of cells: the status window scrolls for every
+  // warning of a run.
   const TextWindow& w = c.window;
   for (int row = w.top; row < w.bottom; ++row) {
-    for (int column = w.left; column <= w.right; ++column) {
-      Cell(c, column, row) = Cell(c, column, row + 1);
-    }
+    const ScreenCell* below = &Cell(c, w.left, row + 1);
+    std::copy(below, below + Width(w), &Cell(c, w.left, row));
   }
   for (int column = w.left; column <= w.right; ++column) {
     Cell(c, column, w.bottom) = ScreenCell{' ', c.textAttr};
@@ -332,10 +333,23 @@ void WriteStatusNoPause(const Console& con, std::string_view text) {
 
 void ShowProgressLine(const Console& con, uint16_t recordNo,
                       std::string_view userName) {
-  Text line = IntToText(recordNo);
-  line += " : ";
-  line += PadToWidth(userName, 40, ' ');
-  WriteAt(con, 29, 19, 15, 0, line);
+  // "N : " and the name cut or filled to 40 characters, made in place: this
+  // line is put for every record of the run.
+  constexpr size_t kNameWidth = 40;
+  char line[5 + 3 + kNameWidth];
+  char digits[5];
+  size_t n = 0, k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + recordNo % 10);
+    recordNo = static_cast<uint16_t>(recordNo / 10);
+  } while (recordNo != 0);
+  while (k > 0) line[n++] = digits[--k];
+  for (char ch : {' ', ':', ' '}) line[n++] = ch;
+  const size_t name = std::min(userName.size(), kNameWidth);
+  std::copy(userName.begin(), userName.begin() + name, line + n);
+  std::fill(line + n + name, line + n + kNameWidth, ' ');
+  n += kNameWidth;
+  WriteAt(con, 29, 19, 15, 0, std::string_view(line, n));
 }
 
 void FlushScreen(const Console& con) {

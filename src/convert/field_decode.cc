@@ -4,6 +4,8 @@
 #include "convert/field_decode.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "convert/field_table.h"
 #include "text/text_helpers.h"
@@ -149,10 +151,44 @@ PackedDateTime FieldDateTime(const DbfRecord& record, uint16_t position,
   return d;
 }
 
+namespace {
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// The high bit of each byte of `x` that equals `c`: exact, with no carry
+// between bytes (the low seven bits are added apart from the eighth).
+uint64_t BytesEqual(uint64_t x, char c) {
+  constexpr uint64_t kLow7 = kEachByte * 0x7F;
+  const uint64_t y = x ^ (kEachByte * static_cast<uint8_t>(c));
+  return ~(((y & kLow7) + kLow7) | y) & (kEachByte * 0x80);
+}
+
+// The high bits of the eight bytes as one byte, the first byte's in bit 7:
+// each byte's bit lands alone in the top byte of the product.
+uint8_t Gather(uint64_t highBits) {
+  return static_cast<uint8_t>(((highBits >> 7) * 0x8040201008040201ull) >> 56);
+}
+
+}  // namespace
+
 uint8_t MergeAFlags(const Pstr<8>& text, uint8_t current, char letter,
                     FieldWarnings& warn) {
   // Character 1 rules bit 7, character 8 bit 0.  The dBase texts always
   // have eight characters; a shorter text leaves its missing flags alone.
+  // Eight characters that are all x, X, "." or "-" (all but a strange
+  // text) are read as one word: four A-flag texts in every record.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.Length() == 8) {
+      uint64_t x;
+      std::memcpy(&x, text.View().data(), 8);
+      // x and X alone give "x" with bit 5 set.
+      const uint64_t set = BytesEqual(x | (kEachByte * 0x20), 'x');
+      const uint64_t clear = BytesEqual(x, '.');
+      if ((set | clear | BytesEqual(x, '-')) == kEachByte * 0x80) {
+        return static_cast<uint8_t>((current & ~Gather(clear)) | Gather(set));
+      }
+    }
+  }
   uint8_t set = 0, clear = 0, seen = 0;
   const int n = text.Length() < 8 ? text.Length() : 8;
   for (int i = 0; i < 8; ++i) {

@@ -117,7 +117,11 @@ void UpdateUser(RunState& rs) {
     in.USER_NAME = in.OLD_NAME;
   }
   int16_t oldRecord = FindName(rs.nameIndex, in.OLD_NAME);
-  int16_t newRecord = FindName(rs.nameIndex, in.USER_NAME);
+  // Most updates keep the name: the same text finds the same record, so
+  // it is looked up once.
+  int16_t newRecord = in.USER_NAME == in.OLD_NAME
+                          ? oldRecord
+                          : FindName(rs.nameIndex, in.USER_NAME);
   if (oldRecord == -1) {
     Report(rs, "dbf record #", n, ", ", Quoted("OLD_NAME", in.OLD_NAME),
            " not found in USERLOG.BBS, so can't update record.");

@@ -59,6 +59,10 @@ static_assert(sizeof(kAsciiLow) == 33 && sizeof(kAsciiHigh) == 129);
 
 struct Utf8Table {
   char text[256][4];  // NUL-terminated UTF-8 of each glyph
+  // The length of each text, so that a whole line is spelled without
+  // measuring every character's text again (every line on standard error
+  // is).
+  uint8_t length[256];
   // (code point, byte), sorted by code point, for the way back.
   std::array<std::pair<uint16_t, uint8_t>, 256 + 33> reverse;
 };
@@ -86,6 +90,7 @@ const Utf8Table& Table() {
     for (int b = 0; b < 256; ++b) {
       int len = EncodeUtf8(kGlyphs[b], t.text[b]);
       t.text[b][len] = '\0';
+      t.length[b] = static_cast<uint8_t>(std::strlen(t.text[b]));
       t.reverse[r++] = {kGlyphs[b], static_cast<uint8_t>(b)};
     }
     // The control characters themselves stand for their bytes as well, so
@@ -157,7 +162,11 @@ char Cp437Ascii(uint8_t b) {
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) out += Cp437Utf8(static_cast<uint8_t>(c));
+  const Utf8Table& t = Table();
+  for (char c : cp437) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    out.append(t.text[b], t.length[b]);
+  }
   return out;
 }
 

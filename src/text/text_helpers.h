@@ -7,6 +7,8 @@
 #ifndef QUELDRAN_TEXT_TEXT_HELPERS_H_
 #define QUELDRAN_TEXT_TEXT_HELPERS_H_
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -40,6 +42,52 @@ inline bool PlainDecimal(std::string_view text, int32_t* value) {
     v = v * 10 + d;
   }
   *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// PlainDecimal of a text of W characters (1 to 8) that stands in the last
+// W bytes of `word`, as a little-endian load of the eight bytes that end
+// with the text puts it there; the bytes in front are not looked at.  The
+// record decoder reads some 75 numbers of a record this way, tested and
+// read in the one word at once rather than a character at a time: the
+// blanks in front of a number are most of its characters, and a loop over
+// them costs a branch each.
+template <size_t W>
+[[gnu::always_inline]] inline bool PlainDecimalWord(uint64_t word,
+                                                    int32_t* value) {
+  static_assert(W >= 1 && W <= 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // The bytes in front become blanks: the first character is then the
+  // most significant digit of eight, and blanks in front change nothing.
+  constexpr uint64_t kFront = W == 8 ? 0 : (uint64_t{1} << (8 * (8 - W))) - 1;
+  const uint64_t x = (word & ~kFront) | (kOnes * ' ' & kFront);
+  // The high bit of each blank byte: exact, with no carry between bytes
+  // (the low seven bits are added apart from the eighth).
+  const uint64_t y = x ^ (kOnes * ' ');
+  const uint64_t blanks = ~(((y & kLow7) + kLow7) | y) & kHigh;
+  if (blanks == kHigh) {
+    *value = 0;
+    return true;
+  }
+  // The blanks in front become zeros; then every byte must be a digit
+  // (0x30..0x39: high half 3, and still 3 after adding 6, which carries
+  // from 10 on), so a blank after a digit or any other byte fails here.
+  const int front = std::countr_zero(~blanks & kHigh) / 8;
+  const uint64_t zeros = (uint64_t{1} << (8 * front)) - 1;
+  const uint64_t z = (x & ~zeros) | (kOnes * '0' & zeros);
+  constexpr uint64_t kHighHalves = kOnes * 0xF0;
+  if ((z & kHighHalves) != kOnes * 0x30 ||
+      ((z + kOnes * 6) & kHighHalves) != kOnes * 0x30) {
+    return false;
+  }
+  uint64_t d = z & (kOnes * 0x0F);
+  // Pairs of digits, then fours, then all eight.
+  d = (d * (10 * 256 + 1)) >> 8;
+  d = ((d & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+  d = ((d & 0x0000FFFF0000FFFFull) * (10000 * 4294967296ull + 1)) >> 32;
+  *value = static_cast<int32_t>(static_cast<uint32_t>(d));
   return true;
 }
 

@@ -160,6 +160,12 @@ TEST_F(ScreenTest, ProgressLineContinuesTheLastProgressRow) {
                    rs().importRecord.USER_NAME.View());
   EXPECT_EQ(Text(29, 19, 48), "12345 : JOHN SMITH" + Blanks(30));
   EXPECT_EQ(At(77, 19).ch, ' ');  // column 77 stays as it was
+
+  // A name longer than 40 characters is cut to 40.
+  const std::string name45 = "ABCDEFGHIJ" "KLMNOPQRST" "UVWXYZ0123" "456789ABCD" "EFGHI";
+  ShowProgressLine(rs().Con(), 65535, name45);
+  EXPECT_EQ(Text(29, 19, 48), "65535 : " + name45.substr(0, 40));
+  EXPECT_EQ(At(77, 19).ch, ' ');
 }
 
 TEST_F(ScreenTest, DebugPauseWaitsForEnterBehindTheMessage) {

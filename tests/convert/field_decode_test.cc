@@ -203,6 +203,42 @@ TEST_F(FieldDecodeTest, StrangeAFlagCharactersLeaveTheFlagAndAreReported) {
   EXPECT_EQ(Warnings(), want);
 }
 
+// Every character of an eight-character text, against the rule one
+// character at a time: x and X set their flag, "." clears it, "-" leaves
+// it, and anything else leaves it with one warning each.  The texts mix
+// those four with the bytes that lie next to them in the code table (and
+// "x" or "X" with bit 5 changed), from a fixed sequence.
+TEST_F(FieldDecodeTest, AFlagTextsMergeCharacterByCharacter) {
+  const std::string alphabet = std::string("xX.-xX.-yYwW/,- ?\xF8\xD8", 20) + '\0';
+  uint32_t seed = 2024;
+  size_t strange = 0;
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t r = seed >> 16;
+      // Most texts only of the four, as a table's are.
+      text += alphabet[n % 3 == 0 ? r % alphabet.size() : r % 4];
+    }
+    const uint8_t current = static_cast<uint8_t>(seed >> 8);
+    uint8_t want = current;
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> i);
+      const char c = text[static_cast<size_t>(i)];
+      if (c == 'x' || c == 'X') {
+        want |= bit;
+      } else if (c == '.') {
+        want = static_cast<uint8_t>(want & ~bit);
+      } else if (c != '-') {
+        ++strange;
+      }
+    }
+    ASSERT_EQ(MergeAFlags(Pstr<8>(text), current, '3', warn), want) << text;
+  }
+  EXPECT_GT(strange, 0u);
+  EXPECT_EQ(Warnings().size(), strange);
+}
+
 TEST_F(FieldDecodeTest, ShortFlagTextLeavesTheMissingFlags) {
   EXPECT_EQ(MergeAFlags("x.", 0x4F, '1', warn), 0x8F);
   EXPECT_TRUE(Warnings().empty());

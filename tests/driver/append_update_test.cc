@@ -1,5 +1,8 @@
 #include "driver/append_update.h"
 
+#include <string>
+#include <vector>
+
 #include "convert/record_layout.h"
 #include "driver/driver.h"
 #include "report/message_log.h"
@@ -180,6 +183,31 @@ TEST_F(AppendUpdateTest, UpdateKeepsTheBytesItDoesNotOwn) {
   // The record is found under its new name, and its old name is free.
   EXPECT_EQ(FindName(rs->nameIndex, "ALICIA"), 1);
   EXPECT_EQ(FindName(rs->nameIndex, "ALICE"), -1);
+}
+
+// An update that keeps the user's name (most of them) looks the name up
+// once: the same text finds the same record.  Counted in name comparisons
+// against what one lookup of that name costs.
+TEST_F(AppendUpdateTest, AnUpdateThatKeepsItsNameLooksItUpOnce) {
+  std::vector<std::string> names = {"SYSOP"};
+  for (int i = 0; i < 200; ++i) names.push_back("USER " + std::to_string(i));
+  Open(names, true, false);
+  rs->nameIndex.comparisons = 0;
+  ASSERT_EQ(FindName(rs->nameIndex, "USER 77"), 78);
+  const uint64_t one = rs->nameIndex.comparisons;
+  ASSERT_GT(one, 0u);
+  rs->nameIndex.comparisons = 0;
+  Record(1, "USER 77", "USER 77");
+  UpdateUser(*rs);
+  EXPECT_EQ(rs->nameIndex.comparisons, one);
+  EXPECT_EQ(rs->counters.updatedCount, 1);
+  // Another text, even the same name in another case, is looked up too.
+  rs->nameIndex.comparisons = 0;
+  Record(2, "USER 77", "user 77");
+  UpdateUser(*rs);
+  EXPECT_EQ(rs->nameIndex.comparisons, 2 * one);
+  EXPECT_EQ(rs->counters.updatedCount, 2);
+  EXPECT_EQ(FindName(rs->nameIndex, "USER 77"), 78);
 }
 
 TEST_F(AppendUpdateTest, OverwritePointersTakesThemFromTheTable) {

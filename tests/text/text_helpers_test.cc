@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/test_env.h"
 #include "support/temp_dir.h"
@@ -58,6 +60,79 @@ TEST(TextToInt, KeepsTheLow16Bits) {
   EXPECT_EQ(TextToInt("32768"), -32768);
   EXPECT_EQ(TextToInt(" +3"), 3);
   EXPECT_EQ(TextToInt("3 "), 0);
+}
+
+// PlainDecimalWord<W> of the text in the last W bytes of a word whose
+// front bytes hold `front` (they must not matter).
+template <size_t W>
+bool WordOf(const std::string& text, uint64_t front, int32_t* value) {
+  uint64_t word = front;
+  std::memcpy(reinterpret_cast<char*>(&word) + (8 - W), text.data(), W);
+  return PlainDecimalWord<W>(word, value);
+}
+
+// The word reading agrees with PlainDecimal, answer and value, on every
+// text of one to eight characters it is given: the shapes of a table's
+// numbers, the ones PlainDecimal refuses, and many made from a mix of
+// blanks, digits and the bytes next to them in the code table.
+template <size_t W>
+void ExpectWordReadsAsPlainDecimal(const std::vector<std::string>& cases) {
+  for (const std::string& text : cases) {
+    if (text.size() != W) continue;
+    for (uint64_t front :
+         {uint64_t{0}, ~uint64_t{0}, uint64_t{0x3939393939393939}}) {
+      int32_t want = -7, got = -7;
+      const bool plain = PlainDecimal(text, &want);
+      ASSERT_EQ(WordOf<W>(text, front, &got), plain) << '"' << text << '"';
+      if (plain) {
+        EXPECT_EQ(got, want) << '"' << text << '"';
+      }
+    }
+  }
+}
+
+TEST(PlainDecimalWord, ReadsAsPlainDecimal) {
+  std::vector<std::string> cases = {
+      "0", "9", " ", "a", "/", ":", "-", "$", std::string(1, '\0'),
+      "12", " 7", "  ", "7 ", "-1", "1a", "\x80" "1", "\xB9" "1",
+      "255", " 25", "  0", "2 5", "+25", "$FF", "300",
+      "65535", "   70", "     ", " 1 2 ", "99999", "0000 ", "  -12", "12345",
+      "        ", "99999999", " 1234567", "1234567 ", "       0", "0000000/",
+  };
+  // Every text of up to three characters over blanks, digits, the bytes
+  // just outside the digits and one far away; longer ones from a fixed
+  // sequence, so a failure names the same text every run.
+  const std::string alphabet = std::string(" 09/:05\xB0", 8) + '\0';
+  for (char a : alphabet) {
+    cases.push_back(std::string(1, a));
+    for (char b : alphabet) {
+      cases.push_back(std::string{a, b});
+      for (char c : alphabet) cases.push_back(std::string{a, b, c});
+    }
+  }
+  uint32_t seed = 12345;
+  for (int n = 0; n < 40000; ++n) {
+    std::string text;
+    const size_t width = 4 + n % 5;
+    const size_t blanks = (n / 5) % (width + 1);
+    for (size_t i = 0; i < width; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t r = seed >> 16;
+      // Mostly well-formed (blanks, then digits), now and then one odd byte.
+      char ch = i < blanks ? ' ' : static_cast<char>('0' + r % 10);
+      if (r % 23 == 0) ch = alphabet[r % alphabet.size()];
+      text += ch;
+    }
+    cases.push_back(text);
+  }
+  ExpectWordReadsAsPlainDecimal<1>(cases);
+  ExpectWordReadsAsPlainDecimal<2>(cases);
+  ExpectWordReadsAsPlainDecimal<3>(cases);
+  ExpectWordReadsAsPlainDecimal<4>(cases);
+  ExpectWordReadsAsPlainDecimal<5>(cases);
+  ExpectWordReadsAsPlainDecimal<6>(cases);
+  ExpectWordReadsAsPlainDecimal<7>(cases);
+  ExpectWordReadsAsPlainDecimal<8>(cases);
 }
 
 TEST(PadToWidth, CutsOrFillsOnTheRight) {

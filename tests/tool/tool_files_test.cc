@@ -11,66 +11,30 @@
 #include "tables/dbf_table.h"
 #include "tool.h"
 #include "tool_files.h"
+#include "piece_env.h"
 #include "tool_fixture.h"
 
 namespace queldran::testing {
 namespace {
 
-// The Env under a command, counting what it reads and writes.
-class CountingEnv final : public EnvWrapper {
- public:
-  explicit CountingEnv(Env& target) : EnvWrapper(target) {}
-
-  uint8_t ReadFile(FileHandle file, uint8_t* buffer, uint32_t n,
-                   uint32_t* got) override {
-    if (bytesRead >= failReadsAfter) {
-      *got = 0;
-      return kIoHardwareFailure;
-    }
-    uint8_t err = EnvWrapper::ReadFile(file, buffer, n, got);
-    largestRead = std::max<uint64_t>(largestRead, n);
-    bytesRead += *got;
-    return err;
-  }
-  uint8_t WriteFile(FileHandle file, const uint8_t* buffer, uint32_t n,
-                    uint32_t* put) override {
-    largestWrite = std::max<uint64_t>(largestWrite, n);
-    if (writes++ == 0) readBeforeOutput = bytesRead;
-    bytesWritten += n;
-    return EnvWrapper::WriteFile(file, buffer, n, put);
-  }
-
-  uint64_t largestRead = 0;
-  uint64_t bytesRead = 0;
-  uint64_t largestWrite = 0;
-  uint64_t writes = 0;
-  uint64_t bytesWritten = 0;
-  // What was read when the first output was written: a command that held
-  // its whole input would have read all of it by then.
-  uint64_t readBeforeOutput = 0;
-  // Reads fail once this much has been read: a disk that gives out part
-  // way through an input.
-  uint64_t failReadsAfter = UINT64_MAX;
-};
-
 // Standard output that notes what the command had read when its first
 // row arrived (behind a header line, which may come first).
 class MarkingOutput final : public std::stringbuf {
  public:
-  explicit MarkingOutput(const CountingEnv& counting) : counting_(counting) {}
+  explicit MarkingOutput(const PieceEnv& counting) : counting_(counting) {}
   uint64_t readBeforeRows = 0;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     if (lines_ < 2) {
       lines_ += static_cast<int>(std::count(s, s + n, '\n'));
-      readBeforeRows = counting_.bytesRead;
+      readBeforeRows = counting_.TotalRead();
     }
     return std::stringbuf::xsputn(s, n);
   }
 
  private:
-  const CountingEnv& counting_;
+  const PieceEnv& counting_;
   int lines_ = 0;
 };
 
@@ -88,7 +52,7 @@ class ToolFilesTest : public ToolTest {
     ASSERT_GT(dir.Read("T.DBF").size(), 4 * kPiece);
   }
 
-  ToolResult Counted(CountingEnv& counting,
+  ToolResult Counted(PieceEnv& counting,
                      const std::vector<std::string>& args,
                      uint64_t* readBeforeRows = nullptr) {
     MarkingOutput marking(counting);
@@ -123,17 +87,17 @@ TEST_F(ToolFilesTest, CommandsReadAndWriteInPieces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    CountingEnv counting(env);
+    PieceEnv counting(env);
     uint64_t readBeforeRows = 0;
     ToolResult r = Counted(counting, c.args, &readBeforeRows);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_LE(counting.largestRead, kPiece);
+    EXPECT_LE(counting.LargestRead(), kPiece);
     // Every record is read (a table's end byte need not be).
-    EXPECT_GE(counting.bytesRead, dir.Read(c.input).size() - 1);
+    EXPECT_GE(counting.TotalRead(), dir.Read(c.input).size() - 1);
     if (c.output != nullptr) {
-      EXPECT_LE(counting.largestWrite, kPiece);
-      EXPECT_GE(counting.writes, dir.Read(c.output).size() / kPiece);
-      EXPECT_LE(counting.readBeforeOutput,
+      EXPECT_LE(counting.LargestWrite(), kPiece);
+      EXPECT_GE(counting.Writes(), dir.Read(c.output).size() / kPiece);
+      EXPECT_LE(counting.ReadBeforeOutput(),
                 c.checks * dir.Read(c.input).size() + kDbfHeaderLimit + kPiece);
     } else {
       EXPECT_GT(r.out.size(), 4 * kPiece);
@@ -167,15 +131,15 @@ TEST_F(ToolFilesTest, StandardInputIsReadInPieces) {
     for (std::string& a : args) {
       if (a == c.input) a = "-";
     }
-    CountingEnv counting(env);
+    PieceEnv counting(env);
     std::istringstream in(dir.Read(c.input));
     std::ostringstream out, err;
     ASSERT_EQ(tool::RunTool(args, counting, in, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), named.out);
     // Read back through the Env, every record of it, in pieces.
-    EXPECT_GE(counting.bytesRead, dir.Read(c.input).size() - 1);
-    EXPECT_LE(counting.largestRead, kPiece);
-    EXPECT_LE(counting.largestWrite, kPiece);
+    EXPECT_GE(counting.TotalRead(), dir.Read(c.input).size() - 1);
+    EXPECT_LE(counting.LargestRead(), kPiece);
+    EXPECT_LE(counting.LargestWrite(), kPiece);
   }
 }
 
@@ -196,14 +160,14 @@ TEST_F(ToolFilesTest, InputFailingPartWayLeavesTheOldOutputAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     dir.Write("OLD", old);
-    CountingEnv counting(env);
+    PieceEnv counting(env);
     // Well past the first piece of output, short of the input's end.
     const uint64_t size = dir.Read(c.input).size();
-    counting.failReadsAfter = c.checks * size + size / 2;
+    counting.FailReadsAfter(c.checks * size + size / 2);
     ToolResult r = Counted(counting, c.args);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.input), std::string::npos) << r.err;
-    EXPECT_GT(counting.writes, 0u);  // the new file was under way
+    EXPECT_GT(counting.Writes(), 0u);  // the new file was under way
     EXPECT_EQ(dir.Read("OLD"), old);
     EXPECT_FALSE(dir.Exists(tool::ScratchNameOf("OLD")));
   }
@@ -254,14 +218,14 @@ TEST_F(ToolFilesTest, FileAboveTheLimitIsRefusedBeforeItIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    CountingEnv counting(env);
+    PieceEnv counting(env);
     ToolResult r = Counted(counting, c.args);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("queldran takes at most 25000"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_LE(counting.bytesRead, c.mayRead);
-    EXPECT_EQ(counting.writes, 0u);
+    EXPECT_LE(counting.TotalRead(), c.mayRead);
+    EXPECT_EQ(counting.Writes(), 0u);
     EXPECT_FALSE(dir.Exists("OUT.DBF"));
   }
 }
@@ -274,14 +238,14 @@ TEST_F(ToolFilesTest, CsvAboveTheLimitStopsTheTableAtTheLimit) {
   for (size_t k = 0; k <= kUserLimit; ++k) csv += "A\n";
   dir.Write("BIG.CSV", csv);
   dir.Write("OLD", "kept");
-  CountingEnv counting(env);
+  PieceEnv counting(env);
   ToolResult r = Counted(counting, {"from-csv", "--force", "BIG.CSV", "OLD"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("the CSV makes 25002 table records; queldran takes at "
                        "most 25000"),
             std::string::npos)
       << r.err;
-  EXPECT_LE(counting.bytesWritten,
+  EXPECT_LE(counting.BytesWritten(),
             kDbfHeaderLength + uint64_t{kUserLimit} * kDbfRecordLength);
   EXPECT_EQ(dir.Read("OLD"), "kept");
   EXPECT_FALSE(dir.Exists(tool::ScratchNameOf("OLD")));

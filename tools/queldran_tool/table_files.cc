@@ -17,23 +17,6 @@ DbfDate Today(Env& env) {
   return d;
 }
 
-bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
-                DbfTable* table) {
-  std::string problem;
-  if (!ParseDbfTable(bytes, table, &problem)) {
-    Fail(io, name + " is not a table of the layout queldran takes: " +
-                 problem + RepairHint(name, bytes));
-    return false;
-  }
-  if (!table->checksumOk) {
-    io.err << "queldran-tool " << io.command << ": warning: " << name
-           << " has the fields but not the descriptor checksum that queldran"
-              " checks; queldran refuses it as it is"
-           << RepairHint(name, bytes) << "\n";
-  }
-  return true;
-}
-
 std::string_view TableFile::Start() {
   if (!started_) {
     started_ = true;
@@ -93,11 +76,6 @@ bool OpenTable(Io& io, const std::string& name, InputFile* input,
     return false;
   }
   return StartTable(io, name, *input, table, count);
-}
-
-std::string RepairHint(const std::string& name, std::string_view bytes) {
-  TableInMemory source(bytes);
-  return RepairHint(name, source);
 }
 
 std::string RepairHint(const std::string& name, TableSource& source) {

@@ -21,14 +21,6 @@ namespace queldran::tool {
 // Today's date for the header of a table written now.
 DbfDate Today(Env& env);
 
-// A table file with the importer's layout.  A table whose descriptors lack
-// the importer's checksum is read with a warning; both that warning and
-// the refusal of a table that only has the importer's fields tell the user
-// to run repair, where repair would make it one queldran takes.  From the
-// bytes of a file already read.
-bool ParseTable(Io& io, const std::string& name, std::string_view bytes,
-                DbfTable* table);
-
 // The header of a table to be read record by record (ForEachRecord, from
 // byte kDbfHeaderLength, where `input` is left): ParseTable's checks,
 // refusal and warning.  Only where one of those names repair is the whole
@@ -63,7 +55,6 @@ class TableFile final : public TableSource {
 // " (queldran-tool repair NAME NEW.DBF writes it in the layout queldran
 // takes)" for a table file that repair would make one queldran takes,
 // else empty: the tail of a message that says queldran refuses it.
-std::string RepairHint(const std::string& name, std::string_view bytes);
 std::string RepairHint(const std::string& name, TableSource& source);
 
 // dBase's language driver byte (header byte 29) for code page 437, "DOS

@@ -373,22 +373,6 @@ bool RepairRecord(std::string_view row, size_t k,
 
 }  // namespace
 
-std::string_view TableInMemory::Start() {
-  return bytes_.substr(0, kDbfHeaderLimit);
-}
-
-uint8_t TableInMemory::Walk(
-    uint64_t offset, size_t length, size_t count,
-    const std::function<bool(std::string_view, size_t)>& each) {
-  for (size_t k = 0; k < count; ++k) {
-    if (!each(bytes_.substr(static_cast<size_t>(offset) + k * length, length),
-              k)) {
-      break;
-    }
-  }
-  return 0;
-}
-
 bool TableRepair::Walk(const std::function<void(const DbfRecord&)>& each,
                        const std::function<void(const std::string&)>* changes,
                        std::string* error) {
@@ -466,11 +450,6 @@ bool Repairable(TableSource& source) {
   TableRepair repair(source, "");
   std::string error;
   return repair.Check(TableEncoding{}, &error);
-}
-
-bool Repairable(std::string_view bytes) {
-  TableInMemory source(bytes);
-  return Repairable(source);
 }
 
 }  // namespace queldran::tool

@@ -50,20 +50,6 @@ class TableSource {
       const std::function<bool(std::string_view, size_t)>& each) = 0;
 };
 
-// A table whose bytes are at hand.
-class TableInMemory final : public TableSource {
- public:
-  explicit TableInMemory(std::string_view bytes) : bytes_(bytes) {}
-  std::string_view Start() override;
-  uint64_t Size() override { return bytes_.size(); }
-  uint8_t Walk(uint64_t offset, size_t length, size_t count,
-               const std::function<bool(std::string_view, size_t)>& each)
-      override;
-
- private:
-  std::string_view bytes_;
-};
-
 struct RepairedTable {
   size_t recordCount = 0;
   CodePage codePage = CodePage::k437;  // the texts were read in this
@@ -117,8 +103,7 @@ class TableRepair {
   std::string lostCharacters_;  // the warning for them, from the last walk
 };
 
-// Whether TableRepair would make a table queldran takes of the bytes.
-bool Repairable(std::string_view bytes);
+// Whether TableRepair would make a table queldran takes of the table.
 bool Repairable(TableSource& source);
 
 }  // namespace queldran::tool
